@@ -1,0 +1,6 @@
+// Program entry.
+#include "core/core.h"
+
+int TervisolMain();
+
+int main() { return TervisolMain(); }

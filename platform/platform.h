@@ -1,0 +1,132 @@
+// Platform services the rest of the program calls: the registry file, shell
+// folders, text conversion, paths, processes, CPU flags, the application lock
+// and image primitives. Only platform/ touches POSIX, Xlib and the registry
+// file; everything else goes through these functions.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// ---- Editions ---------------------------------------------------------------
+#ifndef TV_EDITION
+#error "TV_EDITION must be defined by the build (2 top, 1 middle, 0 base)"
+#endif
+constexpr int kEdition = TV_EDITION;            // 2 "Meridian Apex", 1 "Meridian", 0 base
+constexpr bool kTopEdition = (TV_EDITION == 2);
+constexpr int kRenderWorkerCount = kTopEdition ? 15 : 1;
+
+// ---- Text -------------------------------------------------------------------
+// Records hold UTF-16 as char16_t; UTF-8 is used only at the edges (file
+// names, Mapnik, SQLite, FreeType). Number formatting never follows the
+// locale: the program never calls setlocale.
+// Checked conversions: false on invalid input (a lone surrogate, a broken
+// UTF-8 sequence); `out` is then left empty.
+bool Utf16ToUtf8(std::u16string_view in, std::string& out);
+bool Utf8ToUtf16(std::string_view in, std::u16string& out);
+// Lenient conversions: invalid units become U+FFFD.
+std::string ToUtf8(std::u16string_view in);
+std::u16string ToUtf16(std::string_view in);
+// Length of a NUL-terminated UTF-16 text, at most `cap` units.
+size_t U16Length(const char16_t* s, size_t cap = SIZE_MAX);
+// Copies a NUL-terminated text into a fixed array of `cap` units; false
+// (and an empty destination) when it does not fit with its NUL.
+bool U16Copy(char16_t* dst, size_t cap, std::u16string_view src);
+// Locale-independent number parsing: false unless the whole text is a number.
+bool ParseDouble(std::string_view text, double& out);
+bool ParseInt(std::string_view text, long long& out);
+
+// ---- Paths ------------------------------------------------------------------
+// The one place where '\' of the Windows path templates becomes '/'.
+std::string NativePath(std::u16string_view windowsPath);
+std::string NativePath(std::string_view windowsPathUtf8);
+// A user-given name (map name, archive entry, payload file) that stays inside
+// its folder: not empty, no '/', '\', NUL, no "." or "..".
+bool IsPlainFileName(std::string_view name);
+// Joins folder and name with exactly one '/'.
+std::string JoinPath(std::string_view folder, std::string_view name);
+
+// ---- Registry stand-in ------------------------------------------------------
+// A plain text file holds the registry keys the program reads, e.g.
+//   [SOFTWARE\Quennark\Tervisol\DataBase]
+//   DATABASEDIR=/path/to/data/
+// Keys and value names are matched exactly (case-insensitively, as Windows).
+enum RegistryResult {
+  kRegOk = 0,
+  kRegKeyMissing = -1,    // the key does not exist (or the file is missing)
+  kRegValueMissing = -2,  // the key exists, the value does not
+  kRegValueTooLong = -3,  // the value does not fit the caller's buffer
+  kRegWriteFailed = -4,
+};
+// Default: the program folder's "registry.ini". Tests point it elsewhere.
+void SetRegistryFilePath(const std::string& path);
+std::string GetRegistryFilePath();
+// Reads a string value into `out` (capacity `outUnits`, NUL-terminated).
+int RegistryReadString(std::u16string_view key, std::u16string_view valueName,
+                       char16_t* out, size_t outUnits);
+// Writes (creating key and file as needed); the file is replaced atomically.
+int RegistryWriteString(std::u16string_view key, std::u16string_view valueName,
+                        std::u16string_view value);
+// Key and value names the program uses.
+inline constexpr char16_t kRegKeyDataBase[] = u"SOFTWARE\\Quennark\\Tervisol\\DataBase";
+inline constexpr char16_t kRegKeySatellite[] = u"SOFTWARE\\Quennark\\Orlanthe\\Dowlemere\\Brillwent2";
+inline constexpr char16_t kRegKeyInstall[] = u"SOFTWARE\\Quennark\\Tervisol\\14.0";
+inline constexpr char16_t kRegValueDataBaseDir[] = u"DATABASEDIR";
+inline constexpr char16_t kRegValueMapDir[] = u"MapDir";
+inline constexpr char16_t kRegValueInstallDir[] = u"INSTALLDIR";
+inline constexpr char16_t kRegValueVersion[] = u"VERSION";
+
+// ---- Folders ----------------------------------------------------------------
+// Every folder comes back with a trailing '/'. Empty string on failure.
+std::string UserAppDataFolder();    // $XDG_DATA_HOME or ~/.local/share
+std::string CommonAppDataFolder();  // shared application data (see README)
+std::string TempFolder();           // private per-user folder, mode 0700
+std::string ProgramFolder();        // folder of the running executable
+// Overrides for tests and for the set-up (empty string restores the default).
+void SetUserAppDataFolder(const std::string& folder);
+void SetCommonAppDataFolder(const std::string& folder);
+void SetProgramFolder(const std::string& folder);
+bool MakeFolders(const std::string& path);  // like mkdir -p; true when it exists
+
+// ---- System -----------------------------------------------------------------
+// Primary Windows language id of the system language: 7 German, 9 English,
+// 12 French, 16 Italian, other values for other languages.
+uint16_t SystemLanguageId();
+bool CpuHasAvx512f();
+bool CpuHasAvx2();
+// Opens a file or address with the desktop's viewer (xdg-open), not waiting.
+int OpenWithDesktop(const std::string& pathOrUrl);
+// Runs a program with an argument vector (argv[0] is searched in PATH),
+// without a window, and waits; returns its exit code, or -1 when it could not
+// be started.
+int RunProgramAndWait(const std::string& program, const std::vector<std::string>& args);
+// Screen size of the primary display; false when there is no display.
+bool PrimaryScreenSize(int& width, int& height);
+void SleepMilliseconds(int ms);
+
+// ---- Application lock -------------------------------------------------------
+// The one application lock, re-entrant like a critical section.
+extern std::recursive_mutex AppLock;
+
+// ---- Image primitives -------------------------------------------------------
+// Stand-ins for the image kit: 8-bit 4-channel and 1-channel images, rows of
+// `stride` bytes. Borders are replicated.
+enum ResizeMethod { kResizeLinear, kResizeSuper, kResizeLanczos2 };
+// Resizes src (sw x sh) onto dst (dw x dh); channels 1, 3 or 4 (8-bit).
+int ResizeImage8(const uint8_t* src, int sw, int sh, int sstride, uint8_t* dst, int dw,
+                 int dh, int dstride, int channels, ResizeMethod method);
+// One-channel float resize (Lanczos with two lobes, linear or super-sampling).
+int ResizeImage32f(const float* src, int sw, int sh, int sstride, float* dst, int dw,
+                   int dh, int dstride, ResizeMethod method);
+// Box filter (mean of a kw x kh window centred on each pixel) on one byte
+// channel, border replicated.
+int BoxFilter8(const uint8_t* src, int sstride, uint8_t* dst, int dstride, int w, int h,
+               int kw, int kh);
+void FillRect8C4(uint8_t* dst, int stride, int x, int y, int w, int h, const uint8_t value[4]);
+void CopyRect8C4(const uint8_t* src, int sstride, int sx, int sy, uint8_t* dst, int dstride,
+                 int dx, int dy, int w, int h);
+void MinMax8(const uint8_t* src, int stride, int w, int h, uint8_t& minValue, uint8_t& maxValue);
+void* AlignedAlloc(size_t bytes);  // 64-byte aligned; freed with AlignedFree
+void AlignedFree(void* p);

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the build, the program and the tests need.
+# Idempotent: packages already present are left alone.
+set -euo pipefail
+PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config git
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libmapnik-dev mapnik-utils
+  gdal-bin libgdal-dev libsqlite3-dev sqlite3
+  libfreetype-dev libfontconfig-dev libfreeimage-dev
+  libjxl-dev libminizip-dev zlib1g-dev libtinyxml-dev libtbb-dev libcairo2-dev
+  libx11-dev libxext-dev libxfixes-dev xvfb xauth
+  fonts-dejavu-core fonts-wine
+)
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi

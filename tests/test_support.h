@@ -1,0 +1,22 @@
+// Shared helpers of the tests: where the real data and fixtures are.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+// ../shared/data beside the checkout (real OpenStreetMap, Natural Earth and
+// GeoNames data). Empty when it is absent.
+std::string SharedDataFolder();
+// tests/data of the checkout.
+std::string TestDataFolder();
+// A fresh empty folder for one test, removed at exit.
+std::string MakeScratchFolder(const std::string& name);
+// Writes a PNG of an R, G, B, A buffer under the build folder for a look.
+std::string SaveTestPng(const std::string& name, const uint8_t* rgba, int width, int height);
+
+// Skips the current test when the shared data is absent.
+#define TV_REQUIRE_SHARED_DATA()                                              \
+  do {                                                                        \
+    if (SharedDataFolder().empty())                                           \
+      GTEST_SKIP() << "../shared/data is absent: test needs the real data"; \
+  } while (0)
