@@ -1,0 +1,56 @@
+// Map style writer: turns the map style record into the Mapnik XML map
+// definition of one layer class (or of the reduced "Preview" map), and tells
+// which layer classes are visible at a scale.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "core/map_style_record.h"
+#include "stylewriter/render_worker_fields.h"
+
+// ---- Globals ------------------------------------------------------------------
+// 0 while the "Preview" view is shown or written, 1 for the "Full screen" view
+// and every one-class definition. Main thread only.
+extern int ViewMode;
+// 0 until a scheduled render started; the single-class render sets it while it
+// runs. Main thread only.
+extern int MapRendered;
+// Size of the fitted preview picture. The reduced preview map (ViewMode 0)
+// takes its scale from it; 0 x 0 falls back to the record's image size.
+extern int PreviewDefinitionWidth;
+extern int PreviewDefinitionHeight;
+
+constexpr int kLayerClassCountTotal = 123;
+
+// ---- Map definitions --------------------------------------------------------------
+// Main thread: writes the definition of `layerClass` from MapStyle,
+// DatabaseFolder, ViewMode, MapRendered and the regions of the class in the
+// map area, to `path` (UTF-8). Returns 1 when the class has something to
+// draw. Returns 0 when it has nothing to draw, and also when no installed
+// region covers the class or the file could not be written completely; in
+// those cases no file is left at `path`, so a caller can never load an older
+// definition by mistake.
+int WriteMapDefinition(const char* path, int layerClass);
+// RenderWorker::WriteMapDefinition (render_worker_fields.h) is the same on a
+// worker's own record copy, region flags and data folder.
+
+// ---- Visibility -----------------------------------------------------------------------
+// 1 when the class must be rendered at this scale, 0 when it is skipped.
+// Leaves the installed regions with data of the class in RegionsInView.
+int IsLayerClassVisible(int layerClass, double scaleDenominator);
+// The same decision on explicit inputs (no globals touched).
+int IsLayerClassVisibleFor(const MapStyleRecord& style, int layerClass, double scaleDenominator,
+                           int viewMode, int landMaskMode, const int regionFlags[8]);
+// Minimum population for place labels from MapStyle.populationFilterStep.
+int PopulationFilterMinimum();
+int PopulationFilterMinimum(const MapStyleRecord& style);
+// The "table" parameter of the city and town label layers: "planet_osm_point"
+// or the population sub-select (with the capitals clause when asked for).
+std::string PlaceTableWithPopulationFilter(const MapStyleRecord& style);
+
+// ---- Layer classes -----------------------------------------------------------------------
+// What a class draws ("schools", "motorway fills"); nullptr outside 0..122.
+const char* LayerClassName(int layerClass);
+// Largest scale denominator at which the class is drawn: normal limit
+// (alternative = false) or the limit with maxDetails / display mode on.
+double LayerClassMaxScale(int layerClass, bool alternative);
