@@ -15,21 +15,17 @@ extern int ViewMode;
 // 0 until a scheduled render started; the single-class render sets it while it
 // runs. Main thread only.
 extern int MapRendered;
-// Size of the fitted preview picture. The reduced preview map (ViewMode 0)
-// takes its scale from it; 0 x 0 falls back to the record's image size.
-extern int PreviewDefinitionWidth;
-extern int PreviewDefinitionHeight;
-
-constexpr int kLayerClassCountTotal = 123;
 
 // ---- Map definitions --------------------------------------------------------------
 // Main thread: writes the definition of `layerClass` from MapStyle,
 // DatabaseFolder, ViewMode, MapRendered and the regions of the class in the
-// map area, to `path` (UTF-8). Returns 1 when the class has something to
-// draw. Returns 0 when it has nothing to draw, and also when no installed
-// region covers the class or the file could not be written completely; in
-// those cases no file is left at `path`, so a caller can never load an older
-// definition by mistake.
+// map area, to `path` (UTF-8). The reduced preview map takes its scale from
+// the preview picture (PreviewWidth x PreviewHeight; the record's image size
+// while that is 0). Returns 1 when the class has something to draw. Returns 0
+// when it has nothing to draw, and also when no installed region covers the
+// class or the file could not be written completely; in those cases no file
+// is left at `path`, so a caller can never load an older definition by
+// mistake.
 int WriteMapDefinition(const char* path, int layerClass);
 // RenderWorker::WriteMapDefinition (render_worker_fields.h) is the same on a
 // worker's own record copy, region flags and data folder.

@@ -20,10 +20,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/map_style_record.h"
+#include "core/core.h"  // the record, kRegionCount, kLayerClassCount, RegionNames
 
-constexpr int kRegionCount = 8;
-constexpr int kLayerClassCount = 123;
 // Upper bound of one definition. Beyond it the definition is abandoned
 // (result 0, no file) rather than truncated.
 constexpr size_t kMaxDefinitionBytes = 4u * 1024u * 1024u;
@@ -114,8 +112,8 @@ bool UseFullRoadDatabases(const WriterContext& ctx);
 float TreeSymbolScale(double scaleDenominator);
 
 // ---- Layers --------------------------------------------------------------------------
-extern const char* const kRegionNameTable[kRegionCount];  // africa ... europe, bit order
 extern const char kMercatorSrs[];  // "+proj=merc +a=6378137 ... +over"
+// Regions are numbered in bit order; RegionNames (core) holds their names.
 // "<dataFolder>world/<region>_<theme>.sqlite"
 std::string RegionDatabasePath(const WriterContext& ctx, int region, std::string_view theme);
 // Pieces of a Layer element (names and texts escaped where needed).
