@@ -15,6 +15,8 @@ extern int ViewMode;
 // 0 until a scheduled render started; the single-class render sets it while it
 // runs. Main thread only.
 extern int MapRendered;
+// 1 while the record is overridden for a land-mask export (owned by the core).
+extern int LandMaskMode;
 
 // ---- Map definitions --------------------------------------------------------------
 // Main thread: writes the definition of `layerClass` from MapStyle,

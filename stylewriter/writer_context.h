@@ -108,7 +108,8 @@ const EffectSettings& ClassEffect(const WriterContext& ctx, int layerClass);
 // The full road databases are used strictly below 1:100000; NaN counts as not below.
 bool UseFullRoadDatabases(const WriterContext& ctx);
 // Tree symbol scale: max(0.1, 2500 / D) in single precision; a NaN, infinite
-// or non-positive D gives 0.1, so the text is always finite.
+// or non-positive D gives 0.1 and the scale is at most 1000, so the text and
+// the marker spacing derived from it are always finite.
 float TreeSymbolScale(double scaleDenominator);
 
 // ---- Layers --------------------------------------------------------------------------
@@ -122,6 +123,8 @@ void OutStyleName(WriterContext& ctx, std::string_view styleName);
 // sqlite data source: type, file, table, geometry_field "way", key_field
 // "fid", extent "-180,-89.99,180,89.99". The table text is written as given.
 void OutSqliteDatasource(WriterContext& ctx, std::string_view file, std::string_view table);
+void OutSqliteDatasourceWithGeometry(WriterContext& ctx, std::string_view file,
+                                     std::string_view table, std::string_view geometryField);
 void OutShapeDatasource(WriterContext& ctx, std::string_view file);
 void OutLayerClose(WriterContext& ctx);
 // One complete sqlite layer with one style.
@@ -137,6 +140,13 @@ void OutRegionLayers(WriterContext& ctx, std::string_view kind, std::string_view
 // "blue_marble_0". With twoStyles, "blue_marble_2" has no lower bound.
 // Used by the class-0 background and the class-83 ocean texture.
 void WriteBlueMarbleStyles(WriterContext& ctx, bool twoStyles);
+
+// ---- Groups of the frame ------------------------------------------------------------------------
+void WriteBackgroundStyles(WriterContext& ctx);      // class 0 and the preview map
+void WriteLandStyles(WriterContext& ctx);            // class 2
+void WriteOceanAndBorderStyles(WriterContext& ctx);  // class 119 and the preview map
+void WriteAreaClassLayers(WriterContext& ctx);       // classes 0, 2, 3-90 less 83-85, 118
+void WritePreviewLayers(WriterContext& ctx);         // the reduced preview map
 
 // ---- Style and layer groups written by the class-specific files ---------------------------
 // Styles (appended after the frame's background, land, ocean and border groups).
