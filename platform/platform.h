@@ -94,13 +94,15 @@ bool MakeFolders(const std::string& path);  // like mkdir -p; true when it exist
 // Primary Windows language id of the system language: 7 German, 9 English,
 // 12 French, 16 Italian, other values for other languages.
 uint16_t SystemLanguageId();
-bool CpuHasAvx512f();
-bool CpuHasAvx2();
+bool CpuSupportsAvx512f();
+bool CpuSupportsAvx2();
 // Opens a file or address with the desktop's viewer (xdg-open), not waiting.
 int OpenWithDesktop(const std::string& pathOrUrl);
-// Runs a program with an argument vector (argv[0] is searched in PATH),
-// without a window, and waits; returns its exit code, or -1 when it could not
-// be started.
+// Runs a program with an argument vector and waits: `program` is argv[0]
+// (searched in PATH unless it holds a '/'), `args` are the arguments after
+// it, passed verbatim (no shell); stdin is /dev/null. Returns the exit code,
+// 128 + the signal number when a signal ended it, or -1 when it could not be
+// started.
 int RunProgramAndWait(const std::string& program, const std::vector<std::string>& args);
 // Screen size of the primary display; false when there is no display.
 bool PrimaryScreenSize(int& width, int& height);
@@ -112,16 +114,25 @@ extern std::recursive_mutex AppLock;
 
 // ---- Image primitives -------------------------------------------------------
 // Stand-ins for the image kit: 8-bit 4-channel and 1-channel images, rows of
-// `stride` bytes. Borders are replicated.
+// `stride` bytes (also for float images). Borders are replicated. Results: 0,
+// or -1 for bad arguments (null, empty sizes, short strides, in-place box
+// filter) or no memory.
+// Resizes: linear (two taps), super-sampling (area average; 2:1 gives the
+// exact mean of each 2 x 2 block, rounded half up) and Lanczos with two lobes
+// (four taps, no widening on reduction). Pixel centres are aligned; 8-bit
+// results are rounded and clamped. src and dst must not overlap.
 enum ResizeMethod { kResizeLinear, kResizeSuper, kResizeLanczos2 };
 // Resizes src (sw x sh) onto dst (dw x dh); channels 1, 3 or 4 (8-bit).
 int ResizeImage8(const uint8_t* src, int sw, int sh, int sstride, uint8_t* dst, int dw,
                  int dh, int dstride, int channels, ResizeMethod method);
-// One-channel float resize (Lanczos with two lobes, linear or super-sampling).
+// One-channel float resize (Lanczos with two lobes, linear or super-sampling);
+// strides in bytes, multiples of 4.
 int ResizeImage32f(const float* src, int sw, int sh, int sstride, float* dst, int dw,
                    int dh, int dstride, ResizeMethod method);
 // Box filter (mean of a kw x kh window centred on each pixel) on one byte
-// channel, border replicated.
+// channel, border replicated. The window of (x, y) spans columns
+// x - (kw - 1) / 2 .. x + kw / 2 (likewise rows); the mean is rounded half up,
+// (sum + area / 2) / area. src and dst must be different buffers.
 int BoxFilter8(const uint8_t* src, int sstride, uint8_t* dst, int dstride, int w, int h,
                int kw, int kh);
 void FillRect8C4(uint8_t* dst, int stride, int x, int y, int w, int h, const uint8_t value[4]);

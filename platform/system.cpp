@@ -1,0 +1,148 @@
+// System services: the system language, CPU features, starting other
+// programs, the screen size, sleeping, and the application lock.
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "platform/platform.h"
+
+extern char** environ;
+
+std::recursive_mutex AppLock;
+
+namespace {
+
+// Windows primary language ids of the languages a locale name may start with.
+struct LanguageCode {
+  const char* code;
+  uint16_t id;
+};
+constexpr LanguageCode kLanguageCodes[] = {
+    {"ar", 0x01}, {"bg", 0x02}, {"ca", 0x03}, {"zh", 0x04}, {"cs", 0x05}, {"da", 0x06},
+    {"de", 0x07}, {"el", 0x08}, {"en", 0x09}, {"es", 0x0A}, {"fi", 0x0B}, {"fr", 0x0C},
+    {"he", 0x0D}, {"hu", 0x0E}, {"is", 0x0F}, {"it", 0x10}, {"ja", 0x11}, {"ko", 0x12},
+    {"nl", 0x13}, {"nb", 0x14}, {"nn", 0x14}, {"no", 0x14}, {"pl", 0x15}, {"pt", 0x16},
+    {"rm", 0x17}, {"ro", 0x18}, {"ru", 0x19}, {"hr", 0x1A}, {"sr", 0x1A}, {"bs", 0x1A},
+    {"sk", 0x1B}, {"sq", 0x1C}, {"sv", 0x1D}, {"th", 0x1E}, {"tr", 0x1F}, {"ur", 0x20},
+    {"id", 0x21}, {"uk", 0x22}, {"be", 0x23}, {"sl", 0x24}, {"et", 0x25}, {"lv", 0x26},
+    {"lt", 0x27}, {"fa", 0x29}, {"vi", 0x2A}, {"hy", 0x2B}, {"eu", 0x2D}, {"mk", 0x2F},
+    {"af", 0x36}, {"ka", 0x37}, {"fo", 0x38}, {"hi", 0x39}, {"mt", 0x3A}, {"ga", 0x3C},
+    {"ms", 0x3E}, {"kk", 0x3F}, {"sw", 0x41}, {"cy", 0x52}, {"gl", 0x56},
+};
+constexpr uint16_t kEnglish = 0x09;
+
+// Collects the child of a program started without waiting, so that it does
+// not stay behind as a zombie.
+void ReapInBackground(pid_t pid) {
+  try {
+    std::thread([pid] {
+      int status;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (...) {
+    // No thread: the child is reaped when the process ends.
+  }
+}
+
+}  // namespace
+
+uint16_t SystemLanguageId() {
+  // The first of these that is set decides, as for the C library's messages.
+  const char* locale = nullptr;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(name);
+    if (v != nullptr && v[0] != 0) {
+      locale = v;
+      break;
+    }
+  }
+  if (locale == nullptr) return kEnglish;
+  // "de_CH.UTF-8@euro" -> "de"; "C", "POSIX" and unknown names -> English.
+  std::string code;
+  for (const char* p = locale; *p != 0 && *p != '_' && *p != '.' && *p != '@' && *p != '-';
+       ++p)
+    code.push_back(static_cast<char>(*p >= 'A' && *p <= 'Z' ? *p - 'A' + 'a' : *p));
+  for (const LanguageCode& lc : kLanguageCodes)
+    if (code == lc.code) return lc.id;
+  return kEnglish;
+}
+
+bool CpuSupportsAvx512f() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f");
+}
+
+bool CpuSupportsAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+int OpenWithDesktop(const std::string& pathOrUrl) {
+  if (pathOrUrl.empty() || pathOrUrl.find('\0') != std::string::npos) return -1;
+  // A relative name that begins with '-' would be read as an option.
+  std::string target = pathOrUrl[0] == '-' ? "./" + pathOrUrl : pathOrUrl;
+  char program[] = "xdg-open";
+  char* argv[] = {program, target.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  pid_t pid;
+  const int rc = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  ReapInBackground(pid);
+  return 0;
+}
+
+int RunProgramAndWait(const std::string& program, const std::vector<std::string>& args) {
+  if (program.empty()) return -1;
+  std::vector<std::string> copies;
+  copies.reserve(args.size() + 1);
+  copies.push_back(program);
+  for (const std::string& a : args) copies.push_back(a);
+  std::vector<char*> argv;
+  for (std::string& s : copies) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  pid_t pid;
+  const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);  // as the shell reports it
+  return -1;
+}
+
+bool PrimaryScreenSize(int& width, int& height) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  const int screen = DefaultScreen(display);
+  width = DisplayWidth(display, screen);
+  height = DisplayHeight(display, screen);
+  XCloseDisplay(display);
+  return true;
+}
+
+void SleepMilliseconds(int ms) {
+  if (ms <= 0) {
+    std::this_thread::yield();
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}

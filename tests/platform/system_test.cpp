@@ -1,0 +1,169 @@
+// System language, CPU flags, starting programs, the application lock.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/platform.h"
+#include "test_support.h"
+
+namespace {
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (had_) setenv(name_.c_str(), old_.c_str(), 1);
+    else unsetenv(name_.c_str());
+  }
+
+ private:
+  std::string name_, old_;
+  bool had_ = false;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// Children of this process that have ended but were not collected.
+int ZombieChildren() {
+  int count = 0;
+  DIR* d = opendir("/proc");
+  if (!d) return 0;
+  while (dirent* e = readdir(d)) {
+    std::ifstream f(std::string("/proc/") + e->d_name + "/stat");
+    std::string line;
+    if (!std::getline(f, line)) continue;
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state;
+    long ppid;
+    rest >> state >> ppid;
+    if (ppid == getpid() && state == 'Z') ++count;
+  }
+  closedir(d);
+  return count;
+}
+
+}  // namespace
+
+TEST(System, LanguageFromLocale) {
+  struct Case {
+    const char* lcAll;
+    const char* lcMessages;
+    const char* lang;
+    uint16_t id;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "de_DE.UTF-8", 7},   {nullptr, nullptr, "de_CH", 7},
+      {nullptr, nullptr, "fr_FR.UTF-8", 12},  {nullptr, nullptr, "it_IT@euro", 16},
+      {nullptr, nullptr, "en_GB.UTF-8", 9},   {nullptr, nullptr, "es_ES.UTF-8", 10},
+      {nullptr, nullptr, "C", 9},             {nullptr, nullptr, "POSIX", 9},
+      {nullptr, nullptr, "C.UTF-8", 9},       {nullptr, nullptr, nullptr, 9},
+      {nullptr, nullptr, "xx_YY", 9},         {"fr_CA", "de_DE", "it_IT", 12},
+      {"", "de_DE", "it_IT", 7},              {nullptr, "", "it_IT", 16},
+      {nullptr, nullptr, "DE_de", 7},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv a("LC_ALL", c.lcAll), m("LC_MESSAGES", c.lcMessages), l("LANG", c.lang);
+    EXPECT_EQ(SystemLanguageId(), c.id) << (c.lang ? c.lang : "(unset)");
+  }
+}
+
+TEST(System, CpuFlagsMatchTheKernel) {
+  const std::string cpuinfo = ReadAll("/proc/cpuinfo");
+  if (cpuinfo.empty()) GTEST_SKIP() << "no /proc/cpuinfo";
+  const size_t flags = cpuinfo.find("\nflags");
+  ASSERT_NE(flags, std::string::npos);
+  const std::string line = cpuinfo.substr(flags, cpuinfo.find('\n', flags + 1) - flags) + " ";
+  EXPECT_EQ(CpuSupportsAvx2(), line.find(" avx2 ") != std::string::npos);
+  EXPECT_EQ(CpuSupportsAvx512f(), line.find(" avx512f ") != std::string::npos);
+}
+
+TEST(System, RunProgramAndWaitGivesTheExitCode) {
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;
+    int code;
+  };
+  const Case cases[] = {
+      {"/bin/true", {}, 0},
+      {"/bin/false", {}, 1},
+      {"true", {}, 0},  // found in PATH
+      {"sh", {"-c", "exit 3"}, 3},
+      {"sh", {"-c", "read line; exit $?"}, 1},  // stdin is empty, not ours
+      {"sh", {"-c", "kill -9 $$"}, 128 + 9},
+      {"/nonexistent/program", {}, -1},
+      {"tervisol-no-such-program", {}, -1},
+      {"", {}, -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RunProgramAndWait(c.program, c.args), c.code) << c.program;
+}
+
+TEST(System, RunProgramPassesArgumentsVerbatim) {
+  const std::string folder = MakeScratchFolder("spawnargs");
+  const std::string out = folder + "/args.txt";
+  const std::vector<std::string> odd = {"two words", "\"quoted\"", "'single'", "$HOME",
+                                        "a;b|c&d", "back\\slash", "", "*"};
+  std::vector<std::string> args = {"-c", "printf '%s\\n' \"$@\" > \"$0\"", out};
+  args.insert(args.end(), odd.begin(), odd.end());
+  ASSERT_EQ(RunProgramAndWait("sh", args), 0);
+  std::string expected;
+  for (const std::string& a : odd) expected += a + "\n";
+  EXPECT_EQ(ReadAll(out), expected);
+}
+
+TEST(System, OpenWithDesktopStartsTheViewerAndReapsIt) {
+  // A stand-in xdg-open in front of PATH records what it was given.
+  const std::string folder = MakeScratchFolder("fakeopen");
+  const std::string out = folder + "/opened.txt";
+  {
+    std::ofstream script(folder + "/xdg-open");
+    script << "#!/bin/sh\nprintf '%s' \"$1\" > \"" << out << ".tmp\"\nmv \"" << out << ".tmp\" \""
+           << out << "\"\n";
+  }
+  ASSERT_EQ(chmod((folder + "/xdg-open").c_str(), 0755), 0);
+  const char* oldPath = std::getenv("PATH");
+  ScopedEnv path("PATH", (folder + ":" + (oldPath ? oldPath : "/usr/bin:/bin")).c_str());
+
+  const std::string target = "/some where/Tervisol_EN.pdf";
+  ASSERT_EQ(OpenWithDesktop(target), 0);
+  for (int i = 0; i < 500 && access(out.c_str(), F_OK) != 0; ++i) SleepMilliseconds(10);
+  EXPECT_EQ(ReadAll(out), target);
+  for (int i = 0; i < 200 && ZombieChildren() > 0; ++i) SleepMilliseconds(10);
+  EXPECT_EQ(ZombieChildren(), 0);
+  EXPECT_EQ(OpenWithDesktop(""), -1);
+}
+
+TEST(System, NoDisplayNoScreenSize) {
+  ScopedEnv display("DISPLAY", nullptr);
+  int w = -1, h = -1;
+  EXPECT_FALSE(PrimaryScreenSize(w, h));
+}
+
+TEST(System, SleepAndTheRecursiveAppLock) {
+  const auto t0 = std::chrono::steady_clock::now();
+  SleepMilliseconds(20);
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(20));
+  std::lock_guard<std::recursive_mutex> outer(AppLock);
+  std::lock_guard<std::recursive_mutex> inner(AppLock);  // re-entrant
+  bool otherGotIt = true;
+  std::thread([&] {
+    otherGotIt = AppLock.try_lock();
+    if (otherGotIt) AppLock.unlock();
+  }).join();
+  EXPECT_FALSE(otherGotIt);
+}
