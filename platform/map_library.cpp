@@ -1,0 +1,160 @@
+// The map library's set-up and the lifetime of map contexts: plugin and font
+// registration, loading definitions.
+#include <mapnik/datasource_cache.hpp>
+#include <mapnik/font_engine_freetype.hpp>
+#include <mapnik/load_map.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <string>
+
+#include "platform/map_library_internal.h"
+
+MapContext MainMapContext;
+
+MapContext::MapContext() = default;
+
+MapContext::~MapContext() {
+  delete state;
+  state = nullptr;
+}
+
+namespace {
+
+std::mutex gInitLock;
+bool gPluginsRegistered = false;
+
+// Mapnik's plugin registry is a singleton destroyed by an atexit handler,
+// which unloads the plugin libraries. A map still holding a datasource of
+// such a plugin would run unloaded code when destroyed later by the static
+// destructor of MainMapContext. Handlers run in reverse order of
+// registration, so ours, registered right after the registry exists, drops
+// the main context's map first.
+void ReleaseMainMapContext() {
+  delete MainMapContext.state;
+  MainMapContext.state = nullptr;
+}
+
+// UTF-16 to UTF-8; false on a lone surrogate.
+bool Utf16ToUtf8Text(const char16_t* in, std::string& out) {
+  out.clear();
+  for (size_t i = 0; in[i] != 0; ++i) {
+    char32_t c = in[i];
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      char32_t low = in[i + 1];
+      if (low < 0xDC00 || low > 0xDFFF) return false;
+      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+      ++i;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return false;
+    }
+    if (c < 0x80) {
+      out.push_back(char(c));
+    } else if (c < 0x800) {
+      out.push_back(char(0xC0 | (c >> 6)));
+      out.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(char(0xE0 | (c >> 12)));
+      out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(char(0xF0 | (c >> 18)));
+      out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(char(0x80 | (c & 0x3F)));
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void MapEnsureExitOrder() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    mapnik::datasource_cache::instance();
+    std::atexit(ReleaseMainMapContext);
+  });
+}
+
+int init_map(const char* programFolder) {
+  std::lock_guard<std::mutex> lock(gInitLock);
+  if (gPluginsRegistered) return 0;
+  try {
+    MapEnsureExitOrder();
+    mapnik::datasource_cache::instance().register_datasources(TV_MAPNIK_INPUT_PLUGINS);
+    if (mapnik::datasource_cache::instance().plugin_names().empty()) {
+      std::fprintf(stderr, "map library: no input plugins in %s\n", TV_MAPNIK_INPUT_PLUGINS);
+      return -1;
+    }
+    // libxml2 sets itself up on first use, which is not safe when several
+    // threads load their first definitions at once: parse one here.
+    mapnik::Map scratch(16, 16);
+    mapnik::load_map_string(scratch, "<Map srs=\"EPSG:4326\"/>", false);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "map library: set-up failed: %s\n", e.what());
+    return -1;
+  } catch (...) {
+    std::fprintf(stderr, "map library: set-up failed\n");
+    return -1;
+  }
+  gPluginsRegistered = true;
+  return 0;
+}
+
+int init_fonts(const char16_t* fontsFolder) {
+  std::string folder;
+  if (!fontsFolder || !Utf16ToUtf8Text(fontsFolder, folder) || folder.empty()) {
+    std::fprintf(stderr, "map library: no usable fonts folder given\n");
+    return -1;
+  }
+  std::lock_guard<std::mutex> lock(gInitLock);
+  try {
+    if (!mapnik::freetype_engine::register_fonts(folder, true)) {
+      std::fprintf(stderr, "map library: no fonts registered from %s\n", folder.c_str());
+      return -1;
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "map library: fonts of %s: %s\n", folder.c_str(), e.what());
+    return -1;
+  }
+  return 0;
+}
+
+int load_map(MapContext& context, const char* path, int width, int height) {
+  // Whatever happens below, the old definition is gone: a failed load leaves
+  // an empty context that draws nothing rather than a stale map.
+  if (context.state) context.state->loaded = false;
+  if (!path || !*path) {
+    std::fprintf(stderr, "map library: load_map without a path\n");
+    return -1;
+  }
+  if (!MapImageSizeValid(width, height)) {
+    std::fprintf(stderr, "map library: cannot load %s for a %d x %d image\n", path, width, height);
+    return -1;
+  }
+  try {
+    MapEnsureExitOrder();
+    if (!context.state) context.state = new MapContextState;
+    // A fresh map each time: loading into a used map would add to its layers.
+    context.state->map = mapnik::Map(width, height);
+    mapnik::load_map(context.state->map, path, false);
+    context.state->loaded = true;
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "map library: cannot load %s: %s\n", path, e.what());
+  } catch (...) {
+    std::fprintf(stderr, "map library: cannot load %s\n", path);
+  }
+  // Drop whatever the failed load left half-built.
+  if (context.state) {
+    try {
+      context.state->map = mapnik::Map(16, 16);
+    } catch (...) {
+    }
+    context.state->loaded = false;
+  }
+  return -1;
+}

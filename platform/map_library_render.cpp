@@ -1,0 +1,238 @@
+// Rendering a loaded definition into a caller's RGBA buffer, and the
+// geometry the callers plan with: the area an image of some size shows and
+// the scale denominator of the rules at that size.
+//
+// Areas come in as degrees. When the area's aspect ratio differs from the
+// image's, the area is widened about its centre on its short side until the
+// ratios agree, in the projection's own units (metres for Mercator), exactly
+// as Mapnik widens a box it zooms to; nothing is cut off. The extents and
+// scale denominators reported are those of the widened area.
+#include <mapnik/agg_renderer.hpp>
+#include <mapnik/image.hpp>
+#include <mapnik/image_util.hpp>
+#include <mapnik/projection.hpp>
+#include <mapnik/scale_denominator.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "platform/map_library_internal.h"
+
+namespace {
+
+constexpr const char* kGeographicSrs = "EPSG:4326";
+constexpr const char* kMercatorSrs =
+    "+proj=merc +a=6378137 +b=6378137 +lat_ts=0.0 +lon_0=0.0 +x_0=0.0 +y_0=0 +k=1.0 "
+    "+units=m +nadgrids=@null +no_defs +over";
+// Mapnik's image dimension limit: both sides below 65536.
+constexpr int kMaxImageSide = 65535;
+constexpr double kPi = 3.14159265358979323846;
+
+double LongitudeToMercatorX(double longitude) { return kMercatorRadius * longitude * kPi / 180.0; }
+
+double LatitudeToMercatorY(double latitude) {
+  if (latitude > kMercatorMaxLatitude) latitude = kMercatorMaxLatitude;
+  if (latitude < -kMercatorMaxLatitude) latitude = -kMercatorMaxLatitude;
+  return kMercatorRadius * std::log(std::tan(kPi / 4.0 + latitude * kPi / 360.0));
+}
+
+double MercatorXToLongitude(double x) { return x / kMercatorRadius * 180.0 / kPi; }
+
+double MercatorYToLatitude(double y) {
+  return (2.0 * std::atan(std::exp(y / kMercatorRadius)) - kPi / 2.0) * 180.0 / kPi;
+}
+
+bool AskGeographic(int projection) {
+  try {
+    return mapnik::projection(MapSrsOfProjection(projection), true).is_geographic();
+  } catch (...) {
+    return projection == 0;
+  }
+}
+
+// Zooms a scratch map of that size and srs to the box the way the renderer
+// does; gives the widened box and Mapnik's map scale (units per pixel).
+bool ZoomScratchMap(int projection, const mapnik::box2d<double>& area, int width, int height,
+                    mapnik::box2d<double>& widened, double& scale) {
+  try {
+    mapnik::Map scratch(width, height, MapSrsOfProjection(projection));
+    scratch.set_aspect_fix_mode(mapnik::Map::GROW_BBOX);
+    scratch.zoom_to_box(area);
+    widened = scratch.get_current_extent();
+    scale = scratch.scale();
+  } catch (...) {
+    return false;
+  }
+  return widened.valid() && std::isfinite(scale) && scale > 0.0;
+}
+
+void SetOut(double* out, double value) {
+  if (out) *out = value;
+}
+
+}  // namespace
+
+const char* MapSrsOfProjection(int projection) {
+  if (projection == 0) return kGeographicSrs;
+  if (projection == 1) return kMercatorSrs;
+  return nullptr;
+}
+
+bool MapProjectionIsGeographic(int projection) {
+  // The renderer asks Mapnik for every render; the answer never changes for
+  // the two srs strings, so ask once each.
+  static const bool geographic0 = AskGeographic(0);
+  static const bool geographic1 = AskGeographic(1);
+  return projection == 0 ? geographic0 : geographic1;
+}
+
+bool MapImageSizeValid(int width, int height) {
+  return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide;
+}
+
+bool MapAreaToBox(int projection, double west, double north, double east, double south,
+                  mapnik::box2d<double>& box) {
+  if (!MapSrsOfProjection(projection)) return false;
+  if (!std::isfinite(west) || !std::isfinite(north) || !std::isfinite(east) ||
+      !std::isfinite(south))
+    return false;
+  if (projection == 1) {
+    west = LongitudeToMercatorX(west);
+    east = LongitudeToMercatorX(east);
+    north = LatitudeToMercatorY(north);
+    south = LatitudeToMercatorY(south);
+  }
+  box = mapnik::box2d<double>(west, south, east, north);
+  // One side may be zero (widening gives it the image's ratio), not both.
+  return box.width() > 0.0 || box.height() > 0.0;
+}
+
+bool MapWidenedBox(int projection, double west, double north, double east, double south,
+                   int width, int height, mapnik::box2d<double>& box) {
+  mapnik::box2d<double> area;
+  double scale = 0.0;
+  if (!MapImageSizeValid(width, height)) return false;
+  if (!MapAreaToBox(projection, west, north, east, south, area)) return false;
+  return ZoomScratchMap(projection, area, width, height, box, scale);
+}
+
+void MapBoxToDegrees(int projection, const mapnik::box2d<double>& box, double& west,
+                     double& south, double& east, double& north) {
+  west = box.minx();
+  south = box.miny();
+  east = box.maxx();
+  north = box.maxy();
+  if (projection == 1) {
+    west = MercatorXToLongitude(west);
+    east = MercatorXToLongitude(east);
+    south = MercatorYToLatitude(south);
+    north = MercatorYToLatitude(north);
+  }
+}
+
+int get_map_extent(MapContext& context, double west, double north, double east, double south,
+                   int width, int height, double* outWest, double* outSouth, double* outEast,
+                   double* outNorth, int projection) {
+  (void)context;
+  mapnik::box2d<double> box;
+  if (!MapWidenedBox(projection, west, north, east, south, width, height, box)) {
+    // A caller that adopts the result keeps its area unchanged.
+    SetOut(outWest, west);
+    SetOut(outSouth, south);
+    SetOut(outEast, east);
+    SetOut(outNorth, north);
+    return -1;
+  }
+  double w, s, e, n;
+  MapBoxToDegrees(projection, box, w, s, e, n);
+  SetOut(outWest, w);
+  SetOut(outSouth, s);
+  SetOut(outEast, e);
+  SetOut(outNorth, n);
+  return 0;
+}
+
+double getScaleDenominator(MapContext& context, double west, double north, double east,
+                           double south, int width, int height, int projection) {
+  (void)context;
+  mapnik::box2d<double> area, widened;
+  double scale = 0.0;
+  if (!MapImageSizeValid(width, height) ||
+      !MapAreaToBox(projection, west, north, east, south, area) ||
+      !ZoomScratchMap(projection, area, width, height, widened, scale))
+    return -1.0;
+  return mapnik::scale_denominator(scale, MapProjectionIsGeographic(projection));
+}
+
+long render_to_buffer(MapContext& context, double west, double north, double east,
+                      double south, uint8_t* pixels, int width, int height, double* minX,
+                      double* minY, double* maxX, double* maxY, void* callback, int projection) {
+  (void)callback;  // progress reports are not supported
+  SetOut(minX, 0.0);
+  SetOut(minY, 0.0);
+  SetOut(maxX, 0.0);
+  SetOut(maxY, 0.0);
+  if (!pixels || !MapImageSizeValid(width, height)) {
+    std::fprintf(stderr, "map library: no buffer to render %d x %d pixels into\n", width, height);
+    return -1;
+  }
+  // Buffers are reused without clearing and an all-transparent result means
+  // an empty layer, so every pixel is written before anything can fail.
+  const size_t bytes = size_t(width) * size_t(height) * 4;
+  std::memset(pixels, 0, bytes);
+
+  mapnik::box2d<double> area, widened;
+  double scale = 0.0;
+  if (!MapAreaToBox(projection, west, north, east, south, area) ||
+      !ZoomScratchMap(projection, area, width, height, widened, scale)) {
+    std::fprintf(stderr, "map library: cannot render the area %g, %g, %g, %g (projection %d)\n",
+                 west, north, east, south, projection);
+    return -1;
+  }
+  SetOut(minX, widened.minx());
+  SetOut(minY, widened.miny());
+  SetOut(maxX, widened.maxx());
+  SetOut(maxY, widened.maxy());
+  // An empty context (nothing loaded, or the load failed and said why) draws
+  // nothing.
+  if (!context.state || !context.state->loaded) return -1;
+
+  mapnik::Map& map = context.state->map;
+  try {
+    if (int(map.width()) != width || int(map.height()) != height) {
+      map.resize(unsigned(width), unsigned(height));
+      if (int(map.width()) != width || int(map.height()) != height) {
+        std::fprintf(stderr,
+                     "map library: a map loaded for %u x %u pixels cannot be resized to %d x %d\n",
+                     map.width(), map.height(), width, height);
+        return -1;
+      }
+    }
+    map.set_aspect_fix_mode(mapnik::Map::GROW_BBOX);
+    map.zoom_to_box(area);
+    const mapnik::box2d<double> drawn = map.get_current_extent();
+    SetOut(minX, drawn.minx());
+    SetOut(minY, drawn.miny());
+    SetOut(maxX, drawn.maxx());
+    SetOut(maxY, drawn.maxy());
+    // Draw straight into the caller's buffer: R, G, B, A bytes are Mapnik's
+    // rgba8 layout on little-endian machines.
+    mapnik::image_rgba8 image(width, height, pixels, false, false);
+    mapnik::agg_renderer<mapnik::image_rgba8> renderer(map, image);
+    renderer.apply();
+    // Mapnik draws premultiplied; callers want straight alpha (a no-op when
+    // the renderer has already converted).
+    mapnik::demultiply_alpha(image);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "map library: render failed: %s\n", e.what());
+    std::memset(pixels, 0, bytes);
+    return -1;
+  } catch (...) {
+    std::fprintf(stderr, "map library: render failed\n");
+    std::memset(pixels, 0, bytes);
+    return -1;
+  }
+  return 0;
+}
