@@ -1,0 +1,3 @@
+// Layer class -> the regional themes its layers read (coverage_classes.cpp).
+#pragma once
+extern const char* const LayerClassThemes[123];

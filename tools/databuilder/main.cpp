@@ -1,0 +1,156 @@
+// tervisol-databuilder: builds the data folder and the program-folder data
+// files that the program renders from. See usage() for the commands.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include <sqlite3.h>
+
+#include "databuilder.h"
+
+namespace {
+void Usage() {
+  std::fputs(
+      "usage:\n"
+      "  tervisol-databuilder build --input EXTRACT.osm[.pbf] --output DATAFOLDER\n"
+      "        [--region NAME] [--world FOLDER | --world-topojson FOLDER]\n"
+      "      Builds a complete data folder: the regional theme databases of the\n"
+      "      extract's region (from its location unless --region is given), the world\n"
+      "      and ocean shapes (copied from FOLDER, or made from the world-atlas TopoJSON\n"
+      "      files in FOLDER), the background rasters and the symbol pictures. The folder\n"
+      "      is built beside DATAFOLDER under a temporary name and renamed at the end.\n"
+      "  tervisol-databuilder grid DATAFOLDER OUTPUT.bin\n"
+      "      Writes the region coverage grid (sqliteArea.bin) of a data folder.\n"
+      "  tervisol-databuilder noise OUTPUT.bin\n"
+      "      Writes the 1024 x 1024 Perlin noise table (perlinnoise.bin).\n"
+      "  tervisol-databuilder symbols FOLDER\n"
+      "      Draws the symbol pictures into FOLDER.\n"
+      "  tervisol-databuilder demo-osm OUTPUT.osm\n"
+      "      Writes the demo extract of a fictional town.\n",
+      stderr);
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+std::string StripTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+int BuildDataFolder(int argc, char** argv) {
+  std::string input, output, region, world, topojson;
+  for (int i = 2; i < argc; i++) {
+    std::string arg = argv[i];
+    auto value = [&](std::string* target) {
+      if (i + 1 >= argc) return false;
+      *target = argv[++i];
+      return true;
+    };
+    bool ok = true;
+    if (arg == "--input") ok = value(&input);
+    else if (arg == "--output") ok = value(&output);
+    else if (arg == "--region") ok = value(&region);
+    else if (arg == "--world") ok = value(&world);
+    else if (arg == "--world-topojson") ok = value(&topojson);
+    else ok = false;
+    if (!ok) {
+      Usage();
+      return 2;
+    }
+  }
+  if (input.empty() || output.empty()) {
+    Usage();
+    return 2;
+  }
+  output = StripTrailingSlashes(output);
+  if (!region.empty() && RegionIndexOfName(region) < 0) {
+    Fail("unknown region '%s' (africa, antarctica, asia, australia, namerica, camerica, samerica, europe)",
+         region.c_str());
+    return 2;
+  }
+  if (!world.empty() && !IsDirectory(world)) {
+    Fail("world folder %s does not exist", world.c_str());
+    return 1;
+  }
+  if (!topojson.empty() && !IsDirectory(topojson)) {
+    Fail("TopoJSON folder %s does not exist", topojson.c_str());
+    return 1;
+  }
+
+  auto start = std::chrono::steady_clock::now();
+  sqlite3* staging = nullptr;
+  StagingSummary summary;
+  if (StageOsmExtract(input, &staging, &summary) != 0) return 1;
+  std::printf("read %s: %lld points, %lld lines, %lld polygons (%.2f s)\n", input.c_str(),
+              static_cast<long long>(summary.points), static_cast<long long>(summary.lines),
+              static_cast<long long>(summary.polygons), Seconds(start));
+  if (region.empty()) {
+    if (summary.points + summary.lines + summary.polygons == 0) {
+      sqlite3_close(staging);
+      Fail("%s holds no mapped objects; give the region with --region", input.c_str());
+      return 1;
+    }
+    region = RegionNames[RegionOfLocation((summary.west + summary.east) / 2, (summary.south + summary.north) / 2)];
+  }
+
+  std::string temp = output + ".building-" + std::to_string(getpid());
+  RemoveTree(temp);
+  int result = MakeFolders(temp);
+  if (result == 0) result = WriteThemeDatabases(staging, temp, region);
+  sqlite3_close(staging);
+  std::printf("theme databases of %s written (%.2f s)\n", region.c_str(), Seconds(start));
+  if (result == 0 && !world.empty()) result = CopyWorldFiles(world, temp + "/world");
+  if (result == 0 && world.empty() && !topojson.empty())
+    result = MakeWorldFilesFromTopoJson(topojson, temp + "/world");
+  if (result == 0 && (!world.empty() || !topojson.empty())) {
+    result = WriteBackgroundRasters(temp + "/world", temp + "/bluemarble");
+    std::printf("world shapes and background rasters written (%.2f s)\n", Seconds(start));
+  }
+  if (result == 0) result = DrawSymbolPictures(temp + "/symbols");
+  if (result == 0) {
+    std::string stamp = "region=" + region + "\ninput=" + input + "\n";
+    result = WriteFileAtomically(temp + "/databuilder.txt", stamp.data(), stamp.size());
+  }
+  if (result == 0) {
+    // Swap the finished folder in; an older one is moved aside first and
+    // removed only once the new one is in place.
+    std::string old = output + ".old-" + std::to_string(getpid());
+    bool hadOld = access(output.c_str(), F_OK) == 0;
+    if (hadOld && std::rename(output.c_str(), old.c_str()) != 0) {
+      Fail("cannot move the old %s aside", output.c_str());
+      result = -1;
+    } else if (std::rename(temp.c_str(), output.c_str()) != 0) {
+      Fail("cannot rename %s to %s", temp.c_str(), output.c_str());
+      if (hadOld) std::rename(old.c_str(), output.c_str());
+      result = -1;
+    } else if (hadOld) {
+      RemoveTree(old);
+    }
+  }
+  if (result != 0) {
+    RemoveTree(temp);
+    return 1;
+  }
+  std::printf("data folder %s complete (%.2f s)\n", output.c_str(), Seconds(start));
+  return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    Usage();
+    return 2;
+  }
+  std::string command = argv[1];
+  if (command == "build") return BuildDataFolder(argc, argv);
+  if (command == "grid" && argc == 4) return WriteCoverageGrid(argv[2], argv[3]) == 0 ? 0 : 1;
+  if (command == "noise" && argc == 3) return WritePerlinNoise(argv[2]) == 0 ? 0 : 1;
+  if (command == "symbols" && argc == 3) return DrawSymbolPictures(argv[2]) == 0 ? 0 : 1;
+  if (command == "demo-osm" && argc == 3) return WriteDemoExtract(argv[2]) == 0 ? 0 : 1;
+  Usage();
+  return 2;
+}

@@ -1,0 +1,3 @@
+// The GDAL OSM driver configuration text (osm_config.cpp).
+#pragma once
+extern const char* const OsmDriverConfig;
