@@ -11,6 +11,16 @@ mkdir -p "$program/lib/mapnik/fonts" "$data"
 for f in /usr/share/fonts/truetype/dejavu/*.ttf; do
   [ -e "$f" ] && ln -sf "$f" "$program/lib/mapnik/fonts/"
 done
+# Every font set of the map definitions falls back to "unifont Medium".
+# Debian's GNU Unifont (fonts-unifont) names itself "Unifont Regular", so the
+# fonts folder gets a copy renamed by our own tool.
+unifont=/usr/share/fonts/opentype/unifont/unifont.otf
+fontrename="$build/tools/tervisol-fontrename"
+if [ ! -r "$unifont" ] || [ ! -x "$fontrename" ]; then
+  echo "prepare-folders: cannot make the fallback face: needs $unifont (fonts-unifont) and a built $fontrename" >&2
+  exit 1
+fi
+"$fontrename" "$unifont" "$program/lib/mapnik/fonts/unifont-medium.otf" unifont Medium
 # The registry stand-in names the data folder.
 if [ ! -f "$program/registry.ini" ]; then
   cat > "$program/registry.ini" <<REG
