@@ -10,7 +10,7 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev libfreeimage-dev
   libjxl-dev libminizip-dev zlib1g-dev libtinyxml-dev libtbb-dev libcairo2-dev
   libx11-dev libxext-dev libxfixes-dev xvfb xauth
-  fonts-dejavu-core fonts-wine
+  fonts-dejavu-core fonts-dejavu-extra fonts-unifont fonts-wine
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
