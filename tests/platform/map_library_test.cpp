@@ -570,6 +570,26 @@ TEST(MapLibraryThreads, SixteenContextsAtOnceDrawWhatOneDraws) {
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
 }
 
+// The main context lives until the process exits, after Mapnik has unloaded
+// its input plugins: exiting with a loaded map must still be clean.
+TEST(MapLibraryContextDeathTest, ExitWithALoadedMainContextIsClean) {
+  const std::string folder = MakeScratchFolder("maplib-exit");
+  const std::string path = WriteDefinition(
+      folder, "exit", 0,
+      "<Style name=\"fill\"><Rule><PolygonSymbolizer fill=\"#00FF00\" /></Rule></Style>\n" +
+          CoverLayer(0, "fill"));
+  EXPECT_EXIT(
+      {
+        MapContext* worker = new MapContext;  // workers' contexts are never freed
+        if (load_map(MainMapContext, path.c_str(), 32, 32) != 0 ||
+            load_map(*worker, path.c_str(), 32, 32) != 0)
+          std::_Exit(3);
+        Image image = Render(MainMapContext, -10, 10, 10, -10, 32, 32, 0);
+        std::exit(image.result == 0 ? 0 : 4);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(MapLibraryContext, MainContextStartsEmpty) {
   EXPECT_EQ(MainMapContext.state, nullptr);
   Image image = Render(MainMapContext, 0, 1, 1, 0, 16, 16, 0);
