@@ -141,6 +141,7 @@ int load_map(MapContext& context, const char* path, int width, int height) {
     // A fresh map each time: loading into a used map would add to its layers.
     context.state->map = mapnik::Map(width, height);
     mapnik::load_map(context.state->map, path, false);
+    context.state->geographic = MapSrsIsGeographic(context.state->map.srs());
     context.state->loaded = true;
     return 0;
   } catch (const std::exception& e) {

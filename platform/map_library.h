@@ -1,7 +1,14 @@
 // The map-rendering library: renders Mapnik XML map definitions into plain
 // RGBA buffers. Only map_library*.cpp see Mapnik; callers use these calls.
 // Areas are west, north, east, south in degrees; projection 0 is geographic
-// WGS84, 1 spherical Web Mercator on a sphere of 6378137 m.
+// WGS84, 1 spherical Web Mercator on a sphere of 6378137 m (latitudes are
+// clamped to +-85.0511 degrees, the edge of the square Mercator world); any
+// other projection value is an error.
+//
+// When the area's aspect ratio differs from the image's, the area is widened
+// about its centre on its short side (in the projection's units) until the
+// ratios agree; nothing is cut off. Extents and scale denominators are those
+// of the widened area. Images are 1 to 65535 pixels a side.
 #pragma once
 #include <cstdint>
 
@@ -22,25 +29,35 @@ extern MapContext MainMapContext;
 
 // Once at start-up, before anything else of the library: the program folder
 // (UTF-8, trailing separator). Registers Mapnik's input plugins. 0 on success.
+// Further calls change nothing; safe from any thread.
 int init_map(const char* programFolder);
 // Right after: registers every font file below the folder (UTF-16). 0 on success.
 int init_fonts(const char16_t* fontsFolder);
 // Replaces what the context held by the definition at `path` (UTF-8), for a
 // target of width x height pixels. Loads non-strict. 0 on success, -1 when
-// the definition cannot be read or parsed (the context is then empty).
+// the definition cannot be read or parsed, names a missing file, plugin or
+// font (the context is then empty and draws nothing). The reason goes to
+// stderr.
 int load_map(MapContext& context, const char* path, int width, int height);
-// The area widened to the image's aspect ratio, in degrees. 0 on success.
+// The area widened to the image's aspect ratio, in degrees. 0 on success;
+// -1 for an unusable area, size or projection, the outputs then being the
+// area as given. Out pointers may be null.
 int get_map_extent(MapContext& context, double west, double north, double east, double south,
                    int width, int height, double* outWest, double* outSouth, double* outEast,
                    double* outNorth, int projection);
 // Draws the loaded map into `pixels` (width x height x 4 bytes R, G, B, A,
 // straight alpha, rows top-down). Every pixel is written, alpha 0 where
 // nothing is drawn. The out values are the extent drawn, in the projection's
-// units. 0 on success, -1 on failure (the buffer is then fully transparent).
+// units (also after a failure, when the area is usable; else 0). 0 on
+// success, -1 on failure: nothing loaded, a map whose srs is not of that
+// projection, a render error (the buffer is then fully transparent; a null
+// buffer is left alone). A size other than the loaded one works from 16 to
+// 16384 pixels a side. The callback is not used.
 long render_to_buffer(MapContext& context, double west, double north, double east,
                       double south, uint8_t* pixels, int width, int height, double* minX,
                       double* minY, double* maxX, double* maxY, void* callback, int projection);
 // The scale denominator Mapnik uses for rule scale limits for that area at
-// that size; depends on the arguments only.
+// that size; depends on the arguments only, never on what the context holds.
+// -1 for an unusable area, size or projection.
 double getScaleDenominator(MapContext& context, double west, double north, double east,
                            double south, int width, int height, int projection);

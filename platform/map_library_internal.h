@@ -13,6 +13,7 @@
 struct MapContextState {
   mapnik::Map map;
   bool loaded = false;
+  bool geographic = false;  // the loaded map's srs is in degrees
 };
 
 // Spherical Web Mercator on a sphere of this radius (metres).
@@ -42,6 +43,9 @@ void MapBoxToDegrees(int projection, const mapnik::box2d<double>& box, double& w
                      double& south, double& east, double& north);
 // Width and height a render can use.
 bool MapImageSizeValid(int width, int height);
+
+// Whether Mapnik treats an srs as geographic; false when it cannot tell.
+bool MapSrsIsGeographic(const std::string& srs);
 
 // Makes sure Mapnik's plugin registry outlives every context: see the .cpp.
 void MapEnsureExitOrder();

@@ -88,6 +88,14 @@ bool MapProjectionIsGeographic(int projection) {
   return projection == 0 ? geographic0 : geographic1;
 }
 
+bool MapSrsIsGeographic(const std::string& srs) {
+  try {
+    return mapnik::projection(srs, true).is_geographic();
+  } catch (...) {
+    return false;
+  }
+}
+
 bool MapImageSizeValid(int width, int height) {
   return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide;
 }
@@ -199,6 +207,13 @@ long render_to_buffer(MapContext& context, double west, double north, double eas
   // nothing.
   if (!context.state || !context.state->loaded) return -1;
 
+  // The area is converted for the caller's projection; a map in the other
+  // one would be drawn at a meaningless place.
+  if (context.state->geographic != MapProjectionIsGeographic(projection)) {
+    std::fprintf(stderr, "map library: the loaded map's srs does not match projection %d\n",
+                 projection);
+    return -1;
+  }
   mapnik::Map& map = context.state->map;
   try {
     if (int(map.width()) != width || int(map.height()) != height) {

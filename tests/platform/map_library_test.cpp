@@ -424,6 +424,12 @@ TEST(MapLibraryFailures, BrokenDefinitionsLeaveAnEmptyContext) {
     EXPECT_EQ(image.result, -1);
     EXPECT_TRUE(image.AllTransparent());
   }
+  // A map in degrees asked for a Mercator area: nothing drawn at a wrong place.
+  ASSERT_EQ(load_map(context, good.c_str(), 32, 32), 0);
+  Image mismatch = Render(context, -10, 10, 10, -10, 32, 32, 1);
+  EXPECT_EQ(mismatch.result, -1);
+  EXPECT_TRUE(mismatch.AllTransparent());
+
   EXPECT_EQ(load_map(context, nullptr, 32, 32), -1);
   EXPECT_EQ(load_map(context, good.c_str(), 0, 32), -1);
   EXPECT_TRUE(Render(context, -10, 10, 10, -10, 32, 32, 0).AllTransparent());
