@@ -86,3 +86,155 @@ int UiTextLanguage();
 // The text of the id in the interface language. Ids outside 0..473 give the
 // empty text.
 const char16_t* GetUiText(int id);
+
+// ---- Project, preset, settings and resume files -----------------------------
+// Every path buffer of these files is UTF-16, '/'-separated (UTF-8 only when a
+// file is opened). Readers work on a scratch record and change the live state
+// only when the whole file was accepted; writers write a temporary file in the
+// same folder and rename it over the old one, so a failed save never leaves a
+// truncated file in place.
+constexpr int kPathUnits = 2532;          // ChosenFilePath and PresetPath
+constexpr int kSettingsTextUnits = 512;   // the texts of ProgramSettings
+// The path every file chooser starts from and returns into.
+extern char16_t ChosenFilePath[kPathUnits];
+
+#pragma pack(push, 1)
+struct ProgramSettings {
+  uint32_t dontShowAgainFlags;  // bit 0 load (text 43), 1 reset (42), 2 new (44),
+                                // 3 full detail (41), 4 load presets (47)
+  int32_t reserved4;
+  int32_t showQuickHelp;
+  int32_t windowX;  // 0x10000: not yet placed
+  int32_t windowY;
+  int32_t windowWidth;
+  int32_t windowHeight;  // at least 740 after loading
+  int32_t language;      // 0 automatic, 1 German, 2 English, 3 French, 4 Italian
+  int32_t mouseTool;     // 0..5, 0 after every load
+  uint16_t tileFormat;   // 0 JPEG, 1 PNG, 2 TIF, 3 WEBP, 4 JPEG XL
+  uint16_t imageFormat;  // 0 BMP, 1 JPEG, 2 PNG, 3 PPM, 4 TGA, 5 GeoTIFF, 6 WEBP
+  int32_t quality;       // 1..100
+  char16_t lastProjectPath[kSettingsTextUnits];
+  char16_t imagesFolder[kSettingsTextUnits];
+  int32_t coordinateFormat;  // 0 d m s, 1 d and decimal minutes, 2 decimal degrees
+  char16_t presetsFolder[kSettingsTextUnits];  // last file chosen by LoadStyleFromFile
+  int32_t reserved3120;
+  uint32_t windowStateFlags;  // bit 0 normal size (clear: maximised), bit 3 minimised
+  char16_t lastTrackPath[kSettingsTextUnits];
+  uint16_t tilesAsMbtiles;
+  uint16_t geotiffPieces;
+  uint16_t geotiffJpeg;
+  uint16_t editorPreviewSize;  // 0 512, 1 1024, 2 automatic
+  int32_t restoreX;
+  int32_t restoreY;
+  int32_t restoreWidth;
+  int32_t restoreHeight;
+  int32_t uiTheme;  // 0 "Modern Orange", 1 "Classic Blue"
+};
+
+struct ExportResumeRecord {
+  int32_t pieceColumn;  // tile offset of the last finished piece from the west edge
+  int32_t pieceRow;     // and from the south edge
+  int32_t piecesDone;
+  char16_t projectPath[512];   // for information only
+  char16_t outputFolder[512];  // ends in '/'
+  char16_t mapName[64];        // output file name without folder and extension
+};
+#pragma pack(pop)
+static_assert(sizeof(ProgramSettings) == 4180);
+static_assert(sizeof(ExportResumeRecord) == 2188);
+
+extern ProgramSettings AppSettings;
+extern std::string SettingsPathW;  // full path of the settings file (UTF-8)
+// The user folder: per-user application data + "Quennark/Tervisol 14/"
+// (UTF-16, trailing '/'); empty when the platform has no such folder.
+std::u16string UserSettingsFolder();
+// Defaults, screen check (ends the program below 1024 x 740), then the file.
+// Returns the loaded language.
+int LoadProgramSettings();
+void SetProgramSettingsDefaults();
+int SaveProgramSettings();  // 0, or -1 when the file could not be written
+
+// Writes `count` pieces as one file: a temporary file in the same folder,
+// renamed over `path` only once every byte is written. 0 or -1.
+int WriteFileReplacing(const std::string& path, const void* const* parts, const size_t* sizes,
+                       int count);
+// The extension rule of the program's files: a path ending in '.' and the
+// three letters in any case gets them lower-cased, any other gets them
+// appended (when there is room in `cap`).
+void EnsureFileExtension(char16_t* path, size_t cap, const char16_t* letters);
+// A UTF-16 path as the UTF-8 name to open; empty when it is not valid text.
+std::string PathForOpen(const char16_t* path);
+
+// Project files.
+extern int ProjectModified;
+extern char16_t ProjectFileName[512];
+int LoadProjectFile(const char16_t* path);  // 0 read into MapStyle, -1 rejected
+int OpenProjectDialog();
+int SaveProject();    // 0 saved, -1 not saved (message shown when the file failed)
+int SaveProjectAs();  // 0 saved, -1 cancelled or not saved
+void EnsurePrjExtension();  // on ChosenFilePath
+int UpdateWindowTitle();
+// ProjectFileName from the settings' project path; returns its length.
+int DeriveProjectFileName();
+// Reads a style file (project, or preset where allowed) into `record` over
+// what it holds. `presetSignatures` also accepts 'PR..'/'PRS.' files as
+// LoadStyleFromFile does. The style of the file is taken only when the header
+// is known and the whole body is present: 0, else -1 with `record` as it was.
+int ReadStyleFile(const char16_t* path, MapStyleRecord& record, bool presetSignatures);
+// The upgrade steps of older style layouts.
+void MoveLegacyEffects(MapStyleRecord& record);
+void ConvertLegacyGlow(MapStyleRecord& record);
+void ResetNewStyleFields(MapStyleRecord& record);
+// Makes every fixed-size text of the record end within its array.
+void TerminateStyleTexts(MapStyleRecord& record);
+
+// Export resume file: the project path with ".mmp".
+extern ExportResumeRecord ExportResume;
+void EnsureMmpExtension();     // on ChosenFilePath
+int LoadExportResumeFile();    // 1 loaded, 0 none (missing or damaged)
+int SaveExportResumeFile();    // 0, or -1 (unnamed project, write failed)
+int DeleteExportResumeFile();  // 0 deleted or nothing to delete, -1 unnamed project
+
+// Preset files (colour schemes).
+constexpr int kPresetBlobCount = 8;
+constexpr int kPresetPreviewCount = 3;
+constexpr int kMaxPresets = 1000;
+constexpr int kPresetNameUnits = 128;
+constexpr int kPresetPreviewEdge = 1024;
+constexpr size_t kPresetPreviewBytes = size_t(kPresetPreviewEdge) * kPresetPreviewEdge * 3;
+extern MapStyleRecord PresetStyle;
+// 1 while PresetStyle holds a preset that was read whole; a failed LoadPreset
+// clears it and leaves the defaults in PresetStyle. Apply only when 1.
+extern int PresetStyleValid;
+extern uint8_t* PresetPreviewBlobs[kPresetBlobCount];  // malloc'ed
+extern uint8_t* PresetPreviewImages[kPresetPreviewCount];  // 1024 x 1024 x R, G, B
+extern char16_t PresetNames[kMaxPresets][kPresetNameUnits];
+extern int PresetCount;
+extern int PresetSelected;
+extern char16_t PresetPath[kPathUnits];
+// West, north, east, south of the city-district, city and country previews.
+extern const double PresetPreviewAreas[kPresetPreviewCount][4];
+std::u16string PresetsFolderPath();  // user folder + "Presets/"
+int SavePreset(int mode);  // 0 last name, 1 selected preset, other: ask
+int RenderPresetPreview(int entry);
+int EncodePresetPreview(int entry);
+int DecodePresetPreview(int entry);
+int SavePresetUnderLastName();
+int SavePresetAs();
+int SaveSelectedPreset();
+int LoadPreset();
+int LoadStyleFromFile();
+int CollectPresetName(const char* path, int isDirectory);
+int ScanPresetsFolder();  // fills PresetNames, returns PresetCount
+void EnsurePrsExtension();
+void StripPrsExtension();
+void BuildSelectedPresetPath();
+void FreePresetPreviewBlobs();
+void FreePresetPreviewImages();
+
+// ---- Undo stack ----------------------------------------------------------------
+constexpr int kUndoCapacity = 1000;
+extern MapStyleRecord UndoStack[kUndoCapacity];  // oldest first
+extern int UndoCount;
+void PushSettingsUndo();  // copy of MapStyle; marks the project modified
+void PopSettingsUndo();   // newest copy back into MapStyle; nothing when empty
