@@ -2,13 +2,16 @@
 // registration, loading definitions.
 #include <mapnik/datasource_cache.hpp>
 #include <mapnik/font_engine_freetype.hpp>
+#include <mapnik/layer.hpp>
 #include <mapnik/load_map.hpp>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "platform/map_library_internal.h"
 
@@ -67,6 +70,27 @@ bool Utf16ToUtf8Text(const char16_t* in, std::string& out) {
     }
   }
   return true;
+}
+
+// "EPSG:4326" as the definitions write it costs a PROJ database look-up for
+// the map and for every layer on every render (about 1.3 ms each here);
+// Mapnik knows the lower-case spelling without PROJ. Same CRS either way.
+bool IsGeographicEpsg(const std::string& srs) {
+  size_t from = srs.find_first_not_of(" \t\r\n");
+  size_t to = srs.find_last_not_of(" \t\r\n");
+  if (from == std::string::npos) return false;
+  const std::string_view code(srs.data() + from, to - from + 1);
+  static constexpr std::string_view kCode = "epsg:4326";
+  if (code.size() != kCode.size()) return false;
+  for (size_t i = 0; i < code.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(code[i])) != kCode[i]) return false;
+  return true;
+}
+
+void UseWellKnownSrs(mapnik::Map& map) {
+  if (IsGeographicEpsg(map.srs())) map.set_srs("epsg:4326");
+  for (mapnik::layer& layer : map.layers())
+    if (IsGeographicEpsg(layer.srs())) layer.set_srs("epsg:4326");
 }
 
 }  // namespace
@@ -141,6 +165,7 @@ int load_map(MapContext& context, const char* path, int width, int height) {
     // A fresh map each time: loading into a used map would add to its layers.
     context.state->map = mapnik::Map(width, height);
     mapnik::load_map(context.state->map, path, false);
+    UseWellKnownSrs(context.state->map);
     context.state->geographic = MapSrsIsGeographic(context.state->map.srs());
     context.state->loaded = true;
     return 0;
