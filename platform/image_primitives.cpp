@@ -24,6 +24,7 @@
 #include <cstring>
 #include <new>
 #include <thread>
+#include <type_traits>
 
 #include "platform/platform.h"
 
@@ -35,6 +36,7 @@ struct AxisTaps {
   std::vector<int> count;      // number of taps
   std::vector<float> weights;  // maxCount per destination index
   int maxCount = 0;
+  bool uniform = false;        // every count is maxCount
 };
 
 double LanczosTwo(double t) {
@@ -101,30 +103,59 @@ AxisTaps BuildAxisTaps(int srcLen, int dstLen, ResizeMethod method) {
       const int i = std::clamp(rawFirst[d] + static_cast<int>(k), 0, srcLen - 1);
       folded[i - taps.start[d]] += w[k];
     }
+    // Give every index the same number of taps where the source is long
+    // enough (zero weights at the border), so the inner loops have a fixed
+    // length. Starts stay non-decreasing, which the row ring relies on.
+    int start = taps.start[d], offset = 0;
+    if (srcLen >= taps.maxCount && start + taps.maxCount > srcLen) {
+      offset = start - (srcLen - taps.maxCount);
+      start -= offset;
+    }
     for (int k = 0; k < taps.count[d]; ++k)
-      taps.weights[static_cast<size_t>(d) * taps.maxCount + k] = static_cast<float>(folded[k]);
+      taps.weights[static_cast<size_t>(d) * taps.maxCount + offset + k] =
+          static_cast<float>(folded[k]);
+    if (srcLen >= taps.maxCount) {
+      taps.start[d] = start;
+      taps.count[d] = taps.maxCount;
+    }
   }
+  taps.uniform = srcLen >= taps.maxCount;
   return taps;
 }
 
-template <typename T>
-inline float ToFloat(T v) {
-  return static_cast<float>(v);
-}
-
-template <int C, typename T>
-void ResizeRowHorizontal(const T* src, float* out, const AxisTaps& tx, int dw) {
+// One source row (already as floats) resized horizontally; N is the fixed
+// number of taps, or 0 for the per-index count.
+template <int C, int N>
+void ResizeRowHorizontal(const float* src, float* out, const AxisTaps& tx, int dw) {
   const int m = tx.maxCount;
+  const int* starts = tx.start.data();
+  const int* counts = tx.count.data();
+  const float* weights = tx.weights.data();
   for (int d = 0; d < dw; ++d) {
-    const T* s = src + static_cast<size_t>(tx.start[d]) * C;
-    const float* w = &tx.weights[static_cast<size_t>(d) * m];
-    const int n = tx.count[d];
+    const float* s = src + static_cast<size_t>(starts[d]) * C;
+    const float* w = weights + static_cast<size_t>(d) * m;
+    const int n = N > 0 ? N : counts[d];
     float acc[C] = {};
     for (int k = 0; k < n; ++k)
-      for (int c = 0; c < C; ++c) acc[c] += w[k] * ToFloat(s[k * C + c]);
+      for (int c = 0; c < C; ++c) acc[c] += w[k] * s[k * C + c];
     for (int c = 0; c < C; ++c) out[d * C + c] = acc[c];
   }
 }
+
+template <int C>
+void ResizeRowHorizontalAny(const float* src, float* out, const AxisTaps& tx, int dw) {
+  if (tx.uniform && tx.maxCount == 2) ResizeRowHorizontal<C, 2>(src, out, tx, dw);
+  else if (tx.uniform && tx.maxCount == 4) ResizeRowHorizontal<C, 4>(src, out, tx, dw);
+  else ResizeRowHorizontal<C, 0>(src, out, tx, dw);
+}
+
+inline const float* RowAsFloats(const uint8_t* row, size_t n, std::vector<float>& scratch) {
+  float* f = scratch.data();
+  for (size_t i = 0; i < n; ++i) f[i] = row[i];
+  return f;
+}
+
+inline const float* RowAsFloats(const float* row, size_t, std::vector<float>&) { return row; }
 
 inline void StoreRow(const float* acc, uint8_t* dst, int n) {
   for (int i = 0; i < n; ++i) {
@@ -138,25 +169,29 @@ inline void StoreRow(const float* acc, float* dst, int n) { std::memcpy(dst, acc
 
 // Resizes destination rows [y0, y1).
 template <int C, typename T>
-void ResizeBand(const uint8_t* src, size_t sstride, uint8_t* dst, size_t dstride, int dw,
+void ResizeBand(const uint8_t* src, int sw, size_t sstride, uint8_t* dst, size_t dstride, int dw,
                 const AxisTaps& tx, const AxisTaps& ty, int y0, int y1) {
   const int ring = ty.maxCount;
   const size_t rowValues = static_cast<size_t>(dw) * C;
   std::vector<float> rows(rowValues * ring);
   std::vector<int> tag(ring, -1);
   std::vector<float> acc(rowValues);
+  const size_t srcValues = static_cast<size_t>(sw) * C;
+  std::vector<float> srcRow(std::is_same_v<T, float> ? 0 : srcValues);
   for (int y = y0; y < y1; ++y) {
     const int ys = ty.start[y], n = ty.count[y];
     const float* w = &ty.weights[static_cast<size_t>(y) * ty.maxCount];
     std::fill(acc.begin(), acc.end(), 0.0f);
     for (int k = 0; k < n; ++k) {
+      const float wk = w[k];
+      if (wk == 0.0f) continue;  // border padding, or a sample on a pixel centre
       const int r = ys + k, slot = r % ring;
       float* row = &rows[slot * rowValues];
       if (tag[slot] != r) {
-        ResizeRowHorizontal<C, T>(reinterpret_cast<const T*>(src + r * sstride), row, tx, dw);
+        const T* line = reinterpret_cast<const T*>(src + r * sstride);
+        ResizeRowHorizontalAny<C>(RowAsFloats(line, srcValues, srcRow), row, tx, dw);
         tag[slot] = r;
       }
-      const float wk = w[k];
       float* a = acc.data();
       for (size_t i = 0; i < rowValues; ++i) a[i] += wk * row[i];
     }
@@ -200,7 +235,7 @@ int ResizeGeneric(const uint8_t* src, int sw, int sh, size_t sstride, uint8_t* d
     const AxisTaps tx = BuildAxisTaps(sw, dw, method);
     const AxisTaps ty = BuildAxisTaps(sh, dh, method);
     ForRowBands(dh, static_cast<size_t>(dw) * dh, [&](int y0, int y1) {
-      ResizeBand<C, T>(src, sstride, dst, dstride, dw, tx, ty, y0, y1);
+      ResizeBand<C, T>(src, sw, sstride, dst, dstride, dw, tx, ty, y0, y1);
     });
   } catch (const std::bad_alloc&) {
     return -1;
@@ -243,58 +278,94 @@ int ResizeImage32f(const float* src, int sw, int sh, int sstride, float* dst, in
                                  reinterpret_cast<uint8_t*>(dst), dw, dh, dstride, method);
 }
 
+namespace {
+
+// Box filter of output rows [y0, y1). Column sums over the window rows are
+// updated row by row; along a row a prefix sum of the column sums (with the
+// replicated border) gives each window sum as one difference.
+void BoxFilterBand(const uint8_t* src, size_t sstride, uint8_t* dst, size_t dstride, int w,
+                   int h, int kw, int kh, int y0, int y1) {
+  const int ax = (kw - 1) / 2, ay = (kh - 1) / 2;
+  const uint64_t area = static_cast<uint64_t>(kw) * kh;
+  const uint64_t half = area / 2;
+  // Exact division by a multiplication: with n < 2^bits, shift =
+  // bits + ceil(log2 area) and magic = ceil(2^shift / area), (n x magic) >>
+  // shift is n / area for every such n (the error stays below 1 / area).
+  int bits = 0, logArea = 0;
+  while ((uint64_t(1) << bits) <= 256 * area) ++bits;
+  while ((uint64_t(1) << logArea) < area) ++logArea;
+  const int shift = bits + logArea;
+  const bool useMagic = bits <= 31 && shift <= 63;
+  const uint64_t magic = useMagic ? ((uint64_t(1) << shift) + area - 1) / area : 0;
+  const double inverse = 1.0 / static_cast<double>(area);
+  std::vector<uint32_t> column(w, 0);
+  std::vector<uint64_t> prefix(static_cast<size_t>(w) + kw);
+  auto rowAt = [&](long r) {
+    return src + static_cast<size_t>(std::clamp<long>(r, 0, h - 1)) * sstride;
+  };
+  for (long r = static_cast<long>(y0) - ay; r <= static_cast<long>(y0) - ay + kh - 1; ++r) {
+    const uint8_t* s = rowAt(r);
+    for (int x = 0; x < w; ++x) column[x] += s[x];
+  }
+  for (int y = y0; y < y1; ++y) {
+    if (y > y0) {
+      const uint8_t* add = rowAt(static_cast<long>(y) - ay + kh - 1);
+      const uint8_t* sub = rowAt(static_cast<long>(y) - 1 - ay);
+      uint32_t* c = column.data();
+      for (int x = 0; x < w; ++x) c[x] += static_cast<uint32_t>(add[x]) - sub[x];
+    }
+    // prefix[i] = sum of the extended row's first i column sums, the
+    // extended row being column[clamp(i - ax)] for i = 0 .. w + kw - 2.
+    uint64_t running = 0;
+    size_t i = 0;
+    uint64_t* pre = prefix.data();
+    pre[0] = 0;
+    const size_t extLen = static_cast<size_t>(w) + kw - 1;
+    const size_t leftEnd = std::min<size_t>(ax, extLen);
+    const size_t middleEnd = std::min<size_t>(static_cast<size_t>(ax) + w, extLen);
+    for (; i < leftEnd; ++i) pre[i + 1] = running += column[0];
+    for (; i < middleEnd; ++i) pre[i + 1] = running += column[i - ax];
+    for (; i < extLen; ++i) pre[i + 1] = running += column[w - 1];
+    uint8_t* out = dst + static_cast<size_t>(y) * dstride;
+    if (useMagic) {
+      for (int x = 0; x < w; ++x) {
+        const uint64_t n = pre[x + kw] - pre[x] + half;
+        out[x] = static_cast<uint8_t>((n * magic) >> shift);
+      }
+    } else {
+      for (int x = 0; x < w; ++x) {
+        const uint64_t n = pre[x + kw] - pre[x] + half;
+        // n / area by the reciprocal: off by at most one, corrected exactly.
+        uint64_t q = static_cast<uint64_t>(static_cast<double>(n) * inverse);
+        if (q * area > n) --q;
+        else if ((q + 1) * area <= n) ++q;
+        out[x] = static_cast<uint8_t>(q);
+      }
+    }
+  }
+}
+
+}  // namespace
+
 // The window of output pixel (x, y) covers columns x - (kw - 1) / 2 ..
 // x + kw / 2 and rows likewise (centred for odd sides, one more pixel after
 // the centre than before it for even ones); positions outside the image take
 // the nearest edge pixel. The mean is rounded to nearest, halves up:
-// (sum + area / 2) / area. Column sums are updated row by row and a running
-// sum slides along each row, so the cost does not depend on the mask size.
+// (sum + area / 2) / area. The cost does not depend on the mask size.
 int BoxFilter8(const uint8_t* src, int sstride, uint8_t* dst, int dstride, int w, int h,
                int kw, int kh) {
   if (src == nullptr || dst == nullptr || w <= 0 || h <= 0 || kw <= 0 || kh <= 0) return -1;
   if (sstride < w || dstride < w) return -1;
-  // The sums must stay exact in the 32-bit column sums and in doubles.
+  // The sums must stay exact: 32-bit column sums, and whole sums far below
+  // 2^53 for the reciprocal estimate.
   if (static_cast<uint64_t>(kh) * 255 > UINT32_MAX ||
-      static_cast<double>(kw) * kh * 255 > 9.0e15)
+      static_cast<double>(kw) * kh * 256 > 1.0e15)
     return -1;
   if (src == dst) return -1;  // rows are read after earlier rows were written
   try {
-    const int ax = (kw - 1) / 2, ay = (kh - 1) / 2;
-    const uint64_t area = static_cast<uint64_t>(kw) * kh;
-    const uint64_t half = area / 2;
-    const double areaD = static_cast<double>(area);
-    std::vector<uint32_t> column(w, 0);
-    std::vector<uint32_t> extended(static_cast<size_t>(w) + kw - 1);
-    auto rowAt = [&](long r) {
-      return src + static_cast<size_t>(std::clamp<long>(r, 0, h - 1)) * sstride;
-    };
-    for (long r = -ay; r <= static_cast<long>(kh) - 1 - ay; ++r) {
-      const uint8_t* s = rowAt(r);
-      for (int x = 0; x < w; ++x) column[x] += s[x];
-    }
-    for (int y = 0; y < h; ++y) {
-      if (y > 0) {
-        const uint8_t* add = rowAt(static_cast<long>(y) - ay + kh - 1);
-        const uint8_t* sub = rowAt(static_cast<long>(y) - 1 - ay);
-        uint32_t* c = column.data();
-        for (int x = 0; x < w; ++x) c[x] += static_cast<uint32_t>(add[x]) - sub[x];
-      }
-      // The row of column sums with the replicated border on both sides.
-      const size_t extLen = extended.size();
-      for (size_t i = 0; i < extLen; ++i) {
-        const long x = std::clamp<long>(static_cast<long>(i) - ax, 0, w - 1);
-        extended[i] = column[x];
-      }
-      uint8_t* out = dst + static_cast<size_t>(y) * dstride;
-      uint64_t sum = 0;
-      for (int k = 0; k < kw; ++k) sum += extended[k];
-      for (int x = 0; x < w; ++x) {
-        if (x > 0) sum += static_cast<uint64_t>(extended[x + kw - 1]) - extended[x - 1];
-        // Exact: the quotient of integers below 2^53 never rounds across an
-        // integer in double precision.
-        out[x] = static_cast<uint8_t>(static_cast<double>(sum + half) / areaD);
-      }
-    }
+    ForRowBands(h, static_cast<size_t>(w) * h, [&](int y0, int y1) {
+      BoxFilterBand(src, sstride, dst, dstride, w, h, kw, kh, y0, y1);
+    });
   } catch (const std::bad_alloc&) {
     return -1;
   }

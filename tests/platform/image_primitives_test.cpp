@@ -164,6 +164,15 @@ TEST(BoxFilter, EdgesAndFailures) {
   EXPECT_EQ(dst[1], 20);       // 2 of 9 (rows -1 and 0, column 0): 180 / 9
   EXPECT_EQ(dst[1 * 4 + 1], 10);
   EXPECT_EQ(dst[2 * 4 + 2], 0);
+  // A mask so tall that the exact division takes its wide path: two rows
+  // a, b and a window of 9,000,001 rows hold 4,500,001 copies of the own row.
+  const uint8_t two[2 * 3] = {10, 10, 10, 251, 251, 251};
+  uint8_t out[2 * 3];
+  const int64_t kh = 9000001;
+  ASSERT_EQ(BoxFilter8(two, 3, out, 3, 3, 2, 1, static_cast<int>(kh)), 0);
+  const int64_t near = 4500001, far = 4500000;
+  EXPECT_EQ(out[0], (10 * near + 251 * far + kh / 2) / kh);
+  EXPECT_EQ(out[3], (251 * near + 10 * far + kh / 2) / kh);
   EXPECT_EQ(BoxFilter8(src, 4, src, 4, 4, 4, 3, 3), -1);  // in place
   EXPECT_EQ(BoxFilter8(src, 4, dst, 4, 4, 4, 0, 3), -1);
   EXPECT_EQ(BoxFilter8(nullptr, 4, dst, 4, 4, 4, 3, 3), -1);
