@@ -48,7 +48,7 @@ int get_map_extent(MapContext& context, double west, double north, double east, 
 // Draws the loaded map into `pixels` (width x height x 4 bytes R, G, B, A,
 // straight alpha, rows top-down). Every pixel is written, alpha 0 where
 // nothing is drawn. The out values are the extent drawn, in the projection's
-// units (also after a failure, when the area is usable; else 0). 0 on
+// units (also after a failure, when the area is usable; else unchanged). 0 on
 // success, -1 on failure: nothing loaded, a map whose srs is not of that
 // projection, a render error (the buffer is then fully transparent; a null
 // buffer is left alone). A size other than the loaded one works from 16 to

@@ -178,10 +178,8 @@ long render_to_buffer(MapContext& context, double west, double north, double eas
                       double south, uint8_t* pixels, int width, int height, double* minX,
                       double* minY, double* maxX, double* maxY, void* callback, int projection) {
   (void)callback;  // progress reports are not supported
-  SetOut(minX, 0.0);
-  SetOut(minY, 0.0);
-  SetOut(maxX, 0.0);
-  SetOut(maxY, 0.0);
+  // The out values are only written once known: callers seed them with the
+  // last extent and keep it when the area is unusable.
   if (!pixels || !MapImageSizeValid(width, height)) {
     std::fprintf(stderr, "map library: no buffer to render %d x %d pixels into\n", width, height);
     return -1;

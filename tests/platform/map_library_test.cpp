@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -268,10 +269,14 @@ TEST(MapLibraryArea, BadArgumentsFailAndLoseNothing) {
                                   c.projection),
               -1.0);
     if (c.width > 0 && c.height > 0 && c.width < 65536) {
-      Image image = Render(context, c.west, c.north, c.east, c.south, c.width, c.height,
-                           c.projection);
-      EXPECT_EQ(image.result, -1);
-      EXPECT_TRUE(image.AllTransparent());
+      std::vector<uint8_t> pixels(size_t(c.width) * c.height * 4, 0xAB);
+      double extent[4] = {1, 2, 3, 4};  // the last extent, kept
+      EXPECT_EQ(render_to_buffer(context, c.west, c.north, c.east, c.south, pixels.data(),
+                                 c.width, c.height, &extent[0], &extent[1], &extent[2],
+                                 &extent[3], nullptr, c.projection),
+                -1);
+      EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0), long(pixels.size()));
+      EXPECT_TRUE(extent[0] == 1 && extent[1] == 2 && extent[2] == 3 && extent[3] == 4);
     }
   }
   // No buffer: nothing to clear, no crash.
