@@ -1,0 +1,213 @@
+// The frame of a map definition: header, Map element, font sets, which style
+// groups a class gets, the result flag, the file write and its failures, and
+// the agreement of the main-thread and worker writers.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/platform.h"
+#include "writer_test_support.h"
+
+namespace {
+
+class MapDefinitionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = MakeScratchFolder("stylewriter_frame");
+    SetUpMainWriterState("/data/tervisol/");
+    path = folder + "osmdef.xml";
+  }
+  int Write(int layerClass) { return WriteMapDefinition(path.c_str(), layerClass); }
+  std::string folder, path;
+};
+
+TEST_F(MapDefinitionTest, HeaderAndMapElementInBothProjections) {
+  for (int projection : {0, 1}) {
+    MapStyle.projection = projection;
+    Write(5);
+    Definition def(path);
+    ASSERT_TRUE(def.ok) << def.text.substr(0, 300);
+    EXPECT_EQ(def.text.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n\n", 0), 0u);
+    EXPECT_STREQ(def.Map()->Attribute("background-color"), "transparent");
+    EXPECT_STREQ(def.Map()->Attribute("srs"),
+                 projection == 0 ? "EPSG:4326"
+                                 : "+proj=merc +a=6378137 +b=6378137 +lat_ts=0.0 +lon_0=0.0 "
+                                   "+x_0=0.0 +y_0=0 +k=1.0 +units=m +nadgrids=@null +no_defs "
+                                   "+over");
+    EXPECT_EQ(def.text.substr(def.text.size() - 7), "</Map>\n");
+  }
+}
+
+TEST_F(MapDefinitionTest, FontSetsOnlyForLabelClassesAndThePreview) {
+  struct Case {
+    int layerClass, viewMode;
+    bool fontSets;
+  } cases[] = {{5, 1, false}, {0, 1, false}, {119, 1, false}, {120, 1, true},
+               {121, 1, true}, {122, 1, true}, {119, 0, true}};
+  for (const Case& c : cases) {
+    ViewMode = c.viewMode;
+    Write(c.layerClass);
+    Definition def(path);
+    ASSERT_TRUE(def.ok) << c.layerClass;
+    EXPECT_EQ(def.Children("FontSet").size(), c.fontSets ? 16u : 0u) << c.layerClass;
+  }
+}
+
+TEST_F(MapDefinitionTest, FontSetFacesAreConvertedAndEscaped) {
+  auto setFace = [](int slot, std::u16string_view face) {
+    U16Copy(MapStyle.fonts[slot].faceName, 128, face);
+  };
+  setFace(0, u"Liberation Serif Bold");
+  setFace(1, u"A&B <Condensed> \"Wide\"");
+  setFace(2, u"");
+  setFace(3, u"Caf\u00e9 \u65e5\u672c");
+  Write(121);
+  Definition def(path);
+  ASSERT_TRUE(def.ok);
+  const char* names[16] = {"country-fonts", "city-fonts",   "town-fonts",     "suburb-fonts",
+                           "village-fonts", "hamlet-fonts", "island-fonts",   "leisure-fonts",
+                           "wood-fonts",    "peak-fonts",   "peakelevation-fonts", "lakes-fonts",
+                           "tourism-fonts", "book-fonts",   "bold-fonts",     "oblique-fonts"};
+  std::vector<TiXmlElement*> sets = def.Children("FontSet");
+  ASSERT_EQ(sets.size(), 16u);
+  std::vector<std::string> firstFaces;
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_STREQ(sets[i]->Attribute("name"), names[i]);
+    TiXmlElement* first = sets[i]->FirstChildElement("Font");
+    ASSERT_TRUE(first);
+    TiXmlElement* second = first->NextSiblingElement("Font");
+    ASSERT_TRUE(second);
+    EXPECT_STREQ(second->Attribute("face-name"), "unifont Medium");
+    EXPECT_EQ(second->NextSiblingElement("Font"), nullptr);
+    firstFaces.push_back(first->Attribute("face-name"));
+  }
+  EXPECT_EQ(firstFaces[0], "Liberation Serif Bold");
+  EXPECT_EQ(firstFaces[1], "A&B <Condensed> \"Wide\"");
+  EXPECT_EQ(firstFaces[2], "");
+  EXPECT_EQ(firstFaces[3], "Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac");
+  EXPECT_EQ(firstFaces[13], "DejaVu Sans Book");
+  EXPECT_EQ(firstFaces[14], "DejaVu Sans Bold");
+  EXPECT_EQ(firstFaces[15], "DejaVu Sans Oblique");
+  // Plain ASCII names are written byte for byte.
+  EXPECT_NE(def.text.find("    <Font face-name=\"Liberation Serif Bold\" />\n"), std::string::npos);
+}
+
+TEST_F(MapDefinitionTest, NoInstalledRegionWritesNothingAndRemovesAnOldFile) {
+  Write(0);
+  ASSERT_TRUE(FileExists(path));
+  for (int b = 0; b < kRegionCount; ++b) RegionInstalled[b] = 0;
+  EXPECT_EQ(Write(0), 0);
+  EXPECT_FALSE(FileExists(path));
+}
+
+TEST_F(MapDefinitionTest, UnwritableFileGivesZeroAndLeavesNoStaleDefinition) {
+  std::string missingFolder = folder + "no/such/folder/osmdef.xml";
+  EXPECT_EQ(WriteMapDefinition(missingFolder.c_str(), 0), 0);
+  EXPECT_FALSE(FileExists(missingFolder));
+
+  // A read-only folder: the old definition must not survive a failed write.
+  std::string ro = folder + "readonly/";
+  ASSERT_EQ(mkdir(ro.c_str(), 0700), 0);
+  std::string roPath = ro + "osmdef.xml";
+  ASSERT_EQ(WriteMapDefinition(roPath.c_str(), 0), 1);
+  chmod(ro.c_str(), 0500);
+  if (access(ro.c_str(), W_OK) == 0) {
+    chmod(ro.c_str(), 0700);
+    GTEST_SKIP() << "running with rights that ignore folder permissions";
+  }
+  EXPECT_EQ(WriteMapDefinition(roPath.c_str(), 0), 0);
+  chmod(ro.c_str(), 0700);
+  // Either the file is gone or it was never replaced by a partial one; the
+  // caller sees 0 and does not load it.
+  EXPECT_FALSE(FileExists(roPath + ".part"));
+
+  EXPECT_EQ(WriteMapDefinition(nullptr, 0), 0);
+  EXPECT_EQ(WriteMapDefinition("", 0), 0);
+  EXPECT_EQ(Write(-1), 0);
+  EXPECT_EQ(Write(123), 0);
+}
+
+TEST_F(MapDefinitionTest, OversizedDefinitionIsAbandoned) {
+  // Every layer repeats the data folder: a folder name of 200 kB makes class
+  // 82 over eight regions far larger than the limit.
+  Write(82);
+  ASSERT_TRUE(FileExists(path));
+  DatabaseFolder = "/" + std::string(200000, 'd') + "/";
+  for (int b = 0; b < kRegionCount; ++b) RegionInstalled[b] = 1;
+  EXPECT_EQ(Write(82), 0);
+  EXPECT_FALSE(FileExists(path));
+}
+
+TEST_F(MapDefinitionTest, EmptyDataFolderCountsAsEmpty) {
+  Write(0);
+  DatabaseFolder.clear();
+  EXPECT_EQ(Write(0), 0);
+  EXPECT_FALSE(FileExists(path));
+}
+
+TEST_F(MapDefinitionTest, DataFolderIsEscapedAndEndsInASlash) {
+  DatabaseFolder = "/data/R&D <maps>";
+  Write(2);
+  Definition def(path);
+  ASSERT_TRUE(def.ok);
+  EXPECT_EQ(LayerParameter(def.Layer("world_highpolygon"), "file"),
+            "/data/R&D <maps>/world/world.shp");
+}
+
+TEST_F(MapDefinitionTest, ResultFlagOfTheFrameGroups) {
+  struct Case {
+    int layerClass, transparentAreas, countryBorders, federalBorders, result;
+  } cases[] = {
+      {0, 0, 0, 0, 1}, {0, 1, 0, 0, 1}, {0, 2, 0, 0, 0},   {2, 0, 0, 0, 1},
+      {2, 2, 0, 0, 0}, {119, 0, 0, 0, 0}, {119, 0, 1, 0, 1}, {119, 2, 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    MapStyle.transparentAreas = uint8_t(c.transparentAreas);
+    MapStyle.showCountryBorders = uint8_t(c.countryBorders);
+    MapStyle.showFederalBorders = uint8_t(c.federalBorders);
+    EXPECT_EQ(Write(c.layerClass), c.result) << c.layerClass << " " << c.transparentAreas;
+    // A definition with nothing to draw is still complete.
+    Definition def(path);
+    EXPECT_TRUE(def.ok) << c.layerClass;
+  }
+}
+
+TEST_F(MapDefinitionTest, MainThreadAndWorkerWriteTheSameText) {
+  RenderWorker worker;
+  worker.style = MapStyle;
+  worker.databaseFolder = DatabaseFolder;
+  worker.regionFlags[7] = 1;
+  std::string workerPath = folder + "osmdef_3.xml";
+  MapStyle.backgroundMode = 2;
+  worker.style.backgroundMode = 2;
+  for (int layerClass : {0, 2, 5, 35, 59, 70, 75, 81, 82, 83, 90, 99, 112, 118, 119, 121, 122}) {
+    int a = Write(layerClass);
+    int b = worker.WriteMapDefinition(workerPath.c_str(), layerClass);
+    EXPECT_EQ(a, b) << layerClass;
+    EXPECT_EQ(ReadFileText(path), ReadFileText(workerPath)) << layerClass;
+  }
+  EXPECT_GT(worker.scaleDenominator, 0.0);
+  EXPECT_EQ(worker.writerScratch, ReadFileText(workerPath));
+}
+
+TEST_F(MapDefinitionTest, WorkerWithoutDataFolderAnswersEmpty) {
+  RenderWorker worker;
+  worker.style = MapStyle;
+  worker.regionFlags[7] = 1;
+  SetRegistryFilePath(folder + "no-registry.ini");
+  EXPECT_EQ(ReadWorkerDatabaseFolder(worker), -1);
+  EXPECT_TRUE(worker.databaseFolder.empty());
+  std::string workerPath = folder + "osmdef_1.xml";
+  EXPECT_EQ(worker.WriteMapDefinition(workerPath.c_str(), 0), 0);
+  EXPECT_FALSE(FileExists(workerPath));
+
+  ASSERT_EQ(RegistryWriteString(kRegKeyDataBase, kRegValueDataBaseDir, u"C:\\Karten\\Daten\\"), 0);
+  EXPECT_EQ(ReadWorkerDatabaseFolder(worker), 0);
+  EXPECT_EQ(worker.databaseFolder.back(), '/');
+  EXPECT_EQ(worker.databaseFolder.find('\\'), std::string::npos);
+  EXPECT_EQ(worker.WriteMapDefinition(workerPath.c_str(), 0), 1);
+  SetRegistryFilePath("");
+}
+
+}  // namespace
