@@ -166,7 +166,8 @@ size_t EncodeJxl(const uint8_t* pixels, int width, int height, int channels, uin
        JxlEncoderSetFrameLossless(frame, JXL_FALSE) == JXL_ENC_SUCCESS &&
        JxlEncoderFrameSettingsSetOption(frame, JXL_ENC_FRAME_SETTING_EFFORT, 3) ==
            JXL_ENC_SUCCESS &&
-       JxlEncoderFrameSettingsSetOption(frame, JXL_ENC_FRAME_SETTING_PHOTON_NOISE, 0) ==
+       // Photon noise is a float option in this library.
+       JxlEncoderFrameSettingsSetFloatOption(frame, JXL_ENC_FRAME_SETTING_PHOTON_NOISE, 0.0f) ==
            JXL_ENC_SUCCESS &&
        JxlEncoderFrameSettingsSetOption(frame, JXL_ENC_FRAME_SETTING_DOTS, 0) ==
            JXL_ENC_SUCCESS;
