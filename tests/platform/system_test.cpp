@@ -1,8 +1,11 @@
 // System language, CPU flags, starting programs, the application lock.
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -148,10 +151,38 @@ TEST(System, OpenWithDesktopStartsTheViewerAndReapsIt) {
   EXPECT_EQ(OpenWithDesktop(""), -1);
 }
 
-TEST(System, NoDisplayNoScreenSize) {
-  ScopedEnv display("DISPLAY", nullptr);
-  int w = -1, h = -1;
-  EXPECT_FALSE(PrimaryScreenSize(w, h));
+TEST(System, ScreenSizeOfTheDisplay) {
+  {
+    ScopedEnv display("DISPLAY", nullptr);
+    int w = -1, h = -1;
+    EXPECT_FALSE(PrimaryScreenSize(w, h));
+  }
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
+  // A virtual screen of a known size on a display number of our own.
+  const std::string number = std::to_string(90 + getpid() % 400);
+  const std::string name = ":" + number;  // made before fork: the child must not allocate
+  pid_t server = fork();
+  ASSERT_GE(server, 0);
+  if (server == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x744x24",
+          "-nolisten", "tcp", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ScopedEnv display("DISPLAY", name.c_str());
+  int w = 0, h = 0;
+  bool ok = false;
+  for (int i = 0; i < 300 && !ok; ++i) {
+    ok = PrimaryScreenSize(w, h);
+    if (!ok) SleepMilliseconds(20);
+  }
+  kill(server, SIGTERM);
+  waitpid(server, nullptr, 0);
+  ASSERT_TRUE(ok) << "Xvfb did not come up";
+  EXPECT_EQ(w, 1280);
+  EXPECT_EQ(h, 744);
 }
 
 TEST(System, SleepAndTheRecursiveAppLock) {
