@@ -1,0 +1,129 @@
+// The font renaming set-up tool: the renamed face as FreeType (and so the
+// renderer) sees it, a sound file, and refusals that leave nothing behind.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string kUnifont = "/usr/share/fonts/opentype/unifont/unifont.otf";
+const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+int RunTool(std::vector<std::string> args) {
+  const std::string tool = std::string(TV_BUILD_DIR) + "/tools/tervisol-fontrename";
+  args.insert(args.begin(), tool);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+struct FaceInfo {
+  std::string family, style;
+  long glyphs = -1;
+};
+
+FaceInfo ReadFace(const std::string& path) {
+  FaceInfo info;
+  FT_Library library;
+  if (FT_Init_FreeType(&library) != 0) return info;
+  FT_Face face;
+  if (FT_New_Face(library, path.c_str(), 0, &face) == 0) {
+    info.family = face->family_name ? face->family_name : "";
+    info.style = face->style_name ? face->style_name : "";
+    info.glyphs = face->num_glyphs;
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(library);
+  return info;
+}
+
+TEST(FontRename, RenamedFacesKeepTheirGlyphsUnderTheNewName) {
+  const std::string folder = MakeScratchFolder("fontrename");
+  struct Case {
+    std::string in, family, style;
+  };
+  const Case cases[] = {
+      {kUnifont, "unifont", "Medium"},  // OpenType, the program's fallback face
+      {kDejaVu, "Test Sans", "Light"},   // TrueType
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    if (!Exists(c.in)) GTEST_SKIP() << c.in << " is not installed";
+    const std::string out = folder + "renamed.font";
+    ASSERT_EQ(RunTool({c.in, out, c.family, c.style}), 0);
+    const FaceInfo before = ReadFace(c.in), after = ReadFace(out);
+    EXPECT_EQ(after.family, c.family);
+    EXPECT_EQ(after.style, c.style);
+    EXPECT_EQ(after.glyphs, before.glyphs);
+    EXPECT_GT(after.glyphs, 100);
+    // The whole file sums to the magic value the head table's adjustment
+    // promises.
+    const std::vector<uint8_t> bytes = ReadBytes(out);
+    ASSERT_EQ(bytes.size() % 4, 0u);
+    uint32_t sum = 0;
+    for (size_t i = 0; i < bytes.size(); i += 4)
+      sum += uint32_t(bytes[i]) << 24 | uint32_t(bytes[i + 1]) << 16 |
+             uint32_t(bytes[i + 2]) << 8 | bytes[i + 3];
+    EXPECT_EQ(sum, 0xB1B0AFBAu);
+    EXPECT_FALSE(Exists(out + ".part"));
+  }
+}
+
+TEST(FontRename, RefusalsLeaveNoFileBehind) {
+  const std::string folder = MakeScratchFolder("fontrename-bad");
+  std::ofstream(folder + "not-a-font.ttf") << "certainly not a font, but long enough to look at";
+  std::ofstream(folder + "short.ttf") << "ab";
+  // A font whose table directory points past its end.
+  std::vector<uint8_t> truncated = ReadBytes(kDejaVu);
+  if (truncated.size() > 4096) truncated.resize(4096);
+  std::ofstream(folder + "truncated.ttf", std::ios::binary)
+      .write(reinterpret_cast<const char*>(truncated.data()), long(truncated.size()));
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+  };
+  const std::string out = folder + "out.otf";
+  const Case cases[] = {
+      {{folder + "missing.ttf", out, "a", "b"}, 1},
+      {{folder + "not-a-font.ttf", out, "a", "b"}, 1},
+      {{folder + "short.ttf", out, "a", "b"}, 1},
+      {{folder + "truncated.ttf", out, "a", "b"}, 1},
+      {{kDejaVu, out, "", "b"}, 2},
+      {{kDejaVu, out, "caf\xC3\xA9", "b"}, 2},
+      {{kDejaVu, out, "a"}, 2},
+      {{kDejaVu, folder + "no-such-folder/out.otf", "a", "b"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 2 ? c.args[2] : ""));
+    EXPECT_EQ(RunTool(c.args), c.exitCode);
+    EXPECT_FALSE(Exists(out));
+    EXPECT_FALSE(Exists(out + ".part"));
+  }
+}
+
+}  // namespace
