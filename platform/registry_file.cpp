@@ -21,6 +21,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -142,7 +143,14 @@ std::string QuoteIfNeeded(std::string_view v) {
 }
 
 // Writes `text` to a temporary file beside `path` and renames it over `path`.
-bool ReplaceFileAtomically(const std::string& path, const std::string& text) {
+// When `path` is a symbolic link (an installation may point the program
+// folder's file elsewhere), the file it names is replaced, not the link.
+bool ReplaceFileAtomically(const std::string& linkOrPath, const std::string& text) {
+  std::string path = linkOrPath;
+  if (char* real = realpath(linkOrPath.c_str(), nullptr)) {
+    path = real;
+    std::free(real);
+  }
   std::string tmp = path + ".XXXXXX";
   int fd = mkstemp(tmp.data());
   if (fd < 0) return false;

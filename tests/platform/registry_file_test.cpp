@@ -1,5 +1,6 @@
 // The registry stand-in file.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -128,6 +129,18 @@ TEST_F(RegistryFile, WriteCreatesThenUpdatesKeepingTheRest) {
     ++entries;
   }
   EXPECT_EQ(entries, 1);
+}
+
+TEST_F(RegistryFile, WriteThroughALinkKeepsTheLink) {
+  const std::string real = folder_ + "/real.ini";
+  { std::ofstream(real) << "[K]\nV=1\n"; }
+  ASSERT_EQ(symlink(real.c_str(), path_.c_str()), 0);
+  ASSERT_EQ(RegistryWriteString(u"K", u"V", u"2"), kRegOk);
+  struct stat st;
+  ASSERT_EQ(lstat(path_.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  std::ifstream f(real);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "[K]\nV=2\n");
 }
 
 TEST_F(RegistryFile, RefusesWhatTheFileCannotHold) {
