@@ -1,0 +1,339 @@
+// Every layer class written for the Liechtenstein data must load and render,
+// at a large and a small scale, in both projections; the land and area
+// classes present in the data must draw something. Contact sheets of all
+// classes go to test-output/ for a look.
+#include <sqlite3.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "platform/map_library.h"
+#include "writer_test_support.h"
+
+extern char** environ;
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- Map library set-up -------------------------------------------------------
+int RunFontRename(const std::string& in, const std::string& out) {
+  std::string tool = std::string(TV_BUILD_DIR) + "/tools/tervisol-fontrename";
+  std::vector<std::string> args = {tool, in, out, "unifont", "Medium"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::u16string Widen(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+class RenderEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    std::string program = std::string(TV_BUILD_DIR) + "/program/";
+    ASSERT_EQ(init_map(program.c_str()), 0);
+    std::string fonts = program + "lib/mapnik/fonts";
+    if (fs::exists(fonts + "/unifont-medium.otf")) {
+      init_fonts(Widen(fonts).c_str());
+      return;
+    }
+    init_fonts(u"/usr/share/fonts/truetype/dejavu");
+    std::string scratch = MakeScratchFolder("stylewriter-fonts");
+    if (RunFontRename("/usr/share/fonts/opentype/unifont/unifont.otf",
+                      scratch + "unifont-medium.otf") == 0)
+      init_fonts(Widen(scratch).c_str());
+  }
+};
+const ::testing::Environment* const gEnvironment =
+    ::testing::AddGlobalTestEnvironment(new RenderEnvironment);
+
+// ---- Data folder ------------------------------------------------------------------
+// The data builder's output when the build has one; otherwise a folder made
+// here whose regional databases are all the whole Liechtenstein extract
+// (each theme then holds every object, which is enough to load and draw).
+struct DataFolder {
+  std::string path;
+  bool madeHere = false;
+};
+
+DataFolder& RenderData() {
+  static DataFolder data;
+  if (!data.path.empty()) return data;
+  std::string built = std::string(TV_BUILD_DIR) + "/data/";
+  if (fs::exists(built + "world/europe_points_lite.sqlite")) {
+    data.path = built;
+  } else {
+    data.path = MakeScratchFolder("stylewriter-render-data");
+    data.madeHere = true;
+    fs::create_directories(data.path + "world");
+    fs::create_directories(data.path + "symbols");
+    fs::create_directories(data.path + "bluemarble");
+  }
+  return data;
+}
+
+// A copy of the extract with the tables some themes carry under other names
+// ("landuse" of the forest themes, "boundary" of the border and national-park
+// themes), each with the R-tree the sqlite input looks for.
+std::string DerivedDatabase() {
+  static std::string path;
+  if (!path.empty()) return path;
+  path = RenderData().path + "derived.sqlite";
+  std::string src = SharedDataFolder() + "/osm/liechtenstein_4326.sqlite";
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return path;
+  std::string sql =
+      "ATTACH '" + src + "' AS src;"
+      "CREATE TABLE IF NOT EXISTS landuse AS SELECT * FROM src.planet_osm_polygon"
+      "  WHERE landuse IS NOT NULL OR \"natural\" IS NOT NULL OR name IS NOT NULL;"
+      "CREATE TABLE IF NOT EXISTS boundary AS SELECT * FROM src.planet_osm_polygon"
+      "  WHERE boundary IS NOT NULL;"
+      "CREATE TABLE IF NOT EXISTS planet_osm_polygon AS SELECT * FROM src.planet_osm_polygon;";
+  for (const char* table : {"landuse", "boundary", "planet_osm_polygon"}) {
+    std::string t = table;
+    sql += "CREATE VIRTUAL TABLE IF NOT EXISTS idx_" + t +
+           "_way USING rtree(pkid, xmin, xmax, ymin, ymax);"
+           "INSERT INTO idx_" + t + "_way SELECT * FROM src.idx_planet_osm_polygon_way"
+           "  WHERE pkid IN (SELECT fid FROM " + t + ");";
+  }
+  char* error = nullptr;
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+    ADD_FAILURE() << "derived database: " << (error ? error : "?");
+    sqlite3_free(error);
+  }
+  sqlite3_close(db);
+  return path;
+}
+
+std::string Placeholder() {
+  static std::string path;
+  if (path.empty()) {
+    std::vector<uint8_t> px(8 * 8 * 4, 0);
+    for (size_t i = 0; i < px.size(); i += 4) px[i] = 200, px[i + 3] = 255;
+    path = SaveTestPng("stylewriter_placeholder_symbol", px.data(), 8, 8);
+  }
+  return path;
+}
+
+// Makes every file the definition names exist in a folder made here.
+void ProvideFilesOf(const Definition& def) {
+  if (!RenderData().madeHere) return;
+  std::string shared = SharedDataFolder();
+  auto provide = [&](const std::string& file, const std::string& table) {
+    if (file.empty() || fs::exists(file)) return;
+    fs::create_directories(fs::path(file).parent_path());
+    std::string name = fs::path(file).filename().string();
+    std::string target;
+    if (name.size() > 7 && name.substr(name.size() - 7) == ".sqlite") {
+      if (name == "admin_lowpolygon.sqlite") target = shared + "/world/admin_lowpolygon.sqlite";
+      else if (table == "landuse" || table == "boundary") target = DerivedDatabase();
+      else target = shared + "/osm/liechtenstein_4326.sqlite";
+    } else if (name.find(".tif") != std::string::npos) {
+      target = shared + (name.find("_mercator") != std::string::npos ? "/raster/test_mercator.tiff"
+                                                                     : "/raster/test_wgs84.tiff");
+    } else if (name.find(".png") != std::string::npos) {
+      target = Placeholder();
+    } else {
+      // Shapefiles: link every part of the shared twin.
+      std::string stem = fs::path(file).stem().string();
+      for (const char* ext : {".shp", ".shx", ".dbf", ".prj"}) {
+        std::string to = fs::path(file).parent_path().string() + "/" + stem + ext;
+        std::error_code ec;
+        if (!fs::exists(to)) fs::create_symlink(shared + "/world/" + stem + ext, to, ec);
+      }
+      return;
+    }
+    std::error_code ec;
+    fs::create_symlink(target, file, ec);
+  };
+  for (TiXmlElement* layer : def.Children("Layer"))
+    provide(LayerParameter(layer, "file"), LayerParameter(layer, "table"));
+  // Pictures of symbolizers.
+  std::vector<const TiXmlElement*> stack;
+  for (TiXmlElement* style : def.Children("Style")) stack.push_back(style);
+  while (!stack.empty()) {
+    const TiXmlElement* e = stack.back();
+    stack.pop_back();
+    if (const char* file = e->Attribute("file")) provide(file, "");
+    for (const TiXmlElement* c = e->FirstChildElement(); c; c = c->NextSiblingElement())
+      stack.push_back(c);
+  }
+}
+
+// ---- Rendering ---------------------------------------------------------------------
+// A record with every class switched on and labels in the local language (the
+// extract has no translated name columns).
+void SwitchEverythingOn(MapStyleRecord& s) {
+  for (uint8_t& b : s.layerSwitches) b = 1;
+  for (uint8_t* b : {&s.showStadium, &s.showAthleticsTrack, &s.showZoo, &s.showBeach,
+                     &s.showPlayground, &s.showMiniGolf, &s.showSwimmingPools, &s.showPier,
+                     &s.showHarbourDam, &s.showPowerStation, &s.showPlaceOfWorship, &s.showApron,
+                     &s.showRunway, &s.showTerminal, &s.showTrees, &s.showStations,
+                     &s.showOtherSymbols, &s.showSustenance, &s.showEducation,
+                     &s.showTransportation, &s.showFinancial, &s.showHealthcare,
+                     &s.showEntertainment, &s.showTourismSymbols, &s.showDirections,
+                     &s.showTourismLabels, &s.showCountryBorders, &s.showFederalBorders})
+    *b = 1;
+  s.oceanStyle = 1;
+  s.railDisplayMode = 2;
+  s.tramDisplayMode = 2;
+  s.ferryDisplayMode = 1;
+  s.minorRoadDisplayMode = s.secondaryDisplayMode = 2;
+  for (uint8_t& m : s.roadDisplayMode) m = 2;
+  for (PathLineStyle* p : {&s.pedestrianLine, &s.footwayLine, &s.bridlewayLine, &s.pathLine,
+                           &s.trackLine, &s.cycleLine})
+    p->displayOn = 1;
+  for (uint8_t& m : s.placeLabelMode) m = 2;
+  for (uint8_t& m : s.natureLabelMode) m = 2;
+  s.preferredLanguage = 0;
+  s.alternativeLanguage = 4;
+  s.populationFilterStep = 0;
+}
+
+struct View {
+  const char* name;
+  double west, north, east, south;
+};
+constexpr View kViews[2] = {
+    {"large", 9.50, 47.16, 9.54, 47.125},  // about 1:40,000 at 384 pixels
+    {"small", 9.20, 47.40, 10.00, 46.90},  // about 1:500,000
+};
+constexpr int kSize = 384;
+
+size_t DrawnPixels(const std::vector<uint8_t>& rgba) {
+  size_t n = 0;
+  for (size_t i = 3; i < rgba.size(); i += 4) n += rgba[i] != 0;
+  return n;
+}
+
+// Class numbers in the corner of each cell: 3 x 5 pixel digits.
+constexpr uint16_t kDigits[10] = {0x7B6F, 0x2492, 0x73E7, 0x73CF, 0x5BC9,
+                                  0x79CF, 0x79EF, 0x7249, 0x7BEF, 0x7BCF};
+void PutNumber(std::vector<uint8_t>& sheet, int sheetWidth, int x0, int y0, int number) {
+  std::string text = std::to_string(number);
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint16_t bits = kDigits[text[i] - '0'];
+    for (int row = 0; row < 5; ++row)
+      for (int col = 0; col < 3; ++col)
+        if (bits & (1 << (14 - row * 3 - col)))
+          for (int s = 0; s < 4; ++s) {  // 2x scale
+            uint8_t* d = &sheet[(size_t(y0 + row * 2 + s / 2) * sheetWidth + x0 + int(i) * 8 +
+                                 col * 2 + s % 2) * 4];
+            d[0] = 0, d[1] = 0, d[2] = 160, d[3] = 255;
+          }
+  }
+}
+
+// A cell of the contact sheet: the class image over white, halved.
+void PutCell(std::vector<uint8_t>& sheet, int sheetWidth, int cell, const std::vector<uint8_t>& rgba,
+             bool written) {
+  const int cellSize = kSize / 2 + 4, columns = 12;
+  int x0 = (cell % columns) * cellSize + 2, y0 = (cell / columns) * cellSize + 2;
+  for (int y = 0; y < kSize / 2; ++y)
+    for (int x = 0; x < kSize / 2; ++x) {
+      uint8_t* d = &sheet[(size_t(y0 + y) * sheetWidth + x0 + x) * 4];
+      int acc[3] = {0, 0, 0};
+      for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx) {
+          const uint8_t* s = &rgba[(size_t(2 * y + dy) * kSize + 2 * x + dx) * 4];
+          for (int c = 0; c < 3; ++c) acc[c] += (s[c] * s[3] + 255 * (255 - s[3])) / 255;
+        }
+      for (int c = 0; c < 3; ++c) d[c] = written ? uint8_t(acc[c] / 4) : 170;
+      d[3] = 255;
+    }
+  PutNumber(sheet, sheetWidth, x0 + 3, y0 + 3, cell);
+}
+
+class RenderClassesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TV_REQUIRE_SHARED_DATA();
+    folder = MakeScratchFolder("stylewriter-render");
+    SetUpMainWriterState(RenderData().path);
+    SwitchEverythingOn(MapStyle);
+  }
+  std::string folder;
+};
+
+// Classes whose styles fill every polygon of their tables without a tag
+// filter: in a folder made here (every theme the whole extract) each of them
+// must draw something wherever it is written at the large scale.
+const std::set<int> kUnfilteredAreaClasses = {6,  7,  8,  9,  10, 11, 12, 16, 17, 18, 19, 20, 21,
+                                              22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34,
+                                              36, 37, 38, 39, 40, 41, 42, 43, 44, 48, 75, 76, 77,
+                                              78, 80, 81};
+
+TEST_F(RenderClassesTest, EveryWrittenClassLoadsAndRenders) {
+  std::vector<std::string> failures;
+  const int columns = 12, rows = (kLayerClassCount + 1 + columns - 1) / columns;
+  const int cellSize = kSize / 2 + 4;
+  for (int projection : {0, 1}) {
+    for (const View& view : kViews) {
+      MapStyle.projection = projection;
+      MapStyle.areaWest = view.west;
+      MapStyle.areaNorth = view.north;
+      MapStyle.areaEast = view.east;
+      MapStyle.areaSouth = view.south;
+      MapStyle.imageWidth = MapStyle.imageHeight = kSize;
+      double scale = getScaleDenominator(MainMapContext, view.west, view.north, view.east,
+                                         view.south, kSize, kSize, projection);
+      std::vector<uint8_t> sheet(size_t(columns) * cellSize * rows * cellSize * 4, 255);
+      int written = 0, drawn = 0;
+      for (int cls = 0; cls <= kLayerClassCount; ++cls) {
+        // The last cell is the reduced preview map.
+        bool preview = cls == kLayerClassCount;
+        ViewMode = preview ? 0 : 1;
+        PreviewWidth = PreviewHeight = preview ? kSize : 0;
+        std::string path = folder + "osmdef.xml";
+        int result = WriteMapDefinition(path.c_str(), preview ? 119 : cls);
+        std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4, 0);
+        std::string where = std::string(view.name) + " projection " + std::to_string(projection) +
+                            (preview ? " preview" : " class " + std::to_string(cls));
+        if (result == 1 || preview) {
+          Definition def(path);
+          if (!def.ok) {
+            failures.push_back(where + ": not well-formed XML");
+            continue;
+          }
+          ProvideFilesOf(def);
+          ++written;
+          if (load_map(MainMapContext, path.c_str(), kSize, kSize) != 0) {
+            failures.push_back(where + ": load_map failed");
+          } else {
+            double x0, y0, x1, y1;
+            if (render_to_buffer(MainMapContext, view.west, view.north, view.east, view.south,
+                                 rgba.data(), kSize, kSize, &x0, &y0, &x1, &y1, nullptr,
+                                 projection) != 0)
+              failures.push_back(where + ": render failed");
+          }
+          size_t pixels = DrawnPixels(rgba);
+          drawn += pixels > 0;
+          bool mustDraw = cls == 0 || cls == 2 ||
+                          (RenderData().madeHere && view.name[0] == 'l' &&
+                           kUnfilteredAreaClasses.count(cls) && IsLayerClassVisible(cls, scale));
+          if (mustDraw && pixels == 0) failures.push_back(where + ": drew nothing");
+        }
+        PutCell(sheet, columns * cellSize, cls, rgba, result == 1 || preview);
+      }
+      ViewMode = 1;
+      std::string name = std::string("stylewriter_classes_") + view.name + "_" +
+                         (projection ? "mercator" : "geographic");
+      SaveTestPng(name, sheet.data(), columns * cellSize, rows * cellSize);
+      std::printf("%s: scale 1:%.0f, %d definitions loaded, %d drew something\n", name.c_str(),
+                  scale, written, drawn);
+    }
+  }
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+}
+
+}  // namespace
