@@ -75,9 +75,9 @@ extern const UiText UiTextsItalian[];
 // Interface language setting: 0 automatic, 1 German, 2 English, 3 French,
 // 4 Italian (a copy of ProgramSettings.language).
 extern int UiLanguage;
-// Primary language id of the system (low byte of SystemLanguageId() of the
+// Primary language id of the system (low byte of QuerySystemLanguageId() of the
 // platform), taken once at start-up: 7 German, 12 French, 16 Italian.
-extern uint16_t SystemLanguage;
+extern uint16_t SystemLanguageId;
 void TakeSystemLanguage();
 // The language the texts are shown in, 1 German, 2 English, 3 French or
 // 4 Italian: UiLanguage, or for 0 the system language. Start pictures,

@@ -4,19 +4,19 @@
 #include "platform/platform.h"
 
 int UiLanguage = 0;
-uint16_t SystemLanguage = 0;
+uint16_t SystemLanguageId = 0;
 
 void TakeSystemLanguage() {
   // Only the primary language matters; the sub-language (region) is dropped.
-  SystemLanguage = static_cast<uint16_t>(SystemLanguageId() & 0xFF);
+  SystemLanguageId = static_cast<uint16_t>(QuerySystemLanguageId() & 0xFF);
 }
 
 int UiTextLanguage() {
   switch (UiLanguage) {
     case 0:
-      if (SystemLanguage == 7) return 1;
-      if (SystemLanguage == 12) return 3;
-      if (SystemLanguage == 16) return 4;
+      if (SystemLanguageId == 7) return 1;
+      if (SystemLanguageId == 12) return 3;
+      if (SystemLanguageId == 16) return 4;
       return 2;
     case 1:
     case 3:

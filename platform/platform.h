@@ -93,7 +93,7 @@ bool MakeFolders(const std::string& path);  // like mkdir -p; true when it exist
 // ---- System -----------------------------------------------------------------
 // Primary Windows language id of the system language: 7 German, 9 English,
 // 12 French, 16 Italian, other values for other languages.
-uint16_t SystemLanguageId();
+uint16_t QuerySystemLanguageId();
 bool CpuSupportsAvx512f();
 bool CpuSupportsAvx2();
 // Opens a file or address with the desktop's viewer (xdg-open), not waiting.

@@ -55,7 +55,7 @@ void ReapInBackground(pid_t pid) {
 
 }  // namespace
 
-uint16_t SystemLanguageId() {
+uint16_t QuerySystemLanguageId() {
   // The first of these that is set decides, as for the C library's messages.
   const char* locale = nullptr;
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {

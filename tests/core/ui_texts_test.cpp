@@ -94,11 +94,11 @@ class UiTextLanguageGuard : public ::testing::Test {
  protected:
   void SetUp() override {
     savedLanguage_ = UiLanguage;
-    savedSystem_ = SystemLanguage;
+    savedSystem_ = SystemLanguageId;
   }
   void TearDown() override {
     UiLanguage = savedLanguage_;
-    SystemLanguage = savedSystem_;
+    SystemLanguageId = savedSystem_;
   }
   int savedLanguage_ = 0;
   uint16_t savedSystem_ = 0;
@@ -244,7 +244,7 @@ TEST_F(UiTextLanguageGuard, LookupFollowsTheSettingOrTheSystemLanguage) {
   for (const Case& c : cases) {
     SCOPED_TRACE("setting " + std::to_string(c.setting) + ", system " + std::to_string(c.system));
     UiLanguage = c.setting;
-    SystemLanguage = c.system;
+    SystemLanguageId = c.system;
     EXPECT_EQ(GetUiText(28), c.expected[28].text);
     EXPECT_EQ(GetUiText(473), c.expected[473].text);
   }

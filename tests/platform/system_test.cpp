@@ -82,7 +82,7 @@ TEST(System, LanguageFromLocale) {
   };
   for (const Case& c : cases) {
     ScopedEnv a("LC_ALL", c.lcAll), m("LC_MESSAGES", c.lcMessages), l("LANG", c.lang);
-    EXPECT_EQ(SystemLanguageId(), c.id) << (c.lang ? c.lang : "(unset)");
+    EXPECT_EQ(QuerySystemLanguageId(), c.id) << (c.lang ? c.lang : "(unset)");
   }
 }
 
