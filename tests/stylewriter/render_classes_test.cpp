@@ -229,12 +229,13 @@ void PutNumber(std::vector<uint8_t>& sheet, int sheetWidth, int x0, int y0, int 
           for (int s = 0; s < 4; ++s) {  // 2x scale
             uint8_t* d = &sheet[(size_t(y0 + row * 2 + s / 2) * sheetWidth + x0 + int(i) * 8 +
                                  col * 2 + s % 2) * 4];
-            d[0] = 0, d[1] = 0, d[2] = 160, d[3] = 255;
+            d[0] = 255, d[1] = 0, d[2] = 160, d[3] = 255;
           }
   }
 }
 
-// A cell of the contact sheet: the class image over white, halved.
+// A cell of the contact sheet: the class image over light grey (white fills
+// stay visible), halved; classes without a definition are dark grey.
 void PutCell(std::vector<uint8_t>& sheet, int sheetWidth, int cell, const std::vector<uint8_t>& rgba,
              bool written) {
   const int cellSize = kSize / 2 + 4, columns = 12;
@@ -246,9 +247,9 @@ void PutCell(std::vector<uint8_t>& sheet, int sheetWidth, int cell, const std::v
       for (int dy = 0; dy < 2; ++dy)
         for (int dx = 0; dx < 2; ++dx) {
           const uint8_t* s = &rgba[(size_t(2 * y + dy) * kSize + 2 * x + dx) * 4];
-          for (int c = 0; c < 3; ++c) acc[c] += (s[c] * s[3] + 255 * (255 - s[3])) / 255;
+          for (int c = 0; c < 3; ++c) acc[c] += (s[c] * s[3] + 200 * (255 - s[3])) / 255;
         }
-      for (int c = 0; c < 3; ++c) d[c] = written ? uint8_t(acc[c] / 4) : 170;
+      for (int c = 0; c < 3; ++c) d[c] = written ? uint8_t(acc[c] / 4) : 90;
       d[3] = 255;
     }
   PutNumber(sheet, sheetWidth, x0 + 3, y0 + 3, cell);

@@ -1,0 +1,55 @@
+// Map definitions are rebuilt for every class of every render: writing all
+// 123 classes (main thread, and one worker) should stay well below the time
+// of rendering them.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "core/core.h"
+#include "platform/platform.h"
+#include "stylewriter/stylewriter.h"
+
+namespace {
+
+void SetUp() {
+  ResetMapStyleDefaults();
+  MapStyle.areaWest = 9.47;
+  MapStyle.areaEast = 9.64;
+  MapStyle.areaNorth = 47.27;
+  MapStyle.areaSouth = 47.04;
+  MapStyle.imageWidth = MapStyle.imageHeight = 2048;
+  MapStyle.sortCitiesBySize = 1;
+  MapStyle.alternativeLanguage = 2;
+  DatabaseFolder = "/data/tervisol/";
+  LoadRegionCoverageGrid("/nonexistent/sqliteArea.bin");
+  for (int b = 0; b < kRegionCount; ++b) RegionInstalled[b] = 1;
+  ViewMode = 1;
+  MapRendered = 1;
+}
+
+void BM_WriteAllClassesMainThread(benchmark::State& state) {
+  SetUp();
+  std::string path = TempFolder() + "osmdef_bench.xml";
+  for (auto _ : state)
+    for (int c = 0; c < 123; ++c) benchmark::DoNotOptimize(WriteMapDefinition(path.c_str(), c));
+  state.SetItemsProcessed(state.iterations() * 123);
+}
+BENCHMARK(BM_WriteAllClassesMainThread)->Unit(benchmark::kMillisecond);
+
+void BM_WriteAllClassesWorker(benchmark::State& state) {
+  SetUp();
+  RenderWorker worker;
+  worker.style = MapStyle;
+  worker.databaseFolder = DatabaseFolder;
+  for (int b = 0; b < kRegionCount; ++b) worker.regionFlags[b] = 1;
+  std::string path = TempFolder() + "osmdef_bench_1.xml";
+  for (auto _ : state)
+    for (int c = 0; c < 123; ++c)
+      benchmark::DoNotOptimize(worker.WriteMapDefinition(path.c_str(), c));
+  state.SetItemsProcessed(state.iterations() * 123);
+}
+BENCHMARK(BM_WriteAllClassesWorker)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
