@@ -1,0 +1,191 @@
+// Every layer class written, loaded and rendered on the real data, in both
+// projections and at a city, a region and a country scale. A definition that
+// names a missing picture, font or column fails here.
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+#include "render_test_support.h"
+#include "writer_test_support.h"
+
+namespace {
+
+constexpr int kSize = 256;
+constexpr double kCentreLon = 9.525, kCentreLat = 47.14;  // Vaduz
+
+// Everything on: every style group and form that the default record leaves
+// out is switched on here, so that all of them meet the real data.
+void SwitchEverythingOn(MapStyleRecord& s, bool onModes) {
+  s.showCountryBorders = s.showFederalBorders = 1;
+  s.showDirections = s.showStations = s.showSustenance = s.showTourismSymbols = 1;
+  s.showOtherSymbols = s.showEducation = s.showTransportation = s.showFinancial = 1;
+  s.showHealthcare = s.showEntertainment = 1;
+  for (auto& sw : s.layerSwitches) sw = 1;
+  for (int i = 0; i < kEffectSlotCount; ++i) {
+    s.effects[i].deformOn = 1;
+    s.effects[i].deformLevel = uint8_t(i % 3);
+  }
+  s.oceanStyle = 1;
+  // Local names first: the extract has few translated names.
+  s.preferredLanguage = 0;
+  s.alternativeLanguage = 1;
+  s.sortCitiesBySize = 1;
+  s.populationFilterStep = 1;
+  s.alwaysShowCapitals = 1;
+  if (onModes) {
+    for (auto& m : s.roadDisplayMode) m = 1;
+    s.secondaryDisplayMode = s.minorRoadDisplayMode = 1;
+    for (RoadLineStyle* r : {&s.motorwayLine, &s.trunkLine, &s.primaryLine, &s.secondaryLine,
+                             &s.minorRoadLine})
+      r->labelMode = 1;
+    s.railDisplayMode = 1;
+    s.tramDisplayMode = 1;
+    for (auto& m : s.placeLabelMode) m = 1;
+    for (auto& l : s.placeLabels) l.pointSize = 3;
+    for (auto& m : s.natureLabelMode) m = 1;
+    for (auto& l : s.natureLabels) l.pointSize = 2;
+    s.maxDetails = 1;
+    s.showWaterBorders = 1;
+    s.preferredLanguage = 3;
+    s.alternativeLanguage = 0;
+  }
+}
+
+struct Scale {
+  const char* name;
+  double spanDegrees;  // longitude span of the map
+};
+constexpr Scale kScales[] = {{"city", 0.006}, {"region", 0.05}, {"country", 0.45}};
+
+struct Outcome {
+  int loadFailures = 0, renderFailures = 0;
+  std::set<int> nonEmpty;
+  std::string failures;
+  size_t previewPixels = 0;
+};
+
+void SetArea(MapStyleRecord& s, double span, int projection) {
+  double lat = kCentreLat * M_PI / 180;
+  double dy = projection == 1 ? span * std::cos(lat) : span;
+  s.areaWest = kCentreLon - span / 2;
+  s.areaEast = kCentreLon + span / 2;
+  s.areaNorth = kCentreLat + dy / 2;
+  s.areaSouth = kCentreLat - dy / 2;
+  s.imageWidth = s.imageHeight = kSize;
+  s.projection = projection;
+}
+
+// Writes, loads and renders all 123 classes; adds each class image to the
+// contact sheet (tiles of half size over white) and to a composite map.
+Outcome RenderAllClasses(const std::string& data, const std::string& scratch, int projection,
+                         const Scale& scale, bool onModes, const std::string& sheetName) {
+  Outcome o;
+  SetUpMainWriterState(data);
+  SwitchEverythingOn(MapStyle, onModes);
+  SetArea(MapStyle, scale.spanDegrees, projection);
+  const int cols = 12, rows = 11, tile = kSize / 2;
+  std::vector<uint8_t> sheet(size_t(cols * tile) * rows * tile * 4, 255);
+  std::vector<uint8_t> map(size_t(kSize) * kSize * 4, 0);
+  for (size_t i = 0; i < map.size(); i += 4) {
+    map[i] = 0xF2, map[i + 1] = 0xEF, map[i + 2] = 0xE9, map[i + 3] = 255;
+  }
+  std::string path = scratch + "osmdef.xml";
+  std::vector<uint8_t> rgba;
+  for (int c = 0; c < kLayerClassCount; ++c) {
+    std::remove(path.c_str());
+    WriteMapDefinition(path.c_str(), c);
+    if (!FileExists(path)) continue;  // nothing written for the class
+    int r = RenderDefinitionFile(path, MapStyle.areaWest, MapStyle.areaNorth, MapStyle.areaEast,
+                                 MapStyle.areaSouth, kSize, kSize, projection, rgba);
+    if (r != 0) {
+      (r == -1 ? o.loadFailures : o.renderFailures)++;
+      o.failures += " " + std::to_string(c) + (r == -1 ? "(load)" : "(render)");
+      std::string keep = scratch + "failed_" + std::to_string(c) + ".xml";
+      std::rename(path.c_str(), keep.c_str());
+      continue;
+    }
+    if (CountOpaquePixels(rgba) > 0) o.nonEmpty.insert(c);
+    // Classes that cover the whole map would hide the rest of the composite.
+    if (c != 0 && c != 2 && c != 83 && c != 119) BlendOver(map, rgba);
+    int tx = (c % cols) * tile, ty = (c / cols) * tile;
+    for (int y = 0; y < tile; ++y)
+      for (int x = 0; x < tile; ++x) {
+        const uint8_t* p = &rgba[(size_t(2 * y) * kSize + 2 * x) * 4];
+        uint8_t* q = &sheet[(size_t(ty + y) * cols * tile + tx + x) * 4];
+        unsigned a = p[3];
+        for (int k = 0; k < 3; ++k) q[k] = uint8_t((p[k] * a + 255 * (255 - a)) / 255);
+      }
+  }
+  // The reduced preview map, written in the "Preview" view.
+  ViewMode = 0;
+  std::remove(path.c_str());
+  WriteMapDefinition(path.c_str(), 119);
+  ViewMode = 1;
+  if (FileExists(path)) {
+    int r = RenderDefinitionFile(path, MapStyle.areaWest, MapStyle.areaNorth, MapStyle.areaEast,
+                                 MapStyle.areaSouth, kSize, kSize, projection, rgba);
+    if (r != 0) {
+      (r == -1 ? o.loadFailures : o.renderFailures)++;
+      o.failures += " preview";
+      std::rename(path.c_str(), (scratch + "failed_preview.xml").c_str());
+    } else {
+      o.previewPixels = CountOpaquePixels(rgba);
+      SaveTestPng(sheetName + "_preview", rgba.data(), kSize, kSize);
+    }
+  } else {
+    o.failures += " preview(not written)";
+    o.loadFailures++;
+  }
+  SaveTestPng(sheetName + "_classes", sheet.data(), cols * tile, rows * tile);
+  SaveTestPng(sheetName + "_map", map.data(), kSize, kSize);
+  return o;
+}
+
+class ClassRenderMatrix : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TV_REQUIRE_SHARED_DATA();
+    std::string why;
+    data = RealDataFolder(&why);
+    if (data.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(EnsureMapLibrary());
+    scratch = MakeScratchFolder("class_render_matrix");
+  }
+  std::string data, scratch;
+};
+
+// Classes that the Liechtenstein extract has features of, seen at least at
+// one of the scales: land, land use, leisure, woods, water, paths, roads of
+// three kinds, buildings, trees, borders, road names, labels and symbols.
+const std::set<int> kClassesWithData = {0,  2,  3,  5,  6,  11,  12,  13,  14,  19,  47,  63,  68,
+                                        69, 75, 81, 82, 88, 89,  92,  93,  94,  95,  96,  97,  100,
+                                        101, 102, 105, 106, 107, 110, 111, 112, 116, 118, 119, 120,
+                                        121, 122};
+
+TEST_F(ClassRenderMatrix, EveryClassLoadsAndRendersInBothProjectionsAtThreeScales) {
+  for (bool onModes : {false, true}) {
+    for (int projection : {0, 1}) {
+      std::set<int> seen;
+      for (const Scale& scale : kScales) {
+        std::string name = std::string(onModes ? "on" : "auto") + "_" +
+                           (projection ? "mercator" : "wgs84") + "_" + scale.name;
+        Outcome o = RenderAllClasses(data, scratch, projection, scale, onModes, name);
+        EXPECT_EQ(o.loadFailures + o.renderFailures, 0) << name << ":" << o.failures;
+        seen.insert(o.nonEmpty.begin(), o.nonEmpty.end());
+        EXPECT_GT(o.previewPixels, 0u) << name << ": the preview map drew nothing";
+        std::string list;
+        for (int c : o.nonEmpty) list += " " + std::to_string(c);
+        std::printf("%s non-empty:%s\n", name.c_str(), list.c_str());
+      }
+      std::set<int> expected = kClassesWithData;
+      // Automatic railway rules stop at 1:100000, which the Mercator region
+      // scale passes; the on mode draws them at every scale.
+      if (onModes || projection == 0) expected.insert(91);
+      for (int c : expected)
+        EXPECT_TRUE(seen.count(c)) << "class " << c << " drew nothing, projection " << projection
+                                   << (onModes ? " (on modes)" : " (automatic modes)");
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// Rendering written definitions in the tests: the map library set up once,
+// a data folder built from the real extract, and small image helpers.
+#pragma once
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/map_library.h"
+#include "test_support.h"
+
+extern char** environ;
+
+// init_map and the DejaVu faces, once per process. The "unifont Medium"
+// fall-back of the font sets is not needed: every set has a DejaVu face here.
+inline bool EnsureMapLibrary() {
+  static int state = -1;
+  if (state < 0) {
+    std::string program = std::string(TV_BUILD_DIR) + "/program/";
+    state = init_map(program.c_str()) == 0 &&
+                    init_fonts(u"/usr/share/fonts/truetype/dejavu") == 0
+                ? 1
+                : 0;
+  }
+  return state == 1;
+}
+
+inline int RunTool(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  std::vector<std::string> copy = args;
+  for (std::string& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The data folder built by the data builder from the real Liechtenstein
+// extract (built once under the build folder and kept). Empty, with the
+// reason in `why`, when the real data or the builder is missing.
+inline std::string RealDataFolder(std::string* why) {
+  std::string shared = SharedDataFolder();
+  if (shared.empty()) {
+    *why = "../shared/data is absent";
+    return {};
+  }
+  std::string build = TV_BUILD_DIR;
+  std::string tool = build + "/tools/tervisol-databuilder";
+  std::string folder = build + "/test-data/liechtenstein";
+  std::string done = folder + "/world/europe_points_lite.sqlite";
+  if (access(done.c_str(), R_OK) == 0) return folder + "/";
+  if (access(tool.c_str(), X_OK) != 0) {
+    *why = "tools/tervisol-databuilder is not built";
+    return {};
+  }
+  mkdir((build + "/test-data").c_str(), 0755);
+  // Tests of several processes may ask at once: one builds, the others wait.
+  int lock = open((build + "/test-data/.lock").c_str(), O_CREAT | O_RDWR, 0644);
+  if (lock >= 0) flock(lock, LOCK_EX);
+  if (access(done.c_str(), R_OK) != 0)
+    RunTool({tool, "build", "--input", shared + "/osm/liechtenstein-2013-08-03.osm.pbf",
+             "--output", folder, "--world", shared + "/world"});
+  if (lock >= 0) close(lock);
+  if (access(done.c_str(), R_OK) != 0) {
+    *why = "the data builder failed";
+    return {};
+  }
+  return folder + "/";
+}
+
+// Loads and renders a definition file; 0 on success, -1 when loading, -2
+// when rendering failed.
+inline int RenderDefinitionFile(const std::string& path, double west, double north, double east,
+                                double south, int width, int height, int projection,
+                                std::vector<uint8_t>& rgba) {
+  static MapContext context;
+  rgba.assign(size_t(width) * height * 4, 0);
+  if (load_map(context, path.c_str(), width, height) != 0) return -1;
+  double x0, y0, x1, y1;
+  if (render_to_buffer(context, west, north, east, south, rgba.data(), width, height, &x0, &y0,
+                       &x1, &y1, nullptr, projection) != 0)
+    return -2;
+  return 0;
+}
+
+inline size_t CountOpaquePixels(const std::vector<uint8_t>& rgba) {
+  size_t n = 0;
+  for (size_t i = 3; i < rgba.size(); i += 4) n += rgba[i] != 0;
+  return n;
+}
+
+// Alpha-blends src over dst (both straight R, G, B, A of the same size).
+inline void BlendOver(std::vector<uint8_t>& dst, const std::vector<uint8_t>& src) {
+  for (size_t i = 0; i + 3 < dst.size() && i + 3 < src.size(); i += 4) {
+    unsigned a = src[i + 3];
+    if (!a) continue;
+    for (int k = 0; k < 3; ++k) dst[i + k] = uint8_t((src[i + k] * a + dst[i + k] * (255 - a)) / 255);
+    dst[i + 3] = 255;
+  }
+}
