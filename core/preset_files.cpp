@@ -100,6 +100,7 @@ int SavePresetWith(int mode, bool needRenders) {
     PresetStyle.areaEast = PresetPreviewAreas[entry][2];
     PresetStyle.areaSouth = PresetPreviewAreas[entry][3];
     if (RenderPresetPreview(entry) != 0) rendered = false;
+    if (!rendered && needRenders) break;  // nothing will be written
     EncodePresetPreview(entry);
   }
   int result = -1;
