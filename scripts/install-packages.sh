@@ -9,7 +9,7 @@ PACKAGES=(
   gdal-bin libgdal-dev libsqlite3-dev sqlite3
   libfreetype-dev libfontconfig-dev libfreeimage-dev
   libjxl-dev libminizip-dev zlib1g-dev libtinyxml-dev libtbb-dev libcairo2-dev
-  libx11-dev libxext-dev libxfixes-dev xvfb xauth
+  libx11-dev libxext-dev libxfixes-dev libxtst-dev xvfb xauth
   fonts-dejavu-core fonts-dejavu-extra fonts-unifont fonts-wine
 )
 missing=()

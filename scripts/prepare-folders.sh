@@ -28,3 +28,5 @@ if [ ! -f "$program/registry.ini" ]; then
 DATABASEDIR=$data/
 REG
 fi
+# The interface skin: both theme sheets, drawn by the generator the build made.
+if [ -x "$build/bin/skinsheet" ]; then "$build/bin/skinsheet" "$program"; fi
