@@ -65,7 +65,11 @@ int WriteFileReplacing(const std::string& path, const void* const* parts, const 
                        int count) {
   if (path.empty() || path.back() == '/') return -1;
   const std::string temp = path + ".tmp~";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  // A temporary file left by an interrupted save goes first; the new one is
+  // created exclusively so that a link planted under its name is never
+  // followed.
+  std::remove(temp.c_str());
+  std::FILE* f = std::fopen(temp.c_str(), "wbx");
   if (f == nullptr) return -1;
   bool ok = true;
   for (int i = 0; i < count && ok; ++i)

@@ -1,5 +1,8 @@
 // Export resume file: its name beside the project, round trip, damaged files
 // and unnamed projects.
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -148,11 +151,27 @@ TEST_F(ExportResumeTest, FailedWriteKeepsTheLastResumeFile) {
   ASSERT_EQ(SaveExportResumeFile(), 0);
   const std::string path = folder_ + "Alps.prj.mmp";
   const std::string before = ReadBytes(path);
-  std::filesystem::create_symlink("/dev/full", path + ".tmp~");
+  // The disk fills up part-way through the new file.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved, limit;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  limit = saved;
+  limit.rlim_cur = 1000;
+  setrlimit(RLIMIT_FSIZE, &limit);
   ExportResume.piecesDone = 4;
-  EXPECT_EQ(SaveExportResumeFile(), -1);
+  const int result = SaveExportResumeFile();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(result, -1);
   EXPECT_EQ(ReadBytes(path), before);
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path + ".tmp~")));
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp~"));
+
+  // A link planted under the temporary name is replaced, never written through.
+  const std::string victim = folder_ + "victim";
+  std::ofstream(victim) << "keep";
+  std::filesystem::create_symlink(victim, path + ".tmp~");
+  EXPECT_EQ(SaveExportResumeFile(), 0);
+  EXPECT_EQ(ReadBytes(victim), "keep");
+  EXPECT_EQ(ReadBytes(path).size(), 2188u);
 }
 
 }  // namespace

@@ -224,7 +224,7 @@ TEST_F(ProgramSettingsTest, UnwritableSettingsFileFailsWithoutHarm) {
   ASSERT_EQ(SaveProgramSettings(), 0);
   const std::string before = ReadBytes(file_);
   AppSettings.quality = 12;
-  std::filesystem::create_directory(file_ + ".tmp~");
+  std::filesystem::create_directories(file_ + ".tmp~/inside");  // not removable
   EXPECT_EQ(SaveProgramSettings(), -1);
   EXPECT_EQ(ReadBytes(file_), before);
 }

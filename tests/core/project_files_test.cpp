@@ -1,6 +1,9 @@
 // Project files: round trips, the older layouts and their upgrades, damaged
 // files, failed saves, the extension rule and the window title.
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <cstring>
@@ -45,6 +48,8 @@ int FakeMessage(const char16_t* text, int flags) {
   g_messageFlags.push_back(flags);
   return 1;
 }
+
+rlimit g_fileLimit;
 
 std::u16string g_title;
 int FakeTitle(const char16_t* title) {
@@ -396,13 +401,26 @@ TEST_F(ProjectFilesTest, FailedSavesKeepTheOldFileAndTellTheUser) {
   struct Failure {
     const char* what;
     void (*prepare)(const std::string& tmp);
+    void (*undo)();
   };
   const Failure failures[] = {
       // The temporary file cannot be created.
-      {"not creatable", [](const std::string& tmp) { std::filesystem::create_directory(tmp); }},
-      // The disk is full part-way.
+      {"not creatable",
+       [](const std::string& tmp) {
+         std::filesystem::create_directories(tmp + "/inside");
+       },
+       [] {}},
+      // The disk fills up part-way through the file.
       {"disk full",
-       [](const std::string& tmp) { std::filesystem::create_symlink("/dev/full", tmp); }},
+       [](const std::string&) {
+         std::signal(SIGXFSZ, SIG_IGN);
+         rlimit limit;
+         getrlimit(RLIMIT_FSIZE, &g_fileLimit);
+         limit = g_fileLimit;
+         limit.rlim_cur = 5000;
+         setrlimit(RLIMIT_FSIZE, &limit);
+       },
+       [] { setrlimit(RLIMIT_FSIZE, &g_fileLimit); }},
   };
   for (const Failure& f : failures) {
     SCOPED_TRACE(f.what);
@@ -412,7 +430,9 @@ TEST_F(ProjectFilesTest, FailedSavesKeepTheOldFileAndTellTheUser) {
     g_messages.clear();
     MapStyle.landColor = 0xFF222222;
     ProjectModified = 1;
-    EXPECT_EQ(SaveProject(), -1);
+    const int result = SaveProject();
+    f.undo();
+    EXPECT_EQ(result, -1);
     EXPECT_EQ(ProjectModified, 1);
     ASSERT_EQ(g_messages.size(), 1u);
     EXPECT_EQ(g_messages[0], GetUiText(12));
