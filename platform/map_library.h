@@ -31,7 +31,9 @@ extern MapContext MainMapContext;
 // (UTF-8, trailing separator). Registers Mapnik's input plugins. 0 on success.
 // Further calls change nothing; safe from any thread.
 int init_map(const char* programFolder);
-// Right after: registers every font file below the folder (UTF-16). 0 on success.
+// Right after: registers every font file below the folder (UTF-16). 0 on
+// success, -1 when the folder gave no font. May be called again for another
+// folder (its faces are added), but not while any context loads or renders.
 int init_fonts(const char16_t* fontsFolder);
 // Replaces what the context held by the definition at `path` (UTF-8), for a
 // target of width x height pixels. Loads non-strict. 0 on success, -1 when
