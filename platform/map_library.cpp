@@ -104,6 +104,9 @@ void MapEnsureExitOrder() {
 }
 
 int init_map(const char* programFolder) {
+  // Mapnik's input plugins are the system's (its build names their folder);
+  // the program folder holds none of them.
+  (void)programFolder;
   std::lock_guard<std::mutex> lock(gInitLock);
   if (gPluginsRegistered) return 0;
   try {
