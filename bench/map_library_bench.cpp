@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,6 +46,19 @@ std::string WriteMap(int projection) {
   return path.string();
 }
 
+// The definition of each projection, written once for all threads.
+std::string MapPath(int projection) {
+  static std::mutex lock;
+  static std::string paths[2];
+  static bool written[2] = {false, false};
+  std::lock_guard<std::mutex> guard(lock);
+  if (!written[projection]) {
+    paths[projection] = WriteMap(projection);
+    written[projection] = true;
+  }
+  return paths[projection];
+}
+
 bool SetUpOnce() {
   static const bool ready = [] {
     if (init_map((std::string(TV_BUILD_DIR) + "/program/").c_str()) != 0) return false;
@@ -56,7 +70,7 @@ bool SetUpOnce() {
 
 void BM_RenderLiechtenstein1024(benchmark::State& state) {
   const int projection = int(state.range(0));
-  const std::string path = WriteMap(projection);
+  const std::string path = MapPath(projection);
   if (!SetUpOnce() || path.empty()) {
     state.SkipWithError("map library set-up failed or ../shared/data is absent");
     return;
@@ -79,11 +93,19 @@ void BM_RenderLiechtenstein1024(benchmark::State& state) {
   state.SetLabel(projection == 0 ? "geographic" : "mercator");
 }
 BENCHMARK(BM_RenderLiechtenstein1024)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// The render workers: each thread its own context on the same databases
+// (real time: throughput of the whole pool).
+BENCHMARK(BM_RenderLiechtenstein1024)
+    ->Arg(0)
+    ->Threads(4)
+    ->Threads(15)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Loading the definition (parsing, opening the databases and the shapefile).
 void BM_LoadLiechtenstein(benchmark::State& state) {
   const int projection = int(state.range(0));
-  const std::string path = WriteMap(projection);
+  const std::string path = MapPath(projection);
   if (!SetUpOnce() || path.empty()) {
     state.SkipWithError("map library set-up failed or ../shared/data is absent");
     return;
