@@ -63,3 +63,133 @@ void BoxFilterMask(const uint8_t* source, uint8_t* destination, int width, int h
 // CPU flags read first thing at start-up; choose the non-zero loop variant.
 extern uint8_t CpuHasAvx512F;
 extern uint8_t CpuHasAvx2;
+
+// ---- Render workers ---------------------------------------------------------
+// The pool of render worker threads (15 in the top edition, 1 otherwise).
+// Each has its own record copy, map context, definition file and layer
+// buffer; the scheduler talks to them only through SendWorkerRequest and the
+// status words of the record (stylewriter/render_worker_fields.h).
+struct RenderWorker;
+constexpr int kMaxRenderWorkers = 15;
+extern RenderWorker* RenderWorkers[kMaxRenderWorkers];  // null where none
+// Worker slots the schedulers hand classes to: the edition's worker count.
+// Tests lower it to run the same render with fewer workers.
+extern int RenderWorkerSlots;
+enum WorkerRequestKind {
+  kRequestSkip = 2,
+  kRequestRender = 3,
+  kRequestAcknowledge = 4,
+  kRequestReleaseBuffer = 6,
+  kRequestQuit = 7,
+};
+// Request word: kind in the low 16 bits, class in the high 16 bits.
+constexpr uint32_t WorkerRequest(int kind, int layerClass) {
+  return uint32_t(kind & 0xFFFF) | (uint32_t(layerClass & 0xFFFF) << 16);
+}
+void SendWorkerRequest(RenderWorker* worker, uint32_t request);
+void StartRenderWorkers();  // once, at start-up
+void StopRenderWorkers();   // asks every worker to quit; does not wait
+// Waits until every worker thread has left its loop (after StopRenderWorkers);
+// 0, or -1 when `timeoutMs` passed first.
+int WaitRenderWorkersEnded(int timeoutMs);
+// Waits until no worker is busy, so that its buffer and status words may be
+// reset (a cancelled render can leave workers still rendering).
+void WaitForIdleRenderWorkers();
+
+// Post-processing of a rendered layer, shared by the workers and the
+// single-layer render: the trees colour ramp (class 118), the class tint
+// (TintedLayerClasses) and the alpha lift.
+bool IsTintedLayerClass(int layerClass);
+void BuildAlphaLiftTable(uint8_t table[256]);
+void PostProcessLayer(uint8_t* pixels, int width, int height, const MapStyleRecord& style,
+                      int layerClass);
+// 1 when every pixel of an R, G, B, A image has alpha 0.
+int LayerIsTransparent(const uint8_t* pixels, size_t pixelCount);
+
+// ---- Layer compositor ----------------------------------------------------------
+struct sqlite3;
+enum CompositeMode {
+  ModeOver = 0,          // layer over map
+  ModeCutAlpha = 1,      // water: layer alpha taken out of the map's
+  ModeKnockOut = 2,      // land: what is not land becomes transparent
+  ModeUnderlay = 3,      // ocean picture under the map
+  ModeBorderColors = 4,  // borders as a two-colour mask
+};
+extern int NextLayerToStart;
+extern int NextLayerToComposite;
+extern int CompositeOpacity;
+extern uint8_t LayerSkipFlag;
+extern int RenderOutOfMemory;
+extern uint8_t* BackgroundRgb;  // width x height x 3, while a background is chosen
+extern sqlite3* BackgroundTilesDb;
+extern sqlite3* OceanTilesDb;
+extern sqlite3* ElevationTilesDb;
+extern char DbPathText[2048];
+extern char SqlText[4096];
+// The main view's preview pictures (owned by the main view).
+extern uint8_t* PreviewImage;
+extern uint8_t* PreviewImageCopy;
+extern uint8_t SatelliteDataFound;
+// Blends the next class (NextLayerToComposite) into MapImage; see the
+// compositor for the rules. 1 when a class other than 2 and 83 went through
+// to its blend (or the hillshade relief was drawn).
+uint8_t CompositeLayer(uint8_t* layer, int workerIndex, int empty, int previewFlag,
+                       int previewClass);
+int CompositePreviewLayer(int layerClass);
+void StoreEditorLayer(uint8_t* layer, int workerIndex, int empty);
+// The effect record used for the ocean picture and the water flattening.
+EffectSettings WaterEdgeEffects();
+// Opacity of a class (255, or the top 7 bits of its colour's alpha).
+int ClassOpacity(const MapStyleRecord& style, int layerClass);
+// Background and ocean tile databases by style; the path is formatted into
+// `path`, the result is the largest zoom level.
+int BackgroundDatabaseOf(const MapStyleRecord& style, char* path, size_t size);
+int OceanDatabaseOf(const MapStyleRecord& style, char* path, size_t size);
+// Opens a tile database read-only (a missing file is never created). 0 or -1.
+int OpenTileDatabase(const char* path, sqlite3** db);
+void CloseTileDatabases();
+
+// ---- Backgrounds, relief and pitch overlay -----------------------------------
+// 1 when the destination (R, G, B, A, width x height) was filled, else 0.
+int BuildSatelliteBackground(sqlite3* db, int maxZoom, double west, double north, double east,
+                             double south, uint8_t* image, int width, int height);
+// mode 1 hillshade, 2 height tint.
+int BuildReliefBackground(sqlite3* db, double west, double north, double east, double south,
+                          uint8_t* image, int width, int height, int mode);
+// Draws the pitches of the database named in SqlText over the image.
+int DrawPitchOverlay(uint8_t* image, int width, int height);
+
+// ---- Render scheduler -----------------------------------------------------------
+extern int RenderCancelRequested;
+extern int RenderCancelled;  // outcome of the last render; 1 blocks the next
+extern int SerialCompositing;
+extern double ScaleDenominator;
+extern double RenderedExtent[4];  // left, top, right, bottom
+extern int32_t ExportRunning;
+extern int32_t QuitRequested;
+uint8_t RenderMap(uint8_t resetAfter, uint8_t previewMode, int previewNumber);
+void RenderEditorPreview();
+
+// ---- Map buffer and piece view ----------------------------------------------------
+extern uint8_t* MapImage;  // imageWidth x imageHeight x 4, R, G, B, A
+struct PieceViewSaved {
+  int32_t imageWidth, imageHeight;
+  double west, north, east, south;
+};
+extern PieceViewSaved PieceExportSaved;
+extern int SelectedPieceColumn;
+extern int SelectedPieceRow;
+int AllocateMapBuffer();  // 0, or -1 (message shown, MapImage null)
+void FreeMapBuffer();
+int PieceSizeOfIndex();
+void EnterPieceView();
+void LeavePieceView();
+
+// ---- Single-layer render and editor compositing ----------------------------------
+extern uint8_t* LayerImages[123];
+extern uint8_t* EditorPreviewImage;
+extern uint8_t* EditorPreviewRgb;
+extern int EditorPreviewWidth;
+extern int EditorPreviewHeight;
+void RenderSingleLayer(int layerClass);
+void CompositeEditorLayer(uint8_t* work, int layerClass);

@@ -2,6 +2,8 @@
 // subsystem owns the worker record and adds its request, status and buffer
 // fields; this small header keeps the writer's part in one place until then.
 #pragma once
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "core/map_style_record.h"
@@ -16,6 +18,44 @@ struct RenderWorker {
   // The data folder, UTF-8 with a trailing '/'; empty when it could not be
   // read (every class then counts as empty).
   std::string databaseFolder;
+
+  // ---- The render pool's part (render/render_workers.cpp) ----
+  // Layer buffer: bufferWidth x bufferHeight x 4 bytes R, G, B, A. It
+  // belongs to the worker thread while `busy` is 1 and to the main thread
+  // otherwise; only the main thread allocates or frees it, never while busy.
+  uint32_t bufferWidth = 0;
+  uint32_t bufferHeight = 0;
+  uint8_t* layerBuffer = nullptr;
+  int mapRendered = 0;           // copy of MapRendered taken at render start
+  int viewMode = 1;              // copy of ViewMode taken at render start
+  double renderedExtent[4] = {}; // minX, minY, maxX, maxY of the last render
+  int index = 0;                 // slot in RenderWorkers
+  std::string mapFileName;       // "osmdef_<index>.xml"
+  std::string mapPath;           // private temp folder + mapFileName
+  std::string programFolder;
+  std::string tempFolder;
+  // Request and status words, shared with the scheduler without a lock.
+  // Stores are releases and loads acquires; each word has one writer at a
+  // time (see SendWorkerRequest).
+  std::atomic<int32_t> skipRequest{0};
+  std::atomic<int32_t> renderRequest{0};
+  std::atomic<int32_t> requestClass{0};
+  std::atomic<int32_t> acknowledge{0};
+  std::atomic<int32_t> quitRequest{0};
+  std::atomic<int32_t> empty{1};
+  std::atomic<uint16_t> busy{0};
+  std::atomic<uint16_t> done{0};
+  std::atomic<int16_t> assignedClass{0};
+  std::atomic<uint16_t> composited{0};
+  std::atomic<int32_t> running{0};  // 1 while the thread is in Run
+
+  void Run(int workerIndex);
+  // Renders one class into the layer buffer; `empty` tells whether there is
+  // anything to composite. 0, or -1 without a buffer or on a render failure.
+  int RenderLayer(int layerClass);
+  uint32_t LayerColor(int layerClass) const;
+  void CollectRegions(int layerClass);
+  int AllRegionsFound() const;
 
   // Writes the definition of `layerClass` to `path` (the worker's own
   // "osmdef_%d.xml"), always as a one-class definition. 1 when it has

@@ -1,0 +1,96 @@
+// The finished map image and the piece view: in the big-map modes the
+// "Full screen" view shows one piece of the map, at the piece's full size.
+#include <cmath>
+#include <cstdlib>
+
+#include "core/core.h"
+#include "core/ui_seams.h"
+#include "render/render.h"
+
+uint8_t* MapImage = nullptr;
+PieceViewSaved PieceExportSaved = {};
+
+// The piece picked in the preview; owned by the main view. These defaults
+// stand until it is linked in.
+__attribute__((weak)) int SelectedPieceColumn = 0;
+__attribute__((weak)) int SelectedPieceRow = 0;
+
+int AllocateMapBuffer() {
+  FreeMapBuffer();
+  const int64_t w = MapStyle.imageWidth, h = MapStyle.imageHeight;
+  if (w > 0 && h > 0) MapImage = static_cast<uint8_t*>(std::malloc(size_t(w * h * 4)));
+  if (MapImage) return 0;
+  ShowMessageSeam(GetUiText(13), 10);
+  return -1;
+}
+
+void FreeMapBuffer() {
+  std::free(MapImage);
+  MapImage = nullptr;
+}
+
+int PieceSizeOfIndex() {
+  switch (MapStyle.pieceSizeIndex) {
+    case 0: return 4096;
+    case 2: return 12288;
+    case 3: return 16384;
+    default: return 8192;
+  }
+}
+
+void EnterPieceView() {
+  MapStyleRecord& s = MapStyle;
+  if (s.mapMode == 0) return;
+  const int piece = PieceSizeOfIndex();
+  const double W = s.areaWest, N = s.areaNorth, E = s.areaEast, S = s.areaSouth;
+  PieceExportSaved = {s.imageWidth, s.imageHeight, W, N, E, S};
+  s.imageWidth = piece;
+  s.imageHeight = piece;
+  const double tiles = std::ldexp(1.0, s.zoomLevel);  // 2^z
+  if (s.projection == 0) {
+    // Plate carree grid of 512-pixel tiles: 2^(z+1) columns, 2^z rows.
+    double dx = piece * 360.0 / (2.0 * tiles) / 512.0;
+    double dy = piece * 180.0 / tiles / 512.0;
+    const double pieces = std::fabs(E - W) / dx;
+    double q = PreviewWidth / pieces;
+    // A piece must show at least 8 preview pixels wide to be picked. (No
+    // preview picture yet gives q = 0: doubling would never end.)
+    while (q > 0.0 && q < 8.0) {
+      q *= 2.0;
+      dx *= 2.0;
+      dy *= 2.0;
+    }
+    s.areaWest = W + SelectedPieceColumn * dx;
+    s.areaEast = s.areaWest + dx;
+    s.areaNorth = N - SelectedPieceRow * dy;
+    s.areaSouth = s.areaNorth - dy;
+  } else {
+    const double metresPerPixel = kEarthCircumference / tiles / 512.0;
+    const double d = piece * metresPerPixel;
+    const double widthMetres = std::fabs(E - W) * kEarthCircumference / 360.0;
+    const double yNorth = LatitudeToMercatorY(N);
+    const double pieces = widthMetres / d;
+    double q = PreviewWidth / pieces;
+    double dx = d, dy = d;
+    while (q > 0.0 && q < 8.0) {
+      q *= 2.0;
+      dx *= 2.0;
+      dy *= 2.0;
+    }
+    s.areaWest = W + SelectedPieceColumn * dx * 360.0 / kEarthCircumference;
+    s.areaEast = s.areaWest + dx * 360.0 / kEarthCircumference;
+    s.areaNorth = MercatorYToLatitude(yNorth + SelectedPieceRow * dy);
+    s.areaSouth = MercatorYToLatitude(yNorth + SelectedPieceRow * dy + dy);
+  }
+}
+
+void LeavePieceView() {
+  MapStyleRecord& s = MapStyle;
+  if (s.mapMode == 0) return;
+  s.imageWidth = PieceExportSaved.imageWidth;
+  s.imageHeight = PieceExportSaved.imageHeight;
+  s.areaWest = PieceExportSaved.west;
+  s.areaNorth = PieceExportSaved.north;
+  s.areaEast = PieceExportSaved.east;
+  s.areaSouth = PieceExportSaved.south;
+}

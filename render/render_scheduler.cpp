@@ -1,0 +1,323 @@
+// The render scheduler: hands the layer classes to idle render workers (at
+// most eleven rendering at once) and composites the finished classes strictly
+// in class order, putting in the layers built from raster data on the way.
+// Runs on the main thread; talks to the workers only through their words.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/core.h"
+#include "core/ui_seams.h"
+#include "platform/map_library.h"
+#include "platform/platform.h"
+#include "render/render.h"
+#include "render/render_seams.h"
+#include "stylewriter/render_worker_fields.h"
+#include "stylewriter/stylewriter.h"
+
+int NextLayerToStart = 0;
+int RenderCancelRequested = 0;
+int RenderCancelled = 0;
+int SerialCompositing = 0;
+double ScaleDenominator = 0.0;
+double RenderedExtent[4] = {};
+
+// Owned by the export driver and the toolkit; these defaults stand until
+// they are linked in.
+__attribute__((weak)) int32_t ExportRunning = 0;
+__attribute__((weak)) int32_t QuitRequested = 0;
+
+namespace {
+
+constexpr auto kAcquire = std::memory_order_acquire;
+constexpr auto kRelease = std::memory_order_release;
+constexpr int kEndClass = 123;
+// A hand-out is allowed while at most this many classes are rendering.
+constexpr int kMaxBusyAtHandOut = 10;
+
+int SlotCount() { return std::clamp(RenderWorkerSlots, 1, kRenderWorkerCount); }
+
+bool DuringPieceExport() { return MapStyle.mapMode != 0 && ExportRunning == 1; }
+
+bool OceanFromMosaic(const MapStyleRecord& s) {
+  return s.oceanStyle != 0 && s.transparentAreas == 0;
+}
+// Class 82 closes the water with the water colour: it is always composited
+// when neither transparency nor an ocean style is chosen.
+bool WaterFlatteningClass(const MapStyleRecord& s, int c) {
+  return c == 82 && s.transparentAreas == 0 && s.oceanStyle == 0;
+}
+
+// The class a worker holds (handed out or finished, not yet taken), or
+// 10,000 when none holds one.
+int LowestHeldClass() {
+  int lowest = 10000;
+  for (int i = 0; i < SlotCount(); ++i) {
+    RenderWorker* worker = RenderWorkers[i];
+    if (!worker) continue;
+    const bool busy = worker->busy.load(kAcquire) != 0;
+    const bool done = worker->done.load(kAcquire) != 0;
+    if ((busy || done) && worker->composited.load(kAcquire) == 0)
+      lowest = std::min(lowest, int(worker->assignedClass.load(kAcquire)));
+  }
+  return lowest;
+}
+
+void ResetWorkerWords() {
+  for (RenderWorker* worker : RenderWorkers) {
+    if (!worker) continue;
+    worker->busy.store(0, kRelease);
+    worker->done.store(0, kRelease);
+    worker->composited.store(0, kRelease);
+    worker->assignedClass.store(0, kRelease);
+  }
+}
+
+// Gives every worker the record and the view of this render, and a layer
+// buffer of the image size (kept when it already has that size).
+void PrepareWorkers(int w, int h) {
+  for (RenderWorker* worker : RenderWorkers) {
+    if (!worker) continue;
+    worker->style = MapStyle;
+    std::memcpy(worker->regionFlags, RegionsInView, sizeof worker->regionFlags);
+    worker->mapRendered = MapRendered;
+    worker->viewMode = ViewMode;
+    worker->renderedExtent[0] = RenderedExtent[0];
+    worker->renderedExtent[1] = RenderedExtent[3];
+    worker->renderedExtent[2] = RenderedExtent[2];
+    worker->renderedExtent[3] = RenderedExtent[1];
+    if (worker->layerBuffer && worker->bufferWidth == uint32_t(w) &&
+        worker->bufferHeight == uint32_t(h))
+      continue;
+    worker->bufferWidth = 0;
+    worker->bufferHeight = 0;
+    std::free(worker->layerBuffer);
+    worker->layerBuffer = static_cast<uint8_t*>(std::malloc(size_t(w) * size_t(h) * 4));
+    if (worker->layerBuffer) {
+      worker->bufferWidth = uint32_t(w);
+      worker->bufferHeight = uint32_t(h);
+    }
+  }
+}
+
+// Hands the next classes to idle workers.
+void HandOutClasses() {
+  const MapStyleRecord& s = MapStyle;
+  int busyCount = 0;
+  for (int i = 0; i < SlotCount(); ++i)
+    if (RenderWorkers[i] && RenderWorkers[i]->busy.load(kAcquire)) ++busyCount;
+  for (int i = 0; i < SlotCount(); ++i) {
+    RenderWorker* worker = RenderWorkers[i];
+    if (!worker || busyCount > kMaxBusyAtHandOut) continue;
+    // A worker that has left its loop would never answer.
+    if (!worker->running.load(kAcquire) || worker->quitRequest.load(kAcquire)) continue;
+    if (worker->busy.load(kAcquire) || worker->done.load(kAcquire)) continue;
+    while (NextLayerToStart < kEndClass) {
+      const int c = NextLayerToStart++;
+      if (c == 0 && s.backgroundMode > 1) continue;  // the compositor builds the background
+      if (c == 83 && OceanFromMosaic(s)) continue;   // composited from the ocean mosaic
+      if (IsLayerClassVisible(c, ScaleDenominator) != 1 && !WaterFlatteningClass(s, c)) continue;
+      worker->busy.store(1, kRelease);
+      ++busyCount;
+      worker->assignedClass.store(int16_t(c), kRelease);
+      const bool skip = LayerSkipFlag == 1 && c >= 6 && c <= 78;
+      SendWorkerRequest(worker, WorkerRequest(skip ? kRequestSkip : kRequestRender, c));
+      break;
+    }
+    if (NextLayerToStart >= kEndClass) break;
+  }
+}
+
+// Passes the classes that no worker renders.
+void AdvancePastUnrenderedClasses() {
+  const MapStyleRecord& s = MapStyle;
+  while (NextLayerToComposite < NextLayerToStart) {
+    const int c = NextLayerToComposite;
+    if (c >= kEndClass || IsLayerClassVisible(c, ScaleDenominator) == 1 ||
+        (c == 1 && s.backgroundMode == 1) || (c == 79 && s.showRelief == 1) ||
+        WaterFlatteningClass(s, c))
+      break;
+    ++NextLayerToComposite;
+  }
+}
+
+uint8_t CompositeOrStore(uint8_t* layer, int workerIndex, int empty, int previewClass,
+                         bool editor) {
+  if (editor || SerialCompositing == 1) {
+    StoreEditorLayer(layer, workerIndex, empty);
+    return 0;
+  }
+  return CompositeLayer(layer, workerIndex, empty, 0, previewClass);
+}
+
+// The layers built from raster data: background, ocean and reliefs.
+uint8_t CompositeSpecialLayers(bool editor, int heldClass) {
+  const MapStyleRecord& s = MapStyle;
+  const int w = s.imageWidth, h = s.imageHeight;
+  uint8_t result = 0;
+  if (NextLayerToComposite == 0 && s.backgroundMode > 1) {
+    result |= CompositeOrStore(nullptr, -1, 0, 0, editor);
+  } else if (NextLayerToComposite == 83 && OceanFromMosaic(s)) {
+    uint8_t* image = static_cast<uint8_t*>(std::malloc(size_t(w) * size_t(h) * 4));
+    if (!image) return result;  // tried again in the next pass
+    int zoom = OceanDatabaseOf(s, DbPathText, sizeof DbPathText);
+    if (!OceanTilesDb) OpenTileDatabase(DbPathText, &OceanTilesDb);
+    if (OceanTilesDb && BuildSatelliteBackground(OceanTilesDb, zoom, s.areaWest, s.areaNorth,
+                                                 s.areaEast, s.areaSouth, image, w, h) == 1)
+      result |= CompositeOrStore(image, -1, 0, 83, editor);
+    else
+      NextLayerToComposite = 84;
+    std::free(image);
+  } else if (NextLayerToComposite == 1 && heldClass != 1) {
+    if (s.backgroundMode == 1 && s.transparentAreas != 2)
+      result |= CompositeOrStore(nullptr, -1, 0, 1, editor);
+    else
+      NextLayerToComposite = 2;
+  }
+  // A worker may hold class 79 only when it is visible in this view; it is
+  // then composited from the worker.
+  if (NextLayerToComposite == 79 && heldClass != 79) {
+    if (s.showRelief == 1 && s.transparentAreas != 2)
+      result |= CompositeOrStore(nullptr, -1, 0, 79, editor);
+    else
+      NextLayerToComposite = 80;
+  }
+  return result;
+}
+
+uint8_t CompositeFinishedWorkers(bool editor) {
+  uint8_t result = 0;
+  for (int i = 0; i < SlotCount(); ++i) {
+    RenderWorker* worker = RenderWorkers[i];
+    if (!worker || worker->assignedClass.load(kAcquire) != NextLayerToComposite) continue;
+    if (worker->busy.load(kAcquire) != 0 || worker->done.load(kAcquire) != 1 ||
+        worker->composited.load(kAcquire) != 0)
+      continue;
+    worker->composited.store(1, kRelease);
+    SendWorkerRequest(worker, WorkerRequest(kRequestAcknowledge, 0));
+    const int empty = worker->empty.load(kAcquire) == 1;
+    result |= CompositeOrStore(worker->layerBuffer, i, empty, 0, editor);
+  }
+  return result;
+}
+
+void ShowProgress(float percent, bool withText) {
+  if (DuringPieceExport())
+    UpdateExportProgressSeam(1, percent, withText ? "Kartenbereich berechnen..." : nullptr);
+  else
+    UpdateRenderProgressSeam(percent);
+}
+
+uint8_t RunPasses(bool editor) {
+  uint8_t result = 0;
+  int lastShown = -1;
+  while (NextLayerToComposite < kEndClass) {
+    if (PollRenderCancelSeam()) RenderCancelRequested = 1;
+    HandOutClasses();
+    AdvancePastUnrenderedClasses();
+    const int held = LowestHeldClass();
+    if (held < NextLayerToComposite) NextLayerToComposite = held;
+    result |= CompositeSpecialLayers(editor, held);
+    result |= CompositeFinishedWorkers(editor);
+    if (RenderCancelRequested == 0 && NextLayerToComposite != lastShown) {
+      ShowProgress(float(NextLayerToComposite) * 100.0f / 123.0f, true);
+      lastShown = NextLayerToComposite;
+    }
+    SleepMilliseconds(1);
+    if (QuitRequested == 1 || RenderCancelRequested != 0) break;
+  }
+  return result;
+}
+
+// Both schedulers: `editor` stores every class for the style editor instead
+// of compositing it (the editor has swapped its preview in).
+uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
+  MapStyleRecord& s = MapStyle;
+  uint8_t result = 0;
+  if (!editor) LayerSkipFlag = 0;
+  bool ownBackground = false;
+  // A cancelled render can leave workers rendering its classes: their
+  // buffers and words are theirs until they have finished.
+  WaitForIdleRenderWorkers();
+  ResetWorkerWords();
+  const int w = s.imageWidth, h = s.imageHeight;
+  if (!editor) {
+    BackgroundRgb = nullptr;
+    if (s.backgroundMode != 0 && w > 0 && h > 0) {
+      BackgroundRgb = static_cast<uint8_t*>(std::malloc(size_t(w) * size_t(h) * 3));
+      ownBackground = true;
+    }
+  }
+  if (MapImage && RenderCancelled == 0 && w > 0 && h > 0) {
+    std::memset(MapImage, 0, size_t(w) * size_t(h) * 4);
+    double west = s.areaWest, south = s.areaSouth, east = s.areaEast, north = s.areaNorth;
+    get_map_extent(MainMapContext, s.areaWest, s.areaNorth, s.areaEast, s.areaSouth, w, h, &west,
+                   &south, &east, &north, s.projection);
+    if (s.mapMode == 0) {
+      s.areaWest = west;
+      s.areaNorth = north;
+      s.areaEast = east;
+      s.areaSouth = south;
+    }
+    MapRendered = 1;
+    const bool ownProgress = !DuringPieceExport();
+    if (ownProgress) OpenRenderProgressSeam(title);
+    RenderCancelRequested = 0;
+    RenderOutOfMemory = 0;
+    NextLayerToStart = 0;
+    NextLayerToComposite = 0;
+    ScaleDenominator = getScaleDenominator(MainMapContext, s.areaWest, s.areaNorth, s.areaEast,
+                                           s.areaSouth, w, h, s.projection);
+    CollectLayerRegions(0);
+    for (int k = 0; k < kRegionCount; ++k)
+      RegionsInView[k] = RegionsInView[k] && RegionInstalled[k];
+    PrepareWorkers(w, h);
+
+    result = RunPasses(editor);
+
+    // Never return with a worker still rendering a class of this render.
+    WaitForIdleRenderWorkers();
+    if (resetAfter || editor) {
+      ResetWorkerWords();
+      for (RenderWorker* worker : RenderWorkers)
+        if (worker) SendWorkerRequest(worker, WorkerRequest(kRequestReleaseBuffer, 0));
+    }
+    if (editor) CloseTileDatabases();
+    RenderCancelled = RenderCancelRequested;
+    if (!ownProgress) {
+      UpdateExportProgressSeam(1, 100.0f, nullptr);
+    } else {
+      UpdateRenderProgressSeam(100.0f);
+      CloseRenderProgressSeam();
+    }
+    if (RenderOutOfMemory != 0) ShowMessageSeam(GetUiText(13), 10);
+  }
+  if (resetAfter || editor) CloseTileDatabases();
+  if (ownBackground) {
+    std::free(BackgroundRgb);
+    BackgroundRgb = nullptr;
+  }
+  return result;
+}
+
+}  // namespace
+
+uint8_t RenderMap(uint8_t resetAfter, uint8_t previewMode, int previewNumber) {
+  int titleId = 382;
+  if (previewMode == 1) titleId = previewNumber == 0 ? 383 : previewNumber == 1 ? 384 : 385;
+  return Schedule(resetAfter, GetUiText(titleId), false);
+}
+
+void RenderEditorPreview() {
+  const int savedWidth = MapStyle.imageWidth, savedHeight = MapStyle.imageHeight;
+  uint8_t* savedImage = MapImage;
+  MapStyle.imageWidth = EditorPreviewWidth;
+  MapStyle.imageHeight = EditorPreviewHeight;
+  MapImage = EditorPreviewImage;
+  SerialCompositing = 1;
+  if (EditorPreviewImage && RenderCancelled == 0) Schedule(1, GetUiText(382), true);
+  MapStyle.imageWidth = savedWidth;
+  MapStyle.imageHeight = savedHeight;
+  MapImage = savedImage;
+  SerialCompositing = 0;
+}

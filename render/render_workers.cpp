@@ -1,0 +1,269 @@
+// The render worker pool: one thread per worker for the whole run, each with
+// its own record copy, map context, definition file and layer buffer. The
+// scheduler and a worker exchange a few atomic words (no lock, no event):
+// the scheduler writes busy, assignedClass and requestClass before the
+// request word; the worker writes empty and the buffer before done, and done
+// before clearing busy, so a pending result is never seen as idle.
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "core/core.h"
+#include "platform/map_library.h"
+#include "platform/platform.h"
+#include "render/render.h"
+#include "stylewriter/render_worker_fields.h"
+#include "stylewriter/stylewriter.h"
+
+#if TV_EDITION == 2
+#define TV_OMP_STATIC_FOR _Pragma("omp parallel for schedule(static)")
+#else
+#define TV_OMP_STATIC_FOR
+#endif
+
+RenderWorker* RenderWorkers[kMaxRenderWorkers] = {};
+int RenderWorkerSlots = kRenderWorkerCount;
+
+namespace {
+constexpr auto kAcquire = std::memory_order_acquire;
+constexpr auto kRelease = std::memory_order_release;
+bool WorkersStarted = false;
+}  // namespace
+
+// ---- Post-processing ------------------------------------------------------------
+
+bool IsTintedLayerClass(int c) {
+  return (c >= 3 && c <= 67) || c == 69 || (c >= 71 && c <= 78) || c == 81 ||
+         (c >= 85 && c <= 90) || c == 117;
+}
+
+void BuildAlphaLiftTable(uint8_t table[256]) {
+  // 1.328125 is 85/64, so the single-precision product is exact before the
+  // truncation: 191 gives 253.
+  for (int i = 0; i < 256; ++i) table[i] = i < 192 ? uint8_t(float(i) * 1.328125f) : 255;
+}
+
+int LayerIsTransparent(const uint8_t* pixels, size_t pixelCount) {
+  for (size_t i = 0; i < pixelCount; ++i)
+    if (pixels[i * 4 + 3] != 0) return 0;
+  return 1;
+}
+
+void PostProcessLayer(uint8_t* pixels, int width, int height, const MapStyleRecord& style,
+                      int layerClass) {
+  if (!pixels || width <= 0 || height <= 0) return;
+  const size_t rowBytes = size_t(width) * 4;
+  if (layerClass == 118 && style.showTrees == 1) {
+    const uint32_t tc = style.treeColor;
+    const int channel[4] = {int((tc >> 16) & 0xFF), int((tc >> 8) & 0xFF), int(tc & 0xFF),
+                            int(tc >> 24)};
+    uint8_t ramp[4][256];
+    for (int k = 0; k < 4; ++k)
+      for (int i = 0; i < 256; ++i) ramp[k][i] = uint8_t(i * channel[k] / 255);
+    TV_OMP_STATIC_FOR
+    for (int y = 0; y < height; ++y) {
+      uint8_t* p = pixels + size_t(y) * rowBytes;
+      for (int x = 0; x < width; ++x, p += 4) {
+        if (!p[3]) continue;
+        p[0] = ramp[0][p[0]];
+        p[1] = ramp[1][p[1]];
+        p[2] = ramp[2][p[2]];
+        p[3] = ramp[3][p[3]];
+      }
+    }
+  }
+  if (IsTintedLayerClass(layerClass)) {
+    const uint32_t colour = LayerClassColorOf(style, layerClass);
+    const uint8_t r = uint8_t(colour >> 16), g = uint8_t(colour >> 8), b = uint8_t(colour);
+    const int a = int(colour >> 24);
+    TV_OMP_STATIC_FOR
+    for (int y = 0; y < height; ++y) {
+      uint8_t* p = pixels + size_t(y) * rowBytes;
+      for (int x = 0; x < width; ++x, p += 4) {
+        // The definition draws the class as a mask: red or green is coverage.
+        const int m = std::max(p[0], p[1]);
+        p[0] = r;
+        p[1] = g;
+        p[2] = b;
+        p[3] = uint8_t(a * m / 255);
+      }
+    }
+  }
+  uint8_t lift[256];
+  BuildAlphaLiftTable(lift);
+  TV_OMP_STATIC_FOR
+  for (int y = 0; y < height; ++y) {
+    uint8_t* p = pixels + size_t(y) * rowBytes;
+    for (int x = 0; x < width; ++x, p += 4) p[3] = lift[p[3]];
+  }
+}
+
+// ---- The worker ---------------------------------------------------------------
+
+uint32_t RenderWorker::LayerColor(int layerClass) const {
+  return LayerClassColorOf(style, layerClass);
+}
+
+void RenderWorker::CollectRegions(int layerClass) {
+  CollectLayerRegions(style, layerClass, regionFlags);
+}
+
+int RenderWorker::AllRegionsFound() const {
+  for (int k = 0; k < kRegionCount; ++k)
+    if (!regionFlags[k]) return 0;
+  return 1;
+}
+
+int RenderWorker::RenderLayer(int c) {
+  empty.store(1, kRelease);
+  CollectRegions(c);
+  bool anyRegion = false;
+  for (int k = 0; k < kRegionCount; ++k) {
+    regionFlags[k] = regionFlags[k] && RegionInstalled[k];
+    anyRegion = anyRegion || regionFlags[k];
+  }
+  if (!anyRegion) return 0;
+  const int w = style.imageWidth, h = style.imageHeight;
+  // A buffer of another size than the record's (its allocation failed) is
+  // never written past its end: the class is answered as empty.
+  if (!layerBuffer || w <= 0 || h <= 0 || bufferWidth != uint32_t(w) ||
+      bufferHeight != uint32_t(h))
+    return -1;
+  if ((c == 1 && style.backgroundMode == 1) || (c == 79 && style.showRelief == 1)) return 0;
+  if (c == 83 && (style.oceanStyle == 0 || style.transparentAreas != 0)) return 0;
+  // Without a data folder every class is empty (the writer refuses too).
+  if (databaseFolder.empty()) return 0;
+  if (WriteMapDefinition(mapPath.c_str(), c) != 1) return 0;
+  empty.store(0, kRelease);
+  load_map(context, mapPath.c_str(), w, h);
+  long result = render_to_buffer(context, style.areaWest, style.areaNorth, style.areaEast,
+                                 style.areaSouth, layerBuffer, w, h, &renderedExtent[0],
+                                 &renderedExtent[1], &renderedExtent[2], &renderedExtent[3],
+                                 nullptr, style.projection);
+  return result != 0 ? -1 : 0;
+}
+
+void RenderWorker::Run(int workerIndex) {
+  // The request and status words were set before the thread started, so a
+  // request sent at once is not lost.
+  index = workerIndex;
+  tempFolder = TempFolder();
+  char name[32];
+  std::snprintf(name, sizeof name, "osmdef_%d.xml", workerIndex);
+  mapFileName = name;
+  mapPath = tempFolder + mapFileName;
+  programFolder = ProgramFolder();
+  // Start-up has already refused to run without the data-folder key; should
+  // it vanish later, this worker answers every class as empty instead of
+  // ending the process.
+  if (ReadWorkerDatabaseFolder(*this) != 0) databaseFolder.clear();
+  // A worker without a private temp folder cannot write definitions.
+  if (tempFolder.empty()) databaseFolder.clear();
+
+  for (;;) {
+    if (skipRequest.load(kAcquire) == 1) {
+      skipRequest.store(0, kRelease);
+      empty.store(1, kRelease);
+      done.store(1, kRelease);
+      busy.store(0, kRelease);
+    }
+    if (renderRequest.load(kAcquire) == 1) {
+      renderRequest.store(0, kRelease);
+      const int c = requestClass.load(kAcquire);
+      RenderLayer(c);
+      if (empty.load(kAcquire) == 0) {
+        const size_t count = size_t(bufferWidth) * bufferHeight;
+        if (LayerIsTransparent(layerBuffer, count)) empty.store(1, kRelease);
+        else PostProcessLayer(layerBuffer, int(bufferWidth), int(bufferHeight), style, c);
+      }
+      done.store(1, kRelease);
+      busy.store(0, kRelease);
+    }
+    if (acknowledge.load(kAcquire) == 1) acknowledge.store(0, kRelease);
+    SleepMilliseconds(1);
+    // A request that came in with the quit is served first.
+    if (quitRequest.load(kAcquire) != 0 && skipRequest.load(kAcquire) == 0 &&
+        renderRequest.load(kAcquire) == 0)
+      break;
+  }
+  running.store(0, kRelease);
+}
+
+// ---- The pool -------------------------------------------------------------------
+
+void SendWorkerRequest(RenderWorker* worker, uint32_t request) {
+  if (!worker) return;
+  const int kind = int(request & 0xFFFF);
+  const int c = int(int16_t(request >> 16));
+  switch (kind) {
+    case kRequestSkip:
+      worker->requestClass.store(c, kRelease);
+      worker->skipRequest.store(1, kRelease);
+      break;
+    case kRequestRender:
+      worker->requestClass.store(c, kRelease);
+      worker->renderRequest.store(1, kRelease);
+      break;
+    case kRequestAcknowledge:
+      worker->acknowledge.store(1, kRelease);
+      break;
+    case kRequestReleaseBuffer:
+      // The buffer is the worker's while it is busy: wait for it.
+      while (worker->busy.load(kAcquire) != 0 && worker->running.load(kAcquire) != 0)
+        SleepMilliseconds(1);
+      worker->bufferWidth = 0;
+      worker->bufferHeight = 0;
+      std::free(worker->layerBuffer);
+      worker->layerBuffer = nullptr;
+      break;
+    case kRequestQuit:
+      worker->quitRequest.store(1, kRelease);
+      break;
+    default:
+      break;
+  }
+}
+
+void StartRenderWorkers() {
+  if (WorkersStarted) return;
+  WorkersStarted = true;
+  for (int i = 0; i < kRenderWorkerCount; ++i) {
+    RenderWorker* worker = new RenderWorker;
+    worker->index = i;
+    worker->viewMode = 1;
+    worker->running.store(1, kRelease);
+    RenderWorkers[i] = worker;
+    // Detached: the workers live until the process ends.
+    std::thread([worker, i] { worker->Run(i); }).detach();
+  }
+}
+
+void StopRenderWorkers() {
+  for (RenderWorker* worker : RenderWorkers)
+    if (worker) SendWorkerRequest(worker, WorkerRequest(kRequestQuit, 0));
+}
+
+int WaitRenderWorkersEnded(int timeoutMs) {
+  for (int waited = 0;; ++waited) {
+    bool anyRunning = false;
+    for (RenderWorker* worker : RenderWorkers)
+      if (worker && worker->running.load(kAcquire)) anyRunning = true;
+    if (!anyRunning) return 0;
+    if (waited >= timeoutMs) return -1;
+    SleepMilliseconds(1);
+  }
+}
+
+void WaitForIdleRenderWorkers() {
+  for (;;) {
+    bool anyBusy = false;
+    for (RenderWorker* worker : RenderWorkers)
+      if (worker && worker->busy.load(kAcquire) && worker->running.load(kAcquire))
+        anyBusy = true;
+    if (!anyBusy) return;
+    SleepMilliseconds(1);
+  }
+}

@@ -1,0 +1,204 @@
+// The style editor's live preview: one layer class rendered on the main
+// thread into its LayerImages slot, and one kept class image composited into
+// the editor's preview picture. Takes no lock (the editor's slider callbacks
+// already run under AppLock).
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/core.h"
+#include "platform/map_library.h"
+#include "render/compositing_bodies.h"
+#include "render/layer_compositor.h"
+#include "render/render.h"
+#include "stylewriter/stylewriter.h"
+
+uint8_t* LayerImages[123] = {};
+
+// Owned by the style editor; these defaults stand until it is linked in.
+__attribute__((weak)) uint8_t* EditorPreviewImage = nullptr;
+__attribute__((weak)) uint8_t* EditorPreviewRgb = nullptr;
+__attribute__((weak)) int EditorPreviewWidth = 0;
+__attribute__((weak)) int EditorPreviewHeight = 0;
+
+namespace {
+
+void ReleaseSlot(int c) {
+  std::free(LayerImages[c]);
+  LayerImages[c] = nullptr;
+}
+
+bool EnsureSlot(int c, size_t bytes) {
+  if (!LayerImages[c]) LayerImages[c] = static_cast<uint8_t*>(std::malloc(bytes));
+  return LayerImages[c] != nullptr;
+}
+
+bool AnyRegionInView() {
+  for (int k = 0; k < kRegionCount; ++k)
+    if (RegionsInView[k]) return true;
+  return false;
+}
+
+std::string StyleFilePath() { return TempFolder() + "osmdef.xml"; }
+
+void RenderLayerClass(int c, int w, int h, size_t bytes) {
+  const MapStyleRecord& s = MapStyle;
+  const std::string path = StyleFilePath();
+  if (WriteMapDefinition(path.c_str(), c) != 1) {
+    ReleaseSlot(c);
+    return;
+  }
+  load_map(MainMapContext, path.c_str(), w, h);
+  if (!EnsureSlot(c, bytes)) return;
+  double minX = RenderedExtent[0], minY = RenderedExtent[3];
+  double maxX = RenderedExtent[2], maxY = RenderedExtent[1];
+  render_to_buffer(MainMapContext, s.areaWest, s.areaNorth, s.areaEast, s.areaSouth,
+                   LayerImages[c], w, h, &minX, &minY, &maxX, &maxY, nullptr, s.projection);
+  RenderedExtent[0] = minX;
+  RenderedExtent[1] = maxY;
+  RenderedExtent[2] = maxX;
+  RenderedExtent[3] = minY;
+  PostProcessLayer(LayerImages[c], w, h, s, c);
+}
+
+}  // namespace
+
+void RenderSingleLayer(int c) {
+  if (c < 0 || c >= kLayerClassCount) return;
+  const MapStyleRecord& s = MapStyle;
+  const int w = s.imageWidth, h = s.imageHeight;
+  if (w <= 0 || h <= 0) return;
+  const size_t bytes = size_t(w) * size_t(h) * 4;
+  SerialCompositing = 1;
+  MapRendered = 1;
+  CollectLayerRegions(c);
+  for (int k = 0; k < kRegionCount; ++k) RegionsInView[k] = RegionsInView[k] && RegionInstalled[k];
+  const bool covered = AnyRegionInView();
+  int zoom = 0;
+  if (c == 1 || c == 79) {
+    const bool wanted = (c == 1 ? s.backgroundMode == 1 : s.showRelief == 1) &&
+                        s.transparentAreas != 2;
+    if (!wanted) {
+      ReleaseSlot(c);
+    } else if (covered && EnsureSlot(c, bytes)) {
+      if (c == 79) std::memset(LayerImages[c], 128, bytes);
+      std::snprintf(DbPathText, sizeof DbPathText, "%selevation/elevation.mbtiles",
+                    DatabaseFolder.c_str());
+      if (ElevationTilesDb || OpenTileDatabase(DbPathText, &ElevationTilesDb) == 0)
+        BuildReliefBackground(ElevationTilesDb, s.areaWest, s.areaNorth, s.areaEast,
+                              s.areaSouth, LayerImages[c], w, h, c == 1 ? 2 : 1);
+    }
+  } else if (c == 0) {
+    if (s.backgroundMode <= 1) {
+      ReleaseSlot(c);  // class 0 has no image of its own in the editor
+    } else if (covered && EnsureSlot(c, bytes)) {
+      zoom = BackgroundDatabaseOf(s, DbPathText, sizeof DbPathText);
+      if (!BackgroundTilesDb && OpenTileDatabase(DbPathText, &BackgroundTilesDb) != 0) {
+        ReleaseSlot(c);
+      } else {
+        if (BuildSatelliteBackground(BackgroundTilesDb, zoom, s.areaWest, s.areaNorth,
+                                     s.areaEast, s.areaSouth, LayerImages[c], w, h) != 1)
+          ReleaseSlot(c);
+        else if (EditorPreviewRgb)
+          RunRows(ApplySendLayerCopyKorvelData{LayerImages[c], EditorPreviewRgb}, h);
+        sqlite3_close(BackgroundTilesDb);
+        BackgroundTilesDb = nullptr;
+      }
+    }
+  } else if (c == 83) {
+    if (s.oceanStyle == 0) {
+      ReleaseSlot(c);
+    } else if (covered && EnsureSlot(c, bytes)) {
+      zoom = OceanDatabaseOf(s, DbPathText, sizeof DbPathText);
+      if (!OceanTilesDb && OpenTileDatabase(DbPathText, &OceanTilesDb) != 0) {
+        ReleaseSlot(c);
+      } else {
+        if (BuildSatelliteBackground(OceanTilesDb, zoom, s.areaWest, s.areaNorth, s.areaEast,
+                                     s.areaSouth, LayerImages[c], w, h) != 1)
+          ReleaseSlot(c);
+        sqlite3_close(OceanTilesDb);
+        OceanTilesDb = nullptr;
+      }
+    }
+  } else {
+    RenderLayerClass(c, w, h, bytes);
+  }
+  MapRendered = 0;
+  SerialCompositing = 0;
+}
+
+void CompositeEditorLayer(uint8_t* work, int c) {
+  CompositeOpacity = 255;
+  if (c < 0 || c >= kLayerClassCount || !LayerImages[c] || !work || !EditorPreviewImage) return;
+  const MapStyleRecord& s = MapStyle;
+  const int w = s.imageWidth, h = s.imageHeight;
+  if (w <= 0 || h <= 0) return;
+  const size_t pixels = size_t(w) * size_t(h);
+  uint8_t* preview = EditorPreviewImage;
+  std::memcpy(work, LayerImages[c], pixels * 4);
+  if (s.transparentAreas == 2 && c <= 118) {
+    const bool kept = c == 1 || c == 2 || c == 79 || c == 83 || (c >= 91 && c <= 97) ||
+                      (c >= 100 && c <= 115);
+    if (!kept) return;
+  }
+  if (c == 79 && s.showRelief == 1 && s.transparentAreas != 2) {
+    // The relief lightens above 128 and darkens below what is already there.
+    for (size_t i = 0; i < pixels; ++i) {
+      const int d = int(work[i * 4]) - 128;
+      for (int k = 0; k < 3; ++k)
+        preview[i * 4 + k] = uint8_t(std::clamp(int(preview[i * 4 + k]) + d, 0, 255));
+    }
+    return;
+  }
+  if (s.backgroundMode != 0) CompositeOpacity = ClassOpacity(s, c);
+  EffectSettings e{};
+  int mix = 1;
+  int mode = ModeOver;
+  if (c == 2) {
+    e = s.effects[EffectSlotOfObjectType[2]];
+    if (s.transparentAreas == 1 || s.backgroundMode != 0) mode = ModeKnockOut;
+  } else if (c == 82) {
+    e = s.effects[EffectSlotOfObjectType[82]];
+    mode = ModeCutAlpha;
+  } else if (c == 83) {
+    if (s.oceanStyle == 0) return;
+    e = WaterEdgeEffects();
+    mix = 0;
+    mode = ModeUnderlay;
+  } else if (c == 0) {
+    const EffectSettings& land = s.effects[EffectSlotOfObjectType[0]];
+    e.textureOn = land.textureOn;
+    e.textureIndex = land.textureIndex;
+    mix = 0;
+  } else if ((c == 122 && s.symbolEffectsOn == 0) ||
+             (c >= 100 && c <= 104 && s.bridgeEffectsOn == 0)) {
+    // no effects
+  } else if (c == 119 && s.showWaterBorders == 0) {
+    e = s.effects[EffectSlotOfObjectType[119]];
+    mode = ModeBorderColors;
+  } else {
+    e = s.effects[EffectSlotOfObjectType[c]];
+    if (c == 80 || c == 81) mode = ModeCutAlpha;
+  }
+  uint8_t* rgb = s.backgroundMode != 0 ? EditorPreviewRgb : nullptr;
+  if (ApplyClassEffects(work, preview, w, h, c, mode, e, 0, mix, rgb) != 0) return;
+  BlendLayer(work, preview, h, mode, s);
+  if (c == 82 && s.transparentAreas == 0 && s.oceanStyle == 0) {
+    uint8_t* mask = static_cast<uint8_t*>(std::malloc(pixels));
+    const uint32_t wc = s.waterColor;
+    if (mask)
+      ApplyLayerEffects(preview, w, h, int((wc >> 16) & 0xFF), int((wc >> 8) & 0xFF),
+                        int(wc & 0xFF), WaterEdgeEffects(), mask);
+  }
+  if (c == 68) {
+    for (int k = 0; k < kRegionCount; ++k) {
+      if (RegionsInView[k] != 1) continue;
+      std::snprintf(SqlText, sizeof SqlText, "%sworld/%s_pitch.sqlite", DatabaseFolder.c_str(),
+                    RegionNames[k]);
+      DrawPitchOverlay(preview, w, h);
+    }
+  }
+}
