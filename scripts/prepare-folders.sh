@@ -30,3 +30,43 @@ REG
 fi
 # The interface skin: both theme sheets, drawn by the generator the build made.
 if [ -x "$build/bin/skinsheet" ]; then "$build/bin/skinsheet" "$program"; fi
+# The demo data folder, built by our data builder from the demo extract of a
+# fictional town; skipped while it is newer than the extract and the builder.
+# It is built beside build/data under a temporary name and renamed at the end.
+# The world and ocean shapes come from ../shared/data/world when it is there,
+# else from the npm package world-atlas 2.0.2 (Natural Earth, public domain).
+databuilder="$build/tools/tervisol-databuilder"
+demo="$top/tools/databuilder/demo/wendelstadt.osm"
+stamp="$data/databuilder.txt"
+if [ ! -x "$databuilder" ]; then
+  echo "prepare-folders: the data builder $databuilder is not built" >&2
+  exit 1
+fi
+if [ ! -f "$stamp" ] || [ "$demo" -nt "$stamp" ] || [ "$databuilder" -nt "$stamp" ]; then
+  shared_world="$top/../shared/data/world"
+  if [ -f "$shared_world/world.shp" ] && [ -f "$shared_world/admin_lowpolygon.sqlite" ]; then
+    world_args=(--world "$shared_world")
+  else
+    atlas="$build/world-atlas"
+    if [ ! -f "$atlas/package/land-50m.json" ]; then
+      if ! command -v npm >/dev/null; then
+        SUDO=""
+        [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+        DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends npm
+      fi
+      rm -rf "$atlas.tmp" && mkdir -p "$atlas.tmp"
+      (cd "$atlas.tmp" && npm pack --silent world-atlas@2.0.2 >/dev/null && tar xzf world-atlas-2.0.2.tgz)
+      rm -rf "$atlas" && mv "$atlas.tmp" "$atlas"
+    fi
+    world_args=(--world-topojson "$atlas/package")
+  fi
+  "$databuilder" build --input "$demo" --output "$data" "${world_args[@]}"
+fi
+# The program folder's data files: the region coverage grid computed from the
+# data folder, and the noise table.
+if [ ! -f "$program/sqliteArea.bin" ] || [ "$stamp" -nt "$program/sqliteArea.bin" ]; then
+  "$databuilder" grid "$data" "$program/sqliteArea.bin"
+fi
+if [ ! -f "$program/perlinnoise.bin" ] || [ "$databuilder" -nt "$program/perlinnoise.bin" ]; then
+  "$databuilder" noise "$program/perlinnoise.bin"
+fi
