@@ -60,6 +60,8 @@ bool SetPresetPath(const std::u16string& path) {
   return true;
 }
 
+bool g_automaticSave = false;  // set while an older preset is converted
+
 // Writes PresetStyle and its blobs as a current-layout preset to PresetPath.
 int WritePresetFile() {
   PresetStyle.signature = kPresetSignature;
@@ -77,7 +79,11 @@ int WritePresetFile() {
     parts[count] = PresetPreviewBlobs[i];
     sizes[count++] = PresetStyle.presetPreviewSizes[i];
   }
-  return WriteFileReplacing(PathForOpen(PresetPath), parts, sizes, count);
+  if (WriteFileReplacing(PathForOpen(PresetPath), parts, sizes, count) == 0) return 0;
+  // The user asked for this save and must learn that it failed; the silent
+  // conversion of an older preset simply tries again next time.
+  if (!g_automaticSave) ShowMessageSeam(GetUiText(12), 10);
+  return -1;
 }
 
 bool AllocatePreviewImage(int entry) {
@@ -105,9 +111,11 @@ int SavePresetWith(int mode, bool needRenders) {
   }
   int result = -1;
   if (rendered || !needRenders) {
+    g_automaticSave = needRenders;
     if (mode == 0) result = SavePresetUnderLastName();
     else if (mode == 1) result = SaveSelectedPreset();
     else result = SavePresetAs();
+    g_automaticSave = false;
   }
   FreePresetPreviewBlobs();
   return result;

@@ -56,6 +56,12 @@ int FakeChooser(int, char16_t* path, const char16_t*, int mode) {
   return 1;
 }
 
+std::vector<std::u16string> g_messages;
+int FakeMessage(const char16_t* text, int) {
+  g_messages.push_back(text);
+  return 1;
+}
+
 MapStyleRecord Defaults() {
   MapStyleRecord r;
   std::memset(&r, 0, sizeof(r));
@@ -77,6 +83,8 @@ class PresetFilesTest : public ::testing::Test {
     fs::create_directories(presets_);
     RenderPresetMapSeam = FakeRender;
     ChooseFileSeam = FakeChooser;
+    ShowMessageSeam = FakeMessage;
+    g_messages.clear();
     g_chooserAnswer.clear();
     g_renderedEntries.clear();
     g_renderedStyles.clear();
@@ -90,6 +98,7 @@ class PresetFilesTest : public ::testing::Test {
   void TearDown() override {
     RenderPresetMapSeam = DefaultRenderPresetMap;
     ChooseFileSeam = DefaultChooseFile;
+    ShowMessageSeam = DefaultShowMessage;
     FreePresetPreviewBlobs();
     FreePresetPreviewImages();
     SetUserAppDataFolder("");
@@ -331,6 +340,14 @@ TEST_F(PresetFilesTest, SaveUnderTheLastChosenName) {
   EXPECT_EQ(SavePreset(0), -1);
   g_chooserAnswer.clear();
   EXPECT_EQ(SavePreset(2), -1);  // chooser cancelled
+  EXPECT_TRUE(g_messages.empty());
+
+  // A Presets folder that cannot be written: the user is told.
+  fs::remove_all(presets_);
+  g_chooserAnswer = u"/x/Lost.prs";
+  EXPECT_EQ(SavePreset(2), -1);
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0], GetUiText(12));
 }
 
 TEST_F(PresetFilesTest, StyleFromFileKeepsTheProjectGeometry) {
