@@ -346,3 +346,15 @@ void PutImagePixel(uint8_t* picture, int row, int column, int width, int r, int 
 void FillPixelsGrey(uint8_t* pixels, int n) {
   for (int i = 0; i < n; i++) { pixels[i * 4] = 118; pixels[i * 4 + 1] = 118; pixels[i * 4 + 2] = 118; }
 }
+
+void DrawRequesterFrame(int left, int top, int w, int h) {
+  // The theme colour goes in with red and blue exchanged, as every requester
+  // frame takes it.
+  DrawSkinnedBox(MainWindow, left, top, w, h, 36, ThemeTextColor[2], ThemeTextColor[1], ThemeTextColor[0], 255,
+                 FrameToBackBuffer | FrameToBackground, SkinRequesterFramePieces);
+}
+
+void DrawRequesterPanel(int x, int y, int w, int h) {
+  DrawSkinnedBox(MainWindow, x, y, w, h, 24, GroupFrameColor[0], GroupFrameColor[1], GroupFrameColor[2], 255,
+                 FrameToBackBuffer | FrameToBackground, SkinGroupFramePieces);
+}

@@ -132,7 +132,8 @@ int RenderGlyph(void* handle, uint32_t c, CachedGlyph& m, uint8_t** bitmap, int&
   std::lock_guard<std::mutex> lock(FontMutex);
   FT_UInt index = FT_Get_Char_Index(gf->face, c);
   if (index == 0 && c != 0) return 0;
-  if (FT_Load_Glyph(gf->face, index, FT_LOAD_DEFAULT) != 0) return 0;
+  // Outlines only: the faces carry embedded one-bit bitmaps at small sizes.
+  if (FT_Load_Glyph(gf->face, index, FT_LOAD_NO_BITMAP) != 0) return 0;
   if (FT_Render_Glyph(gf->face->glyph, FT_RENDER_MODE_NORMAL) != 0) return 0;
   FT_GlyphSlot slot = gf->face->glyph;
   const FT_Bitmap& bm = slot->bitmap;

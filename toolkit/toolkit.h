@@ -309,6 +309,10 @@ void InvertPixel(int x, int y);
 void PutPixel(ToolkitWindow* window, int x, int y, int r, int g, int b);
 void PutImagePixel(uint8_t* picture, int row, int column, int width, int r, int g, int b);
 void FillPixelsGrey(uint8_t* pixels, int n);
+// The standard requester box (corner 36, theme colour) and its inner panels
+// (corner 24, group colour), into MainWindow's back buffer and background.
+void DrawRequesterFrame(int left, int top, int w, int h);
+void DrawRequesterPanel(int x, int y, int w, int h);
 
 // ============================================================================
 // Gadgets
@@ -597,6 +601,8 @@ int ShowRequestBox(ToolkitWindow* window, const char16_t* t1, const char16_t* t2
 // mode 1 open, 0 save. `path` holds ChosenFileNameUnits units; the filter is
 // pairs of description and pattern(s) (";"-separated), double-NUL ended.
 int ChooseFile(int ignored, char16_t* path, const char16_t* filter, int mode);
+// A question in a small window of its own: 1 yes, 0 no (or no display).
+int ShowQuestionBox(const char16_t* text, const char16_t* yes, const char16_t* no);
 // The same with the capacity of the caller's buffer.
 int ChooseFileInto(char16_t* path, size_t capacity, const char16_t* filter, int mode);
 // What the found-file callback gets about an entry.

@@ -1,0 +1,62 @@
+// Shared set-up of the toolkit tests: the scripted window back-end, the
+// interface fonts, the skin drawn by the build, and a main window.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/window_system.h"
+#include "test_support.h"
+#include "toolkit/toolkit.h"
+
+inline std::string SkinSheetPath(bool blue = false) {
+  return std::string(TV_BUILD_DIR) + "/program/" + (blue ? "xvb2plusbuttons_blue.tga" : "xvb2plusbuttons.tga");
+}
+
+inline void LoadTestSkin() {
+  static bool loaded = false;
+  if (!loaded) {
+    CreateInterfaceFonts(0);
+    ASSERT_EQ(LoadSkinSheetFrom(SkinSheetPath()), 0) << "the build draws " << SkinSheetPath();
+    loaded = true;
+  }
+}
+
+// A main window over the scripted back-end with a gradient background.
+class ScriptedWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WsUseBackend(WsScriptedBackend());
+    LoadTestSkin();
+    background.assign(size_t(kW) * kH * 4, 0);
+    FillGradientImage(background.data(), kW, kH);
+    MainWindow = OpenToolkitWindow(u"Test", background.data(), kW, kH, 0, 0, 0);
+    ASSERT_NE(MainWindow, nullptr);
+    ws = MainWindow->hwnd;
+    MainLayout = MainLayoutRecord{0, kW, kH, 0, 0, kW, kH};
+    QuitRequested = 0;
+  }
+  void TearDown() override {
+    CloseToolkitWindow(nullptr);
+    WsUseBackend(nullptr);
+  }
+  // Back-buffer pixel as 0x00RRGGBB.
+  uint32_t Pixel(int x, int y) const {
+    const uint8_t* p = MainWindow->backBuffer + (size_t(y) * MainWindow->stride + x) * 4;
+    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+  }
+  std::string Save(const std::string& name) const {
+    std::vector<uint8_t> rgba(size_t(kW) * kH * 4);
+    for (size_t i = 0; i < size_t(kW) * kH; i++) {
+      rgba[i * 4] = MainWindow->backBuffer[i * 4 + 2];
+      rgba[i * 4 + 1] = MainWindow->backBuffer[i * 4 + 1];
+      rgba[i * 4 + 2] = MainWindow->backBuffer[i * 4];
+      rgba[i * 4 + 3] = 255;
+    }
+    return SaveTestPng(name, rgba.data(), kW, kH);
+  }
+  static constexpr int kW = 800, kH = 600;
+  std::vector<uint8_t> background;
+  WsWindow* ws = nullptr;
+};
