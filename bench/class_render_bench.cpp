@@ -1,0 +1,132 @@
+// Loading and rendering each layer class at 2048 x 2048 over Liechtenstein
+// from a data folder built from the real extract, as a render worker does
+// it; and writing all 123 definitions with every style group switched on.
+// Needs ../shared/data and tools/tervisol-databuilder of the same build.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "platform/map_library.h"
+#include "platform/platform.h"
+#include "stylewriter/stylewriter.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kSize = 2048;
+
+std::string DataFolder() {
+  std::string build = TV_BUILD_DIR;
+  std::string folder = build + "/test-data/liechtenstein/";
+  if (access((folder + "world/europe_points_lite.sqlite").c_str(), R_OK) == 0) return folder;
+  std::string tool = build + "/tools/tervisol-databuilder";
+  std::string input = std::string(TV_SHARED_DATA) + "/osm/liechtenstein-2013-08-03.osm.pbf";
+  std::string world = std::string(TV_SHARED_DATA) + "/world";
+  MakeFolders(build + "/test-data/");
+  std::string out = build + "/test-data/liechtenstein";
+  std::vector<std::string> args = {tool, "build", "--input", input, "--output", out, "--world", world};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  int status = 0;
+  if (posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ) == 0)
+    waitpid(pid, &status, 0);
+  if (access((folder + "world/europe_points_lite.sqlite").c_str(), R_OK) == 0) return folder;
+  return {};
+}
+
+// A render worker over Liechtenstein with every style group on.
+struct Bench {
+  RenderWorker worker;
+  std::string path;
+  bool ready = false;
+};
+
+Bench& TheBench() {
+  static Bench b;
+  static bool done = false;
+  if (done) return b;
+  done = true;
+  std::string data = DataFolder();
+  if (data.empty()) return b;
+  std::string program = std::string(TV_BUILD_DIR) + "/program/";
+  if (init_map(program.c_str()) != 0 || init_fonts(u"/usr/share/fonts/truetype/dejavu") != 0)
+    return b;
+  MapStyleRecord& s = b.worker.style;
+  ResetMapStyleDefaults(s);
+  s.areaWest = 9.47;
+  s.areaEast = 9.64;
+  s.areaNorth = 47.27;
+  s.areaSouth = 47.04;
+  s.imageWidth = s.imageHeight = kSize;
+  s.showCountryBorders = s.showFederalBorders = 1;
+  s.showDirections = s.showSustenance = s.showTourismSymbols = s.showOtherSymbols = 1;
+  s.showEducation = s.showTransportation = s.showFinancial = s.showHealthcare = 1;
+  s.showEntertainment = 1;
+  for (auto& sw : s.layerSwitches) sw = 1;
+  s.sortCitiesBySize = 1;
+  s.alternativeLanguage = 1;
+  b.worker.databaseFolder = data;
+  b.worker.regionFlags[7] = 1;  // europe
+  b.path = TempFolder() + "osmdef_render_bench.xml";
+  b.ready = true;
+  return b;
+}
+
+void BM_WriteAllClassesEverythingOn(benchmark::State& state) {
+  Bench& b = TheBench();
+  if (!b.ready) {
+    state.SkipWithError("real data or data builder missing");
+    return;
+  }
+  for (auto _ : state)
+    for (int c = 0; c < kLayerClassCount; ++c)
+      benchmark::DoNotOptimize(b.worker.WriteMapDefinition(b.path.c_str(), c));
+  state.SetItemsProcessed(state.iterations() * kLayerClassCount);
+}
+
+// One class: write once, then load and render per iteration.
+void BM_LoadAndRenderClass(benchmark::State& state) {
+  Bench& b = TheBench();
+  if (!b.ready) {
+    state.SkipWithError("real data or data builder missing");
+    return;
+  }
+  int layerClass = int(state.range(0));
+  std::string path = b.path + "." + std::to_string(layerClass);
+  if (b.worker.WriteMapDefinition(path.c_str(), layerClass) != 1) {
+    state.SkipWithError("nothing to draw");
+    return;
+  }
+  const MapStyleRecord& s = b.worker.style;
+  std::vector<uint8_t> pixels(size_t(kSize) * kSize * 4);
+  for (auto _ : state) {
+    if (load_map(b.worker.context, path.c_str(), kSize, kSize) != 0) {
+      state.SkipWithError("load failed");
+      break;
+    }
+    double x0, y0, x1, y1;
+    if (render_to_buffer(b.worker.context, s.areaWest, s.areaNorth, s.areaEast, s.areaSouth,
+                         pixels.data(), kSize, kSize, &x0, &y0, &x1, &y1, nullptr,
+                         s.projection) != 0) {
+      state.SkipWithError("render failed");
+      break;
+    }
+  }
+  std::remove(path.c_str());
+}
+
+}  // namespace
+
+BENCHMARK(BM_WriteAllClassesEverythingOn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndRenderClass)->DenseRange(0, 122)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
