@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
+#include <thread>
 
 #include "platform/platform.h"
 #include "writer_test_support.h"
@@ -106,21 +108,15 @@ TEST_F(MapDefinitionTest, UnwritableFileGivesZeroAndLeavesNoStaleDefinition) {
   EXPECT_EQ(WriteMapDefinition(missingFolder.c_str(), 0), 0);
   EXPECT_FALSE(FileExists(missingFolder));
 
-  // A read-only folder: the old definition must not survive a failed write.
-  std::string ro = folder + "readonly/";
-  ASSERT_EQ(mkdir(ro.c_str(), 0700), 0);
-  std::string roPath = ro + "osmdef.xml";
-  ASSERT_EQ(WriteMapDefinition(roPath.c_str(), 0), 1);
-  chmod(ro.c_str(), 0500);
-  if (access(ro.c_str(), W_OK) == 0) {
-    chmod(ro.c_str(), 0700);
-    GTEST_SKIP() << "running with rights that ignore folder permissions";
-  }
-  EXPECT_EQ(WriteMapDefinition(roPath.c_str(), 0), 0);
-  chmod(ro.c_str(), 0700);
-  // Either the file is gone or it was never replaced by a partial one; the
-  // caller sees 0 and does not load it.
-  EXPECT_FALSE(FileExists(roPath + ".part"));
+  // A write that fails half-way (here: the temporary name is taken by a
+  // folder) must not leave the previous definition for the caller to load.
+  ASSERT_EQ(Write(0), 1);
+  ASSERT_TRUE(FileExists(path));
+  ASSERT_EQ(mkdir((path + ".part").c_str(), 0700), 0);
+  EXPECT_EQ(Write(0), 0);
+  EXPECT_FALSE(FileExists(path));
+  rmdir((path + ".part").c_str());
+  EXPECT_EQ(Write(0), 1);
 
   EXPECT_EQ(WriteMapDefinition(nullptr, 0), 0);
   EXPECT_EQ(WriteMapDefinition("", 0), 0);
@@ -189,6 +185,39 @@ TEST_F(MapDefinitionTest, MainThreadAndWorkerWriteTheSameText) {
   }
   EXPECT_GT(worker.scaleDenominator, 0.0);
   EXPECT_EQ(worker.writerScratch, ReadFileText(workerPath));
+}
+
+TEST_F(MapDefinitionTest, WorkersWriteAtTheSameTimeWithoutInterfering) {
+  MapStyle.sortCitiesBySize = 1;
+  MapStyle.alternativeLanguage = 2;
+  std::vector<std::string> reference(kLayerClassCount);
+  std::vector<int> referenceResult(kLayerClassCount);
+  for (int c = 0; c < kLayerClassCount; ++c) {
+    referenceResult[c] = Write(c);
+    reference[c] = ReadFileText(path);
+  }
+  constexpr int kWorkers = 6;
+  std::vector<std::unique_ptr<RenderWorker>> workers;
+  std::vector<std::string> mismatches[kWorkers];
+  for (int w = 0; w < kWorkers; ++w) {
+    workers.push_back(std::make_unique<RenderWorker>());
+    workers[w]->style = MapStyle;
+    workers[w]->databaseFolder = DatabaseFolder;
+    workers[w]->regionFlags[7] = 1;
+  }
+  std::vector<std::thread> threads;
+  for (int w = 0; w < kWorkers; ++w)
+    threads.emplace_back([&, w] {
+      std::string own = folder + "osmdef_" + std::to_string(w) + ".xml";
+      for (int round = 0; round < 2; ++round)
+        for (int c = 0; c < kLayerClassCount; ++c) {
+          int r = workers[w]->WriteMapDefinition(own.c_str(), c);
+          if (r != referenceResult[c] || ReadFileText(own) != reference[c])
+            mismatches[w].push_back(std::to_string(c));
+        }
+    });
+  for (std::thread& t : threads) t.join();
+  for (int w = 0; w < kWorkers; ++w) EXPECT_TRUE(mismatches[w].empty()) << "worker " << w;
 }
 
 TEST_F(MapDefinitionTest, WorkerWithoutDataFolderAnswersEmpty) {
