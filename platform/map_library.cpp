@@ -150,16 +150,28 @@ int init_fonts(const char16_t* fontsFolder) {
   return 0;
 }
 
+// Drops what the context held (closing its data sources); it then draws
+// nothing.
+static void EmptyContext(MapContext& context) {
+  if (!context.state) return;
+  context.state->loaded = false;
+  try {
+    context.state->map = mapnik::Map(16, 16);
+  } catch (...) {
+  }
+}
+
 int load_map(MapContext& context, const char* path, int width, int height) {
   // Whatever happens below, the old definition is gone: a failed load leaves
   // an empty context that draws nothing rather than a stale map.
-  if (context.state) context.state->loaded = false;
   if (!path || !*path) {
     std::fprintf(stderr, "map library: load_map without a path\n");
+    EmptyContext(context);
     return -1;
   }
   if (!MapImageSizeValid(width, height)) {
     std::fprintf(stderr, "map library: cannot load %s for a %d x %d image\n", path, width, height);
+    EmptyContext(context);
     return -1;
   }
   try {
@@ -178,12 +190,6 @@ int load_map(MapContext& context, const char* path, int width, int height) {
     std::fprintf(stderr, "map library: cannot load %s\n", path);
   }
   // Drop whatever the failed load left half-built.
-  if (context.state) {
-    try {
-      context.state->map = mapnik::Map(16, 16);
-    } catch (...) {
-    }
-    context.state->loaded = false;
-  }
+  EmptyContext(context);
   return -1;
 }
