@@ -546,6 +546,26 @@ TEST(MapLibraryRender, RenderAtAnotherSizeThanLoaded) {
   EXPECT_EQ(a.At(100, 48)[3], 0);
 }
 
+// Definitions may mix layers in degrees into a Mercator map.
+TEST(MapLibraryRender, LayersInDegreesAreReprojectedOntoMercatorMaps) {
+  const std::string folder = MakeScratchFolder("maplib-reproject");
+  const std::string path = WriteDefinition(
+      folder, "mixed", 1,
+      "<Style name=\"fill\"><Rule><PolygonSymbolizer fill=\"#0000FF\" /></Rule></Style>\n"
+      "<Layer name=\"box\" srs=\"EPSG:4326\"><StyleName>fill</StyleName><Datasource>"
+      "<Parameter name=\"type\">csv</Parameter><Parameter name=\"inline\">wkt\n"
+      "\"POLYGON((0 40,10 40,10 60,0 60,0 40))\"\n</Parameter></Datasource></Layer>\n");
+  MapContext context;
+  ASSERT_EQ(load_map(context, path.c_str(), 200, 200), 0);
+  Image image = Render(context, -20, 70, 30, 20, 200, 200, 1);
+  ASSERT_EQ(image.result, 0);
+  EXPECT_TRUE(HasColor(image.AtDegrees(5, 45, 1), 0x0000FF));
+  EXPECT_TRUE(HasColor(image.AtDegrees(9.5, 59.5, 1), 0x0000FF));
+  EXPECT_EQ(image.AtDegrees(15, 45, 1)[3], 0);
+  EXPECT_EQ(image.AtDegrees(5, 38, 1)[3], 0);
+  EXPECT_EQ(image.AtDegrees(5, 62, 1)[3], 0);  // the north edge sits at 60 degrees, not lower
+}
+
 // ---- Threads ------------------------------------------------------------------------------
 
 TEST(MapLibraryThreads, SixteenContextsAtOnceDrawWhatOneDraws) {
