@@ -8,7 +8,9 @@
 #include <memory>
 #include <thread>
 
+#include "platform/map_library.h"
 #include "platform/platform.h"
+#include "stylewriter/writer_context.h"
 #include "writer_test_support.h"
 
 namespace {
@@ -166,6 +168,37 @@ TEST_F(MapDefinitionTest, ResultFlagOfTheFrameGroups) {
     // A definition with nothing to draw is still complete.
     Definition def(path);
     EXPECT_TRUE(def.ok) << c.layerClass;
+  }
+}
+
+TEST_F(MapDefinitionTest, TreeSymbolsFollowTheDefinitionsOwnScale) {
+  MapStyle.showTrees = 1;
+  struct Case {
+    int width;
+    const char* transform;  // nullptr: from the scale of the record's area and size
+  } cases[] = {
+      {800, "scale(0.100000)"},  // about 1:80000: the smallest symbols
+      {40000, nullptr},          // about 1:2300
+      {12000, nullptr},
+      // A degenerate image size gives no usable scale: still a finite text.
+      {0, "scale(0.100000)"},
+      {-5, "scale(0.100000)"},
+  };
+  for (const Case& c : cases) {
+    MapStyle.imageWidth = MapStyle.imageHeight = c.width;
+    std::string want = c.transform ? c.transform : "";
+    if (!c.transform) {
+      double scale = getScaleDenominator(MainMapContext, MapStyle.areaWest, MapStyle.areaNorth,
+                                         MapStyle.areaEast, MapStyle.areaSouth, c.width, c.width,
+                                         MapStyle.projection);
+      ASSERT_LT(scale, 2500.0 / 0.1);
+      want = Format("scale(%f)", double(float(2500.0 / scale)));
+    }
+    ASSERT_EQ(Write(118), 1);
+    std::string text = ReadFileText(path);
+    EXPECT_NE(text.find(want), std::string::npos) << c.width << " " << want;
+    EXPECT_EQ(text.find("nan"), std::string::npos) << c.width;
+    EXPECT_EQ(text.find("inf"), std::string::npos) << c.width;
   }
 }
 
