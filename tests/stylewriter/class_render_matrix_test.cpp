@@ -3,6 +3,7 @@
 // names a missing picture, font or column fails here.
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <set>
 
 #include "render_test_support.h"
@@ -11,7 +12,12 @@
 namespace {
 
 constexpr int kSize = 256;
-constexpr double kCentreLon = 9.525, kCentreLat = 47.14;  // Vaduz
+// Map centres: Vaduz in the real extract, the demo town of the builder.
+struct Centre {
+  double lon, lat;
+};
+constexpr Centre kVaduz = {9.525, 47.14};
+constexpr Centre kDemoTown = {10.9, 47.8};
 
 // Everything on: every style group and form that the default record leaves
 // out is switched on here, so that all of them meet the real data.
@@ -64,25 +70,26 @@ struct Outcome {
   size_t previewPixels = 0;
 };
 
-void SetArea(MapStyleRecord& s, double span, int projection) {
-  double lat = kCentreLat * M_PI / 180;
+void SetArea(MapStyleRecord& s, Centre centre, double span, int projection) {
+  double lat = centre.lat * M_PI / 180;
   double dy = projection == 1 ? span * std::cos(lat) : span;
-  s.areaWest = kCentreLon - span / 2;
-  s.areaEast = kCentreLon + span / 2;
-  s.areaNorth = kCentreLat + dy / 2;
-  s.areaSouth = kCentreLat - dy / 2;
+  s.areaWest = centre.lon - span / 2;
+  s.areaEast = centre.lon + span / 2;
+  s.areaNorth = centre.lat + dy / 2;
+  s.areaSouth = centre.lat - dy / 2;
   s.imageWidth = s.imageHeight = kSize;
   s.projection = projection;
 }
 
 // Writes, loads and renders all 123 classes; adds each class image to the
 // contact sheet (tiles of half size over white) and to a composite map.
-Outcome RenderAllClasses(const std::string& data, const std::string& scratch, int projection,
-                         const Scale& scale, bool onModes, const std::string& sheetName) {
+Outcome RenderAllClasses(const std::string& data, Centre centre, const std::string& scratch,
+                         int projection, const Scale& scale, bool onModes,
+                         const std::string& sheetName) {
   Outcome o;
   SetUpMainWriterState(data);
   SwitchEverythingOn(MapStyle, onModes);
-  SetArea(MapStyle, scale.spanDegrees, projection);
+  SetArea(MapStyle, centre, scale.spanDegrees, projection);
   const int cols = 12, rows = 11, tile = kSize / 2;
   std::vector<uint8_t> sheet(size_t(cols * tile) * rows * tile * 4, 255);
   std::vector<uint8_t> map(size_t(kSize) * kSize * 4, 0);
@@ -144,14 +151,31 @@ Outcome RenderAllClasses(const std::string& data, const std::string& scratch, in
 class ClassRenderMatrix : public ::testing::Test {
  protected:
   void SetUp() override {
-    TV_REQUIRE_SHARED_DATA();
-    std::string why;
-    data = RealDataFolder(&why);
-    if (data.empty()) GTEST_SKIP() << why;
     ASSERT_TRUE(EnsureMapLibrary());
     scratch = MakeScratchFolder("class_render_matrix");
   }
-  std::string data, scratch;
+  // Renders the matrix on one data folder; returns the non-empty classes per
+  // (modes, projection) over the three scales.
+  std::map<std::pair<bool, int>, std::set<int>> RenderMatrix(const std::string& data,
+                                                              Centre centre,
+                                                              const std::string& label) {
+    std::map<std::pair<bool, int>, std::set<int>> seen;
+    for (bool onModes : {false, true})
+      for (int projection : {0, 1})
+        for (const Scale& scale : kScales) {
+          std::string name = label + "_" + (onModes ? "on" : "auto") + "_" +
+                             (projection ? "mercator" : "wgs84") + "_" + scale.name;
+          Outcome o = RenderAllClasses(data, centre, scratch, projection, scale, onModes, name);
+          EXPECT_EQ(o.loadFailures + o.renderFailures, 0) << name << ":" << o.failures;
+          EXPECT_GT(o.previewPixels, 0u) << name << ": the preview map drew nothing";
+          seen[{onModes, projection}].insert(o.nonEmpty.begin(), o.nonEmpty.end());
+          std::string list;
+          for (int c : o.nonEmpty) list += " " + std::to_string(c);
+          std::printf("%s non-empty:%s\n", name.c_str(), list.c_str());
+        }
+    return seen;
+  }
+  std::string scratch;
 };
 
 // Classes that the Liechtenstein extract has features of, seen at least at
@@ -162,30 +186,33 @@ const std::set<int> kClassesWithData = {0,  2,  3,  5,  6,  11,  12,  13,  14,  
                                         101, 102, 105, 106, 107, 110, 111, 112, 116, 118, 119, 120,
                                         121, 122};
 
-TEST_F(ClassRenderMatrix, EveryClassLoadsAndRendersInBothProjectionsAtThreeScales) {
-  for (bool onModes : {false, true}) {
-    for (int projection : {0, 1}) {
-      std::set<int> seen;
-      for (const Scale& scale : kScales) {
-        std::string name = std::string(onModes ? "on" : "auto") + "_" +
-                           (projection ? "mercator" : "wgs84") + "_" + scale.name;
-        Outcome o = RenderAllClasses(data, scratch, projection, scale, onModes, name);
-        EXPECT_EQ(o.loadFailures + o.renderFailures, 0) << name << ":" << o.failures;
-        seen.insert(o.nonEmpty.begin(), o.nonEmpty.end());
-        EXPECT_GT(o.previewPixels, 0u) << name << ": the preview map drew nothing";
-        std::string list;
-        for (int c : o.nonEmpty) list += " " + std::to_string(c);
-        std::printf("%s non-empty:%s\n", name.c_str(), list.c_str());
-      }
-      std::set<int> expected = kClassesWithData;
-      // Automatic railway rules stop at 1:100000, which the Mercator region
-      // scale passes; the on mode draws them at every scale.
-      if (onModes || projection == 0) expected.insert(91);
-      for (int c : expected)
-        EXPECT_TRUE(seen.count(c)) << "class " << c << " drew nothing, projection " << projection
-                                   << (onModes ? " (on modes)" : " (automatic modes)");
-    }
+TEST_F(ClassRenderMatrix, RealDataEveryClassInBothProjectionsAtThreeScales) {
+  TV_REQUIRE_SHARED_DATA();
+  std::string why;
+  std::string data = RealDataFolder(&why);
+  if (data.empty()) GTEST_SKIP() << why;
+  auto seen = RenderMatrix(data, kVaduz, "real");
+  for (const auto& [key, classes] : seen) {
+    auto [onModes, projection] = key;
+    std::set<int> expected = kClassesWithData;
+    // Automatic railway rules stop at 1:100000, which the Mercator region
+    // scale passes; the on mode draws them at every scale.
+    if (onModes || projection == 0) expected.insert(91);
+    for (int c : expected)
+      EXPECT_TRUE(classes.count(c)) << "class " << c << " drew nothing, projection " << projection
+                                    << (onModes ? " (on modes)" : " (automatic modes)");
   }
+}
+
+TEST_F(ClassRenderMatrix, DemoDataEveryClassInBothProjectionsAtThreeScales) {
+  std::string why;
+  std::string data = BuiltDataFolder("demo", &why);
+  if (data.empty()) GTEST_SKIP() << why;
+  auto seen = RenderMatrix(data, kDemoTown, "demo");
+  // The demo town has roads, buildings, water, woods and names.
+  for (const auto& [key, classes] : seen)
+    for (int c : {2, 110, 116, 121})
+      EXPECT_TRUE(classes.count(c)) << "class " << c << " drew nothing in the demo town";
 }
 
 }  // namespace

@@ -9,16 +9,23 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/map_library.h"
 #include "test_support.h"
 
+// The checkout, for the demo extract of the data builder.
+#ifndef TV_SOURCE_DIR_FOR_DEMO
+#define TV_SOURCE_DIR_FOR_DEMO TV_TEST_DATA "/../.."
+#endif
+
 extern char** environ;
 
 // init_map and the DejaVu faces, once per process. The "unifont Medium"
 // fall-back of the font sets is not needed: every set has a DejaVu face here.
+// (The folder name is ASCII, so widening it byte by byte is exact.)
 inline bool EnsureMapLibrary() {
   static int state = -1;
   if (state < 0) {
@@ -27,6 +34,10 @@ inline bool EnsureMapLibrary() {
                     init_fonts(u"/usr/share/fonts/truetype/dejavu") == 0
                 ? 1
                 : 0;
+    // The program folder's fonts carry the fall-back face once the set-up ran.
+    std::string fonts = program + "lib/mapnik/fonts";
+    if (state == 1 && access(fonts.c_str(), R_OK) == 0)
+      init_fonts(std::u16string(fonts.begin(), fonts.end()).c_str());
   }
   return state == 1;
 }
@@ -43,18 +54,34 @@ inline int RunTool(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The data folder built by the data builder from the real Liechtenstein
-// extract (built once under the build folder and kept). Empty, with the
-// reason in `why`, when the real data or the builder is missing.
-inline std::string RealDataFolder(std::string* why) {
+// A data folder built by the data builder under the build folder (built
+// once and kept): "liechtenstein" from the real extract, "demo" from the
+// builder's own demo town. Empty, with the reason in `why`, when the real
+// data or the builder is missing.
+inline std::string BuiltDataFolder(const std::string& kind, std::string* why) {
   std::string shared = SharedDataFolder();
+  bool demo = kind == "demo";
+  // Without the real world shapes, the set-up's own demo data folder, when
+  // it has been prepared from the demo town.
+  std::string prepared = std::string(TV_BUILD_DIR) + "/data/";
+  if (demo && shared.empty()) {
+    std::string stamp;
+    if (FILE* f = std::fopen((prepared + "databuilder.txt").c_str(), "rb")) {
+      char buf[4096];
+      stamp.assign(buf, std::fread(buf, 1, sizeof buf, f));
+      std::fclose(f);
+    }
+    if (stamp.find("wendelstadt.osm") != std::string::npos &&
+        access((prepared + "world/world.shp").c_str(), R_OK) == 0)
+      return prepared;
+  }
   if (shared.empty()) {
     *why = "../shared/data is absent";
     return {};
   }
   std::string build = TV_BUILD_DIR;
   std::string tool = build + "/tools/tervisol-databuilder";
-  std::string folder = build + "/test-data/liechtenstein";
+  std::string folder = build + "/test-data/" + kind;
   std::string done = folder + "/world/europe_points_lite.sqlite";
   if (access(done.c_str(), R_OK) == 0) return folder + "/";
   if (access(tool.c_str(), X_OK) != 0) {
@@ -65,9 +92,16 @@ inline std::string RealDataFolder(std::string* why) {
   // Tests of several processes may ask at once: one builds, the others wait.
   int lock = open((build + "/test-data/.lock").c_str(), O_CREAT | O_RDWR, 0644);
   if (lock >= 0) flock(lock, LOCK_EX);
-  if (access(done.c_str(), R_OK) != 0)
-    RunTool({tool, "build", "--input", shared + "/osm/liechtenstein-2013-08-03.osm.pbf",
-             "--output", folder, "--world", shared + "/world"});
+  if (access(done.c_str(), R_OK) != 0) {
+    if (demo) {
+      // The demo town of the set-up, with the world shapes of the real data.
+      std::string osm = std::string(TV_SOURCE_DIR_FOR_DEMO) + "/tools/databuilder/demo/wendelstadt.osm";
+      RunTool({tool, "build", "--input", osm, "--output", folder, "--world", shared + "/world"});
+    } else {
+      RunTool({tool, "build", "--input", shared + "/osm/liechtenstein-2013-08-03.osm.pbf",
+               "--output", folder, "--world", shared + "/world"});
+    }
+  }
   if (lock >= 0) close(lock);
   if (access(done.c_str(), R_OK) != 0) {
     *why = "the data builder failed";
@@ -75,6 +109,8 @@ inline std::string RealDataFolder(std::string* why) {
   }
   return folder + "/";
 }
+
+inline std::string RealDataFolder(std::string* why) { return BuiltDataFolder("liechtenstein", why); }
 
 // Loads and renders a definition file; 0 on success, -1 when loading, -2
 // when rendering failed.
