@@ -89,7 +89,9 @@ void BM_RenderLiechtenstein1024(benchmark::State& state) {
     benchmark::DoNotOptimize(result);
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations() * int64_t(kSize) * kSize);
+  // Summed over threads and divided by the run's time: the pool's throughput.
+  state.counters["renders_per_s"] = benchmark::Counter(double(state.iterations()),
+                                                       benchmark::Counter::kIsRate);
   state.SetLabel(projection == 0 ? "geographic" : "mercator");
 }
 BENCHMARK(BM_RenderLiechtenstein1024)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
