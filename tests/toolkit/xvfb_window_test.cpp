@@ -1,0 +1,191 @@
+// End to end on a real X server: a toolkit window with a few gadgets on a
+// private Xvfb display, clicked and typed into through the XTest extension,
+// and the screen compared with the back buffer.
+// gtest first: Xlib's macros (None, Bool) would break its headers.
+#include "toolkit_fixture.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/window_system.h"
+
+extern char** environ;
+
+namespace {
+
+struct XTest {
+  void* lib = nullptr;
+  int (*motion)(Display*, int, int, int, unsigned long) = nullptr;
+  int (*button)(Display*, unsigned, int, unsigned long) = nullptr;
+  int (*key)(Display*, unsigned, int, unsigned long) = nullptr;
+  bool Load() {
+    lib = dlopen("libXtst.so.6", RTLD_NOW);
+    if (!lib) return false;
+    motion = reinterpret_cast<decltype(motion)>(dlsym(lib, "XTestFakeMotionEvent"));
+    button = reinterpret_cast<decltype(button)>(dlsym(lib, "XTestFakeButtonEvent"));
+    key = reinterpret_cast<decltype(key)>(dlsym(lib, "XTestFakeKeyEvent"));
+    return motion && button && key;
+  }
+};
+
+bool Exists(const std::string& p) {
+  struct stat st{};
+  return stat(p.c_str(), &st) == 0;
+}
+
+std::string FindXvfb() {
+  for (const char* p : {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"})
+    if (Exists(p)) return p;
+  return {};
+}
+
+class XvfbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string xvfb = FindXvfb();
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    if (!xtest.Load()) GTEST_SKIP() << "libXtst is not installed";
+    for (int n = 93; n < 160 && display.empty(); n++) {
+      std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+      std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
+      if (Exists(lock) || Exists(sock)) continue;
+      std::string disp = ":" + std::to_string(n);
+      const char* argv[] = {xvfb.c_str(), disp.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr};
+      posix_spawn_file_actions_t fa;
+      posix_spawn_file_actions_init(&fa);
+      posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+      if (posix_spawn(&server, argv[0], &fa, nullptr, const_cast<char**>(argv), environ) != 0) continue;
+      posix_spawn_file_actions_destroy(&fa);
+      for (int i = 0; i < 100 && !Exists(sock); i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (Exists(sock)) display = disp;
+      else { kill(server, SIGTERM); waitpid(server, nullptr, 0); server = 0; }
+    }
+    if (display.empty()) GTEST_SKIP() << "could not start Xvfb";
+    setenv("DISPLAY", display.c_str(), 1);
+    WsUseBackend(WsX11Backend());
+    LoadTestSkin();
+  }
+  void TearDown() override {
+    if (server) {
+      kill(server, SIGTERM);
+      waitpid(server, nullptr, 0);
+    }
+  }
+  XTest xtest;
+  std::string display;
+  pid_t server = 0;
+};
+
+TEST_F(XvfbTest, ClicksAndTypingReachTheGadgetsAndTheScreenShowsTheBackBuffer) {
+  const int W = 400, H = 300;
+  std::vector<uint8_t> background(size_t(W) * H * 4);
+  FillGradientImage(background.data(), W, H);
+  ToolkitWindow* win = OpenToolkitWindow(u"Tervisol test", background.data(), W, H, 0, 0, ToolkitWindowPopup);
+  ASSERT_NE(win, nullptr);
+  MainWindow = win;
+  GadgetList* list = NewGadgetList(4);
+  char16_t text[16] = u"";
+  AddImageButton(list, 40, 160, 93, 24, 1, nullptr, nullptr, nullptr, nullptr);
+  MakeTextButtonImages(list, 1, u"Ok");
+  AddTextField(list, 40, 60, 150, GadgetFlagAlignLeft, 2, text, 16, Rgb3(SkinTrackFillPixel));
+  AddToggleButton(list, 40, 110, 28, 24, 3, 0, CheckBoxPictureSlots());
+  MakeCheckboxImages(list, 3);
+  for (int i = 0; i < list->count; i++) list->gadgets[i].state = GadgetShown;
+  DrawAllGadgets(list);
+  ShowToolkitWindow(win, WsShowNormal);
+  // Let the window come up.
+  GadgetEvent ev;
+  for (int i = 0; i < 10; i++) WaitGadgetEvent(&ev, win, list, 0);
+  int ox = 0, oy = 0;
+  ASSERT_TRUE(WsWindowScreenOrigin(win->hwnd, ox, oy));
+
+  std::atomic<bool> done{false};
+  std::thread injector([&] {
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d) { done = true; return; }
+    auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(60)); };
+    auto click = [&](int x, int y) {
+      xtest.motion(d, -1, ox + x, oy + y, 0);
+      XFlush(d); pause();
+      xtest.button(d, 1, True, 0);
+      XFlush(d); pause();
+      xtest.button(d, 1, False, 0);
+      XFlush(d); pause();
+    };
+    auto type = [&](KeySym ks) {
+      unsigned code = XKeysymToKeycode(d, ks);
+      xtest.key(d, code, True, 0);
+      xtest.key(d, code, False, 0);
+      XFlush(d); pause();
+    };
+    pause();
+    click(60, 65);
+    type(XK_4);
+    type(XK_2);
+    type(XK_Return);
+    click(52, 120);
+    click(80, 170);
+    xtest.motion(d, -1, ox + 300, oy + 280, 0);  // away from the gadgets
+    XFlush(d);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    XCloseDisplay(d);
+    done = true;
+  });
+  bool clicked = false;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done && std::chrono::steady_clock::now() < until) {
+    WaitGadgetEvent(&ev, win, list, 0);
+    if (ev.kind == EventLeftUp && ev.gadget == 0) clicked = true;
+    if (ev.kind == EventTick) RefreshWindow(win);
+  }
+  injector.join();
+  // Settle: the hover fade of the button runs out, everything is shown.
+  for (int i = 0; i < 30; i++) {
+    WaitGadgetEvent(&ev, win, list, 0);
+    RefreshWindow(win);
+  }
+  EXPECT_TRUE(clicked);
+  EXPECT_EQ(std::u16string(text), u"42");
+  EXPECT_EQ(list->gadgets[2].selected, 1);
+
+  Display* d = XOpenDisplay(display.c_str());
+  ASSERT_NE(d, nullptr);
+  XSync(d, False);
+  XImage* img = XGetImage(d, DefaultRootWindow(d), ox, oy, W, H, AllPlanes, ZPixmap);
+  ASSERT_NE(img, nullptr);
+  std::vector<uint8_t> screen(size_t(W) * H * 4);
+  int differing = 0;
+  for (int y = 0; y < H; y++)
+    for (int x = 0; x < W; x++) {
+      unsigned long p = XGetPixel(img, x, y);
+      uint8_t r = uint8_t(p >> 16), g = uint8_t(p >> 8), b = uint8_t(p);
+      uint8_t* s = &screen[(size_t(y) * W + x) * 4];
+      s[0] = r; s[1] = g; s[2] = b; s[3] = 255;
+      const uint8_t* bb = win->backBuffer + (size_t(y) * win->stride + x) * 4;
+      if (bb[0] != b || bb[1] != g || bb[2] != r) differing++;
+    }
+  XDestroyImage(img);
+  XCloseDisplay(d);
+  std::printf("saved %s\n", SaveTestPng("toolkit_xvfb_screen", screen.data(), W, H).c_str());
+  EXPECT_EQ(differing, 0);
+  FreeButtonImages(list, 1);
+  FreeGadgetList(list);
+  MainWindow = nullptr;
+  DestroyToolkitWindow(win);
+  WsUseBackend(nullptr);
+}
+
+}  // namespace
