@@ -1,5 +1,6 @@
 // Every layer class written, loaded and rendered on the real data, in both
-// projections and at a city, a region and a country scale. A definition that
+// projections and at a street, a city, a region and a country scale, on the
+// real data and on the demo town. A definition that
 // names a missing picture, font or column fails here.
 #include <cmath>
 #include <cstdio>
@@ -61,7 +62,10 @@ struct Scale {
   const char* name;
   double spanDegrees;  // longitude span of the map
 };
-constexpr Scale kScales[] = {{"city", 0.006}, {"region", 0.05}, {"country", 0.45}};
+// About 1:9000, 1:75000 and 1:700000 at 256 pixels; the street scale
+// (1:4000) reaches the rules that only the largest scales draw.
+constexpr Scale kScales[] = {
+    {"street", 0.0025}, {"city", 0.006}, {"region", 0.05}, {"country", 0.45}};
 
 struct Outcome {
   int loadFailures = 0, renderFailures = 0;
@@ -155,7 +159,7 @@ class ClassRenderMatrix : public ::testing::Test {
     scratch = MakeScratchFolder("class_render_matrix");
   }
   // Renders the matrix on one data folder; returns the non-empty classes per
-  // (modes, projection) over the three scales.
+  // (modes, projection) over the four scales.
   std::map<std::pair<bool, int>, std::set<int>> RenderMatrix(const std::string& data,
                                                               Centre centre,
                                                               const std::string& label) {
@@ -186,7 +190,7 @@ const std::set<int> kClassesWithData = {0,  2,  3,  5,  6,  11,  12,  13,  14,  
                                         101, 102, 105, 106, 107, 110, 111, 112, 116, 118, 119, 120,
                                         121, 122};
 
-TEST_F(ClassRenderMatrix, RealDataEveryClassInBothProjectionsAtThreeScales) {
+TEST_F(ClassRenderMatrix, RealDataEveryClassInBothProjectionsAtFourScales) {
   TV_REQUIRE_SHARED_DATA();
   std::string why;
   std::string data = RealDataFolder(&why);
@@ -204,7 +208,7 @@ TEST_F(ClassRenderMatrix, RealDataEveryClassInBothProjectionsAtThreeScales) {
   }
 }
 
-TEST_F(ClassRenderMatrix, DemoDataEveryClassInBothProjectionsAtThreeScales) {
+TEST_F(ClassRenderMatrix, DemoDataEveryClassInBothProjectionsAtFourScales) {
   std::string why;
   std::string data = BuiltDataFolder("demo", &why);
   if (data.empty()) GTEST_SKIP() << why;
