@@ -1,7 +1,7 @@
-// Every layer class written, loaded and rendered on the real data, in both
-// projections and at a street, a city, a region and a country scale, on the
-// real data and on the demo town. A definition that
-// names a missing picture, font or column fails here.
+// Every layer class written, loaded and rendered in both projections at a
+// street, a city, a region and a country scale, on the real data and on the
+// demo town. A definition that names a missing picture, font or column
+// fails here.
 #include <cmath>
 #include <cstdio>
 #include <map>
