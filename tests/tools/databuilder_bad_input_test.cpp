@@ -1,6 +1,7 @@
 // The data builder refuses bad input with a clear message and a non-zero
 // exit, and never leaves a half-built data folder behind: neither a new one
 // nor a damaged old one.
+#include <csignal>
 #include <fstream>
 
 #include "databuilder_test_support.h"
@@ -77,7 +78,13 @@ TEST(DataBuilderBadInput, TruncatedPbfFails) {
 TEST(DataBuilderBadInput, FailedRebuildKeepsTheOldFolder) {
   std::string scratch = MakeScratchFolder("databuilder_keep_old");
   std::string data = scratch + "/data";
+  // What a killed build left behind is cleared by the next one.
+  pid_t gone = 4000000;
+  while (kill(gone, 0) == 0) gone++;
+  std::string leftover = data + ".building-" + std::to_string(gone);
+  ASSERT_EQ(mkdir(leftover.c_str(), 0755), 0);
   ASSERT_EQ(RunBuilder({"build", "--input", DemoExtractPath(), "--output", data}), 0);
+  EXPECT_FALSE(PathExists(leftover));
   ASSERT_TRUE(PathExists(data + "/world/europe_points_lite.sqlite"));
   WriteBytes(scratch + "/bad.osm", "<osm version=\"0.6\"><node id=\"1\" lat=\"47\"");
   EXPECT_NE(RunBuilder({"build", "--input", scratch + "/bad.osm", "--output", data}), 0);

@@ -1,6 +1,10 @@
 // tervisol-databuilder: builds the data folder and the program-folder data
 // files that the program renders from. See usage() for the commands.
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -34,6 +38,24 @@ void Usage() {
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Removes what interrupted builds left beside the output folder: temporary
+// folders of builder processes that no longer run.
+void RemoveAbandonedFolders(const std::string& output) {
+  std::filesystem::path out(output);
+  std::filesystem::path parent = out.has_parent_path() ? out.parent_path() : std::filesystem::path(".");
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(parent, ec)) {
+    std::string name = entry.path().filename().string();
+    std::string base = out.filename().string();
+    for (const char* mark : {".building-", ".old-"}) {
+      std::string prefix = base + mark;
+      if (name.rfind(prefix, 0) != 0) continue;
+      long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+      if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) RemoveTree(entry.path().string());
+    }
+  }
 }
 
 std::string StripTrailingSlashes(std::string path) {
@@ -97,6 +119,7 @@ int BuildDataFolder(int argc, char** argv) {
     region = RegionNames[RegionOfLocation((summary.west + summary.east) / 2, (summary.south + summary.north) / 2)];
   }
 
+  RemoveAbandonedFolders(output);
   std::string temp = output + ".building-" + std::to_string(getpid());
   RemoveTree(temp);
   int result = MakeFolders(temp);

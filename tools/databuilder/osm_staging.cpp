@@ -272,7 +272,9 @@ int StageOsmExtract(const std::string& input, sqlite3** stagingOut, StagingSumma
   sqlite3_stmt* insert[3] = {};
   std::vector<LayerFields> layerFields;
   std::vector<OGRLayerH> layers;
-  if (sqlite3_open(":memory:", &db) != SQLITE_OK || CreateStagingTables(db) != 0 ||
+  // A private temporary database: kept in memory while it is small, spilled
+  // to a temporary file for large extracts.
+  if (sqlite3_open("", &db) != SQLITE_OK || Exec(db, "PRAGMA cache_size=-262144") != 0 || CreateStagingTables(db) != 0 ||
       Exec(db, "BEGIN") != 0) {
     result = -1;
   }
