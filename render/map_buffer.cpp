@@ -1,6 +1,8 @@
 // The finished map image and the piece view: in the big-map modes the
 // "Full screen" view shows one piece of the map, at the piece's full size.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "core/core.h"
@@ -17,8 +19,10 @@ __attribute__((weak)) int SelectedPieceRow = 0;
 
 int AllocateMapBuffer() {
   FreeMapBuffer();
-  const int64_t w = MapStyle.imageWidth, h = MapStyle.imageHeight;
-  if (w > 0 && h > 0) MapImage = static_cast<uint8_t*>(std::malloc(size_t(w * h * 4)));
+  const uint64_t w = uint64_t(std::max(MapStyle.imageWidth, 0));
+  const uint64_t h = uint64_t(std::max(MapStyle.imageHeight, 0));
+  const uint64_t bytes = w * h * 4;  // below 2^64 for any two 31-bit sizes
+  if (bytes > 0 && bytes <= SIZE_MAX) MapImage = static_cast<uint8_t*>(std::malloc(size_t(bytes)));
   if (MapImage) return 0;
   ShowMessageSeam(GetUiText(13), 10);
   return -1;
