@@ -14,11 +14,26 @@ extern MapStyleRecord StyleBackup;   // scratch copy (land mask, preset previews
 void ResetMapStyleDefaults();        // defaults into MapStyle
 void ResetMapStyleDefaults(MapStyleRecord& record);
 
-// ---- Folders and data -------------------------------------------------------
+// ---- Folders, data files and start-up ---------------------------------------
 // Program folder and data folder, UTF-8 with a trailing '/'.
-extern std::string ProgramFolderPath;
+extern std::string ProgramFolderString;
 extern std::string DatabaseFolder;
 extern std::string SatelliteFolder;  // MapDir of the sibling product, may be empty
+extern uint8_t SatelliteDataFound;   // 1 when MapDir was read
+// The main thread's map definition: the temporary folder + "osmdef.xml".
+extern std::string StyleFilePathString;
+// 1024 x 1024 floats from "perlinnoise.bin"; zero where the file gives nothing.
+constexpr int kPerlinNoiseSize = 1024;
+extern float PerlinNoiseTable[kPerlinNoiseSize * kPerlinNoiseSize];
+void DetectCpuFeatures();
+int SetUpProcessPaths();
+int LoadPerlinNoise(const std::string& path);
+// Satellite and data folders from the registry; -1 (after the message) when
+// the data-folder key is missing, which ends the program.
+int ReadDataFolders();
+int InitMapLibrary();
+// Every start-up step that needs no window, in order; -1 ends the program.
+int PrepareProcessState();
 
 // ---- Region coverage --------------------------------------------------------
 constexpr int kRegionCount = 8;

@@ -1,6 +1,79 @@
-// Program entry.
+// Program entry. Until the main window is built, the program prepares its
+// process state as the windowed start will, renders the map of the demo town
+// through the render workers and saves it as "demo-map.png" in the program
+// folder.
+#include <FreeImage.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include "core/core.h"
+#include "platform/platform.h"
+#include "render/render.h"
+#include "stylewriter/stylewriter.h"
 
-int TervisolMain();
+namespace {
 
-int main() { return TervisolMain(); }
+bool SavePng(const std::string& path, const uint8_t* rgba, int width, int height) {
+  FIBITMAP* bitmap = FreeImage_Allocate(width, height, 32);
+  if (!bitmap) return false;
+  for (int y = 0; y < height; ++y) {
+    // FreeImage keeps the bottom row first and its pixels as B, G, R, A.
+    uint8_t* row = FreeImage_GetScanLine(bitmap, height - 1 - y);
+    const uint8_t* src = rgba + size_t(y) * width * 4;
+    for (int x = 0; x < width; ++x) {
+      row[x * 4 + 0] = src[x * 4 + 2];
+      row[x * 4 + 1] = src[x * 4 + 1];
+      row[x * 4 + 2] = src[x * 4 + 0];
+      row[x * 4 + 3] = src[x * 4 + 3];
+    }
+  }
+  const std::string temp = path + ".part";
+  bool ok = FreeImage_Save(FIF_PNG, bitmap, temp.c_str(), PNG_DEFAULT) != 0;
+  FreeImage_Unload(bitmap);
+  ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) std::remove(temp.c_str());
+  return ok;
+}
+
+}  // namespace
+
+int main() {
+  if (PrepareProcessState() != 0) {
+    std::fprintf(stderr, "Tervisol: start-up failed (data folder or map library)\n");
+    return 1;
+  }
+  int installed = 0;
+  for (int b = 0; b < kRegionCount; ++b) installed += RegionInstalled[b];
+  std::printf("Tervisol: program folder %s\n", ProgramFolderString.c_str());
+  std::printf("Tervisol: data folder %s (%d region%s installed)\n", DatabaseFolder.c_str(),
+              installed, installed == 1 ? "" : "s");
+  if (!installed) {
+    std::fprintf(stderr, "Tervisol: no regional database is installed in the data folder\n");
+    return 1;
+  }
+  // The demo town, as a single image.
+  MapStyle.areaWest = 10.84;
+  MapStyle.areaEast = 10.96;
+  MapStyle.areaNorth = 47.85;
+  MapStyle.areaSouth = 47.75;
+  MapStyle.imageWidth = 1600;
+  MapStyle.imageHeight = 1200;
+  MapStyle.mapMode = 0;
+  StartRenderWorkers();
+  ViewMode = 1;
+  if (AllocateMapBuffer() != 0) return 1;
+  RenderMap(1, 0, 0);
+  const std::string out = ProgramFolderString + "demo-map.png";
+  const bool saved = SavePng(out, MapImage, MapStyle.imageWidth, MapStyle.imageHeight);
+  StopRenderWorkers();
+  WaitRenderWorkersEnded(5000);
+  FreeMapBuffer();
+  if (!saved) {
+    std::fprintf(stderr, "Tervisol: could not write %s\n", out.c_str());
+    return 1;
+  }
+  std::printf("Tervisol: rendered the demo map into %s\n", out.c_str());
+  return 0;
+}

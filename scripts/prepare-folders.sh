@@ -4,6 +4,7 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$top/build}"
+mkdir -p "$build" && build="$(cd "$build" && pwd)"
 program="$build/program"
 data="$build/data"
 mkdir -p "$program/lib/mapnik/fonts" "$data"
@@ -21,13 +22,16 @@ if [ ! -r "$unifont" ] || [ ! -x "$fontrename" ]; then
   exit 1
 fi
 "$fontrename" "$unifont" "$program/lib/mapnik/fonts/unifont-medium.otf" unifont Medium
-# The registry stand-in names the data folder.
-if [ ! -f "$program/registry.ini" ]; then
-  cat > "$program/registry.ini" <<REG
+# The registry stand-in names the data folder and the installation. The
+# set-up owns these keys: the file is written anew through a temporary file.
+cat > "$program/registry.ini.tmp" <<REG
 [SOFTWARE\\Quennark\\Tervisol\\DataBase]
 DATABASEDIR=$data/
+
+[SOFTWARE\\Quennark\\Tervisol\\14.0]
+INSTALLDIR=$program/
 REG
-fi
+mv -f "$program/registry.ini.tmp" "$program/registry.ini"
 # The interface skin: both theme sheets, drawn by the generator the build made.
 if [ -x "$build/bin/skinsheet" ]; then "$build/bin/skinsheet" "$program"; fi
 # The demo data folder, built by our data builder from the demo extract of a
