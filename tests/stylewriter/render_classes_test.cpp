@@ -266,13 +266,63 @@ class RenderClassesTest : public ::testing::Test {
   std::string folder;
 };
 
-// Classes whose styles fill every polygon of their tables without a tag
-// filter: in a folder made here (every theme the whole extract) each of them
-// must draw something wherever it is written at the large scale.
-const std::set<int> kUnfilteredAreaClasses = {6,  7,  8,  9,  10, 11, 12, 16, 17, 18, 19, 20, 21,
-                                              22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34,
-                                              36, 37, 38, 39, 40, 41, 42, 43, 44, 48, 75, 76, 77,
-                                              78, 80, 81};
+// Area classes whose styles fill every polygon of their layers without a tag
+// filter: where their first layer's style draws at the scale, its table holds a polygon of some size lying
+// wholly inside the view, and the class is visible at the scale, the class
+// image must not be empty.
+bool IsUnfilteredAreaClass(int c) {
+  if (c == 45 || c == 46 || c == 47 || c == 68) return false;  // tag filters
+  return (c >= 3 && c <= 44) || (c >= 48 && c <= 78) || c == 80 || c == 81 || c == 82 ||
+         c == 87 || c == 88 || c == 89;
+}
+
+bool HasPolygonInside(const std::string& file, std::string table, const View& view) {
+  // "(select * from planet_osm_polygon)" -> planet_osm_polygon
+  size_t from = table.rfind("from ");
+  if (from != std::string::npos) table = table.substr(from + 5);
+  while (!table.empty() && (table.back() == ')' || table.back() == ' ')) table.pop_back();
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return false;
+  }
+  // At least some 40 m across, so it covers pixels at the large scale.
+  std::string sql = "SELECT count(*) FROM idx_" + table +
+                    "_way WHERE xmin >= ? AND xmax <= ? AND ymin >= ? AND ymax <= ? AND "
+                    "xmax - xmin > 0.0005 AND ymax - ymin > 0.0005";
+  sqlite3_stmt* st = nullptr;
+  long long count = 0;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+    sqlite3_bind_double(st, 1, view.west);
+    sqlite3_bind_double(st, 2, view.east);
+    sqlite3_bind_double(st, 3, view.south);
+    sqlite3_bind_double(st, 4, view.north);
+    if (sqlite3_step(st) == SQLITE_ROW) count = sqlite3_column_int64(st, 0);
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return count > 0;
+}
+
+bool MustDraw(int cls, const Definition& def, const View& view, double scale) {
+  if (cls == 0 || cls == 2) return true;
+  if (!IsUnfilteredAreaClass(cls) || !IsLayerClassVisible(cls, scale)) return false;
+  std::vector<TiXmlElement*> layers = def.Children("Layer");
+  if (layers.empty()) return false;
+  // Some styles stop short of the class's visibility limit (schools: the
+  // class up to 1:1,000,000, its style up to 1:100,000).
+  std::vector<std::string> styles = LayerStyleNames(layers[0]);
+  if (styles.empty()) return false;
+  bool ruleCovers = false;
+  for (const RuleInfo& rule : Rules(def.Style(styles[0]))) {
+    double max = rule.maxScale.empty() ? 1e300 : std::stod(rule.maxScale);
+    double min = rule.minScale.empty() ? 0.0 : std::stod(rule.minScale);
+    ruleCovers = ruleCovers || (scale < max && scale >= min);
+  }
+  if (!ruleCovers) return false;
+  return HasPolygonInside(LayerParameter(layers[0], "file"), LayerParameter(layers[0], "table"),
+                          view);
+}
 
 TEST_F(RenderClassesTest, EveryWrittenClassLoadsAndRenders) {
   std::vector<std::string> failures;
@@ -289,7 +339,7 @@ TEST_F(RenderClassesTest, EveryWrittenClassLoadsAndRenders) {
       double scale = getScaleDenominator(MainMapContext, view.west, view.north, view.east,
                                          view.south, kSize, kSize, projection);
       std::vector<uint8_t> sheet(size_t(columns) * cellSize * rows * cellSize * 4, 255);
-      int written = 0, drawn = 0;
+      int written = 0, drawn = 0, checked = 0;
       for (int cls = 0; cls <= kLayerClassCount; ++cls) {
         // The last cell is the reduced preview map.
         bool preview = cls == kLayerClassCount;
@@ -319,9 +369,8 @@ TEST_F(RenderClassesTest, EveryWrittenClassLoadsAndRenders) {
           }
           size_t pixels = DrawnPixels(rgba);
           drawn += pixels > 0;
-          bool mustDraw = cls == 0 || cls == 2 ||
-                          (RenderData().madeHere && view.name[0] == 'l' &&
-                           kUnfilteredAreaClasses.count(cls) && IsLayerClassVisible(cls, scale));
+          bool mustDraw = !preview && MustDraw(cls, def, view, scale);
+          checked += mustDraw;
           if (mustDraw && pixels == 0) failures.push_back(where + ": drew nothing");
         }
         PutCell(sheet, columns * cellSize, cls, rgba, result == 1 || preview);
@@ -330,8 +379,8 @@ TEST_F(RenderClassesTest, EveryWrittenClassLoadsAndRenders) {
       std::string name = std::string("stylewriter_classes_") + view.name + "_" +
                          (projection ? "mercator" : "geographic");
       SaveTestPng(name, sheet.data(), columns * cellSize, rows * cellSize);
-      std::printf("%s: scale 1:%.0f, %d definitions loaded, %d drew something\n", name.c_str(),
-                  scale, written, drawn);
+      std::printf("%s: scale 1:%.0f, %d definitions loaded, %d drew something, %d had to\n",
+                  name.c_str(), scale, written, drawn, checked);
     }
   }
   for (const std::string& f : failures) ADD_FAILURE() << f;
