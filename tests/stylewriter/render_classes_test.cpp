@@ -267,9 +267,9 @@ class RenderClassesTest : public ::testing::Test {
 };
 
 // Area classes whose styles fill every polygon of their layers without a tag
-// filter: where their first layer's style draws at the scale, its table holds a polygon of some size lying
-// wholly inside the view, and the class is visible at the scale, the class
-// image must not be empty.
+// filter. Where such a class is visible at the scale, its first layer's style
+// draws at that scale and its table holds a polygon of some size wholly
+// inside the view, the class image must not be empty.
 bool IsUnfilteredAreaClass(int c) {
   if (c == 45 || c == 46 || c == 47 || c == 68) return false;  // tag filters
   return (c >= 3 && c <= 44) || (c >= 48 && c <= 78) || c == 80 || c == 81 || c == 82 ||
