@@ -387,3 +387,44 @@ TEST_F(RenderClassesTest, EveryWrittenClassLoadsAndRenders) {
 }
 
 }  // namespace
+
+namespace {
+
+// The raster backgrounds: the whole-world rasters at small scales and the
+// quarter tiles at large ones, with the bounds of each projection's files.
+TEST_F(RenderClassesTest, RasterBackgroundsDrawInBothProjections) {
+  std::vector<std::string> failures;
+  for (int mode : {2, 4}) {
+    for (int projection : {0, 1}) {
+      for (const View& view : kViews) {
+        MapStyle.backgroundMode = uint8_t(mode);
+        MapStyle.projection = projection;
+        MapStyle.areaWest = view.west;
+        MapStyle.areaNorth = view.north;
+        MapStyle.areaEast = view.east;
+        MapStyle.areaSouth = view.south;
+        MapStyle.imageWidth = MapStyle.imageHeight = kSize;
+        std::string where = "mode " + std::to_string(mode) + " projection " +
+                            std::to_string(projection) + " " + view.name;
+        std::string path = folder + "osmdef.xml";
+        if (WriteMapDefinition(path.c_str(), 0) != 1) {
+          failures.push_back(where + ": nothing to draw");
+          continue;
+        }
+        ProvideFilesOf(Definition(path));
+        std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4, 0);
+        double x0, y0, x1, y1;
+        if (load_map(MainMapContext, path.c_str(), kSize, kSize) != 0 ||
+            render_to_buffer(MainMapContext, view.west, view.north, view.east, view.south,
+                             rgba.data(), kSize, kSize, &x0, &y0, &x1, &y1, nullptr,
+                             projection) != 0)
+          failures.push_back(where + ": load or render failed");
+        else if (DrawnPixels(rgba) < size_t(kSize) * kSize / 2)
+          failures.push_back(where + ": raster covers less than half the image");
+      }
+    }
+  }
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+}
+
+}  // namespace
