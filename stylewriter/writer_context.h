@@ -117,11 +117,13 @@ extern const char kMercatorSrs[];  // "+proj=merc +a=6378137 ... +over"
 // Regions are numbered in bit order; RegionNames (core) holds their names.
 // "<dataFolder>world/<region>_<theme>.sqlite"
 std::string RegionDatabasePath(const WriterContext& ctx, int region, std::string_view theme);
-// Pieces of a Layer element (names and texts escaped where needed).
+// Pieces of a Layer element. Names, srs, style names, files and tables are
+// written as given: they come from templates, and file paths are built on
+// ctx.dataFolder, which is already escaped.
 void OutLayerOpen(WriterContext& ctx, std::string_view name, std::string_view srs);
 void OutStyleName(WriterContext& ctx, std::string_view styleName);
 // sqlite data source: type, file, table, geometry_field "way", key_field
-// "fid", extent "-180,-89.99,180,89.99". The table text is written as given.
+// "fid", extent "-180,-89.99,180,89.99".
 void OutSqliteDatasource(WriterContext& ctx, std::string_view file, std::string_view table);
 void OutSqliteDatasourceWithGeometry(WriterContext& ctx, std::string_view file,
                                      std::string_view table, std::string_view geometryField);
