@@ -81,7 +81,13 @@ inline std::string CachedDataFolder(const std::string& name, const std::vector<s
     *why = "tools/tervisol-databuilder is not built";
     return {};
   }
-  auto fresh = [&] { return PathExists(stamp) && !NewerThan(BuilderPath(), stamp); };
+  // Stale when the builder or the extract changed since.
+  std::string input;
+  for (size_t i = 0; i + 1 < buildArgs.size(); i++)
+    if (buildArgs[i] == "--input") input = buildArgs[i + 1];
+  auto fresh = [&] {
+    return PathExists(stamp) && !NewerThan(BuilderPath(), stamp) && (input.empty() || !NewerThan(input, stamp));
+  };
   if (!fresh()) {
     mkdir(base.c_str(), 0755);
     int lock = open((base + "/.lock").c_str(), O_CREAT | O_RDWR, 0644);

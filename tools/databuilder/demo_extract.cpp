@@ -153,7 +153,7 @@ void Roads(DemoWriter& w) {
   w.Line({{400, -600}, {900, -600}}, {{"highway", "minor"}, {"name", "Hinterer Weg"}});
   w.Line({{-1600, -1200}, {-1400, -600}}, {{"highway", "road"}, {"name", "Alte Straße"}});
   w.Line({{500, -900}, {900, -1000}}, {{"highway", "service"}});
-  w.Line({{2000, -300}, {2600, -300}}, {{"highway", "service"}, {"name", "Flugplatzweg"}});
+  w.Line({{1300, 1600}, {1450, 1750}}, {{"highway", "service"}, {"name", "Flugplatzweg"}});
   w.Line({{-300, 1900}, {300, 2000}}, {{"highway", "construction"}, {"construction", "residential"}, {"name", "Neubaustraße"}});
   w.Line({{-300, 2200}, {300, 2300}}, {{"highway", "proposed"}, {"name", "Planstraße"}});
   // Pedestrian streets, steps and paths of every kind.
@@ -165,9 +165,10 @@ void Roads(DemoWriter& w) {
   w.Line({{-2600, 300}, {-2400, 1200}}, {{"highway", "path"}, {"foot", "designated"}});
   w.Line({{200, 1000}, {1000, 1100}}, {{"highway", "cycleway"}, {"name", "Wendel-Radweg"}});
   w.Line({{-2600, -400}, {-2300, 400}}, {{"highway", "path"}, {"bicycle", "designated"}});
-  w.Line({{-3200, 600}, {-2800, 1600}}, {{"highway", "bridleway"}});
+  w.Line({{-1800, 1000}, {-1500, 1800}}, {{"highway", "bridleway"}, {"name", "Reitweg"}});
   w.Line({{-3000, -600}, {-2700, -200}}, {{"highway", "path"}, {"horse", "designated"}});
   w.Line({{400, -3600}, {300, -4200}, {100, -4500}}, {{"highway", "path"}, {"name", "Gipfelsteig"}});
+  w.Line({{700, -1300}, {1000, -1600}}, {{"highway", "path"}, {"name", "Mühlenpfad"}});
   w.Line({{-800, 2200}, {-800, 3600}}, {{"highway", "track"}, {"tracktype", "grade2"}});
   w.Line({{-2400, 2500}, {-1500, 2600}}, {{"highway", "track"}, {"tracktype", "grade4"}});
   w.Line({{2200, 2200}, {2800, 2600}}, {{"highway", "byway"}});
@@ -325,12 +326,12 @@ void Areas(DemoWriter& w) {
     }
     w.Rect(p.x, p.y, p.x + p.wd, p.y + p.ht, {{"leisure", "pitch"}, {"sport", p.sport}, {"surface", p.surface}});
   }
-  // The airfield.
-  w.Rect(2000, -800, 3600, -100, {{"aeroway", "aerodrome"}, {"name", "Flugplatz Wendelstadt"}, {"icao", "EDXW"}});
-  w.Line({{2200, -500}, {3400, -500}}, {{"aeroway", "runway"}, {"ref", "09/27"}});
-  w.Line({{2200, -350}, {3400, -350}, {3400, -480}}, {{"aeroway", "taxiway"}});
-  w.Rect(2400, -300, 2700, -200, {{"aeroway", "apron"}});
-  w.Rect(2450, -190, 2600, -130, {{"aeroway", "terminal"}, {"building", "yes"}, {"name", "Terminal"}});
+  // The airfield north-east of the town, its runway running north-south.
+  w.Rect(1350, 1700, 1900, 2700, {{"aeroway", "aerodrome"}, {"name", "Flugplatz Wendelstadt"}, {"icao", "EDXW"}});
+  w.Line({{1580, 1800}, {1580, 2600}}, {{"aeroway", "runway"}, {"ref", "18/36"}});
+  w.Line({{1700, 1800}, {1700, 2600}, {1600, 2600}}, {{"aeroway", "taxiway"}});
+  w.Rect(1720, 2000, 1840, 2150, {{"aeroway", "apron"}});
+  w.Rect(1760, 2160, 1850, 2220, {{"aeroway", "terminal"}, {"building", "yes"}, {"name", "Terminal"}});
   // National park in the mountains, borders.
   w.Rect(-3800, -5000, 3800, -3600, {{"boundary", "national_park"}, {"name", "Nationalpark Wendelgebirge"}});
   long townBorder = w.Ring({{-2300, -2600}, {2000, -2600}, {2000, 2600}, {-2300, 2600}}, {});
