@@ -5,6 +5,7 @@
 // a label point and an outline for polygons, and the area and size class.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -204,20 +205,23 @@ bool HasGivenTag(OGRFeatureH feature, const LayerFields& fields, const char* col
 }
 
 std::string WriteConfigFile() {
-  char path[] = "/tmp/tervisol-osmconf-XXXXXX";
-  int fd = mkstemp(path);
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tervisol-osmconf-XXXXXX";
+  std::vector<char> path(pattern.begin(), pattern.end());
+  path.push_back('\0');
+  int fd = mkstemp(path.data());
   if (fd < 0) return "";
   size_t length = std::strlen(OsmDriverConfig);
   bool ok = write(fd, OsmDriverConfig, length) == static_cast<ssize_t>(length);
   close(fd);
   if (!ok) {
-    unlink(path);
+    unlink(path.data());
     return "";
   }
   // The driver picks the format from the name; give the file its extension.
-  std::string named = std::string(path) + ".ini";
-  if (std::rename(path, named.c_str()) != 0) {
-    unlink(path);
+  std::string named = std::string(path.data()) + ".ini";
+  if (std::rename(path.data(), named.c_str()) != 0) {
+    unlink(path.data());
     return "";
   }
   return named;
@@ -226,7 +230,7 @@ std::string WriteConfigFile() {
 bool LooksLikeOsmFile(const std::string& path) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
-  unsigned char head[512] = {};
+  unsigned char head[4096] = {};
   size_t n = std::fread(head, 1, sizeof head, f);
   std::fclose(f);
   if (n < 8) return false;
@@ -249,7 +253,7 @@ int StageOsmExtract(const std::string& input, sqlite3** stagingOut, StagingSumma
   }
   std::string configPath = WriteConfigFile();
   if (configPath.empty()) {
-    Fail("cannot write the OSM driver configuration to /tmp");
+    Fail("cannot write the OSM driver configuration into the temporary folder");
     return -1;
   }
   GDALAllRegister();
