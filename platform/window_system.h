@@ -90,6 +90,9 @@ void WsSetCursorShape(WsWindow* win, int shape);
 // Clipboard text (UTF-16). Set: 1 on success. Get: 1 when text was found.
 int WsClipboardSetText(WsWindow* win, const char16_t* text, size_t units);
 int WsClipboardGetText(WsWindow* win, std::u16string& out);
+// Ends the clipboard's own connection and thread (before a display is shut
+// down on purpose); the next copy starts them again.
+void WsShutdownClipboard();
 // Size of the screen the windows open on; 0 when there is no display.
 int WsScreenSize(int& w, int& h);
 

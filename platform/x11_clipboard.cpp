@@ -33,6 +33,8 @@ struct ClipboardOwner {
   Atom clipboard = 0, utf8 = 0, targets = 0;
   bool claimPending = false;
   bool owned = false;
+  bool stop = false;
+  std::thread thread;
 };
 
 ClipboardOwner& Owner() {
@@ -83,6 +85,10 @@ void Serve(ClipboardOwner& o) {
         XFlush(o.dpy);
       }
     }
+    {
+      std::lock_guard<std::mutex> lock(o.mutex);
+      if (o.stop) return;
+    }
     pollfd fds[2] = {{ConnectionNumber(o.dpy), POLLIN, 0}, {o.wakeFds[0], POLLIN, 0}};
     poll(fds, 2, -1);
     if (fds[1].revents & POLLIN) {
@@ -103,7 +109,8 @@ bool StartOwner(ClipboardOwner& o) {
   o.clipboard = XInternAtom(o.dpy, "CLIPBOARD", False);
   o.utf8 = XInternAtom(o.dpy, "UTF8_STRING", False);
   o.targets = XInternAtom(o.dpy, "TARGETS", False);
-  std::thread([&o] { Serve(o); }).detach();
+  o.stop = false;
+  o.thread = std::thread([&o] { Serve(o); });
   return true;
 }
 
@@ -154,4 +161,28 @@ int X11ClipboardGet(WsWindow* win, std::u16string& out) {
     poll(&pfd, 1, 10);
   }
   return 0;
+}
+
+// Stops the clipboard thread and closes its connection (before a display
+// goes away on purpose, as in the tests). A later copy starts it again.
+void X11ClipboardShutdown() {
+  ClipboardOwner& o = Owner();
+  {
+    std::lock_guard<std::mutex> lock(o.mutex);
+    if (!o.started) return;
+    o.stop = true;
+    char c = 1;
+    if (o.wakeFds[1] >= 0 && write(o.wakeFds[1], &c, 1) < 0) {}
+  }
+  if (o.thread.joinable()) o.thread.join();
+  std::lock_guard<std::mutex> lock(o.mutex);
+  if (o.dpy) XCloseDisplay(o.dpy);
+  for (int& fd : o.wakeFds) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+  o.dpy = nullptr;
+  o.win = 0;
+  o.started = o.failed = o.owned = o.claimPending = o.stop = false;
+  o.textUtf8.clear();
 }

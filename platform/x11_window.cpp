@@ -493,3 +493,5 @@ void WsSetCursorShape(WsWindow* w, int s) { if (w) WsActiveBackend()->cursorShap
 int WsClipboardSetText(WsWindow* w, const char16_t* t, size_t n) { return WsActiveBackend()->clipSet(w, t, n); }
 int WsClipboardGetText(WsWindow* w, std::u16string& out) { return WsActiveBackend()->clipGet(w, out); }
 int WsScreenSize(int& w, int& h) { return WsActiveBackend()->screen(w, h); }
+void X11ClipboardShutdown();
+void WsShutdownClipboard() { X11ClipboardShutdown(); }

@@ -79,6 +79,7 @@ class XvfbTest : public ::testing::Test {
     LoadTestSkin();
   }
   void TearDown() override {
+    WsShutdownClipboard();
     if (server) {
       kill(server, SIGTERM);
       waitpid(server, nullptr, 0);
@@ -96,12 +97,13 @@ TEST_F(XvfbTest, ClicksAndTypingReachTheGadgetsAndTheScreenShowsTheBackBuffer) {
   ToolkitWindow* win = OpenToolkitWindow(u"Tervisol test", background.data(), W, H, 0, 0, ToolkitWindowPopup);
   ASSERT_NE(win, nullptr);
   MainWindow = win;
-  GadgetList* list = NewGadgetList(4);
-  char16_t text[16] = u"";
+  GadgetList* list = NewGadgetList(6);
+  char16_t text[16] = u"", pasted[16] = u"";
   AddImageButton(list, 40, 160, 93, 24, 1, nullptr, nullptr, nullptr, nullptr);
   MakeTextButtonImages(list, 1, u"Ok");
   AddTextField(list, 40, 60, 150, GadgetFlagAlignLeft, 2, text, 16, Rgb3(SkinTrackFillPixel));
   AddToggleButton(list, 40, 110, 28, 24, 3, 0, CheckBoxPictureSlots());
+  AddTextField(list, 220, 60, 150, GadgetFlagAlignLeft, 4, pasted, 16, Rgb3(SkinTrackFillPixel));
   MakeCheckboxImages(list, 3);
   for (int i = 0; i < list->count; i++) list->gadgets[i].state = GadgetShown;
   DrawAllGadgets(list);
@@ -113,6 +115,7 @@ TEST_F(XvfbTest, ClicksAndTypingReachTheGadgetsAndTheScreenShowsTheBackBuffer) {
   ASSERT_TRUE(WsWindowScreenOrigin(win->hwnd, ox, oy));
 
   std::atomic<bool> done{false};
+  std::string otherClientSaw;
   std::thread injector([&] {
     Display* d = XOpenDisplay(display.c_str());
     if (!d) { done = true; return; }
@@ -125,16 +128,43 @@ TEST_F(XvfbTest, ClicksAndTypingReachTheGadgetsAndTheScreenShowsTheBackBuffer) {
       xtest.button(d, 1, False, 0);
       XFlush(d); pause();
     };
-    auto type = [&](KeySym ks) {
+    auto type = [&](KeySym ks, bool control = false) {
+      unsigned ctrl = XKeysymToKeycode(d, XK_Control_L);
       unsigned code = XKeysymToKeycode(d, ks);
+      if (control) xtest.key(d, ctrl, True, 0);
       xtest.key(d, code, True, 0);
       xtest.key(d, code, False, 0);
+      if (control) xtest.key(d, ctrl, False, 0);
       XFlush(d); pause();
     };
     pause();
     click(60, 65);
     type(XK_4);
     type(XK_2);
+    type(XK_c, true);  // copy: the clipboard thread owns the selection
+    type(XK_Return);
+    // Another client reads the clipboard.
+    Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    Atom clip = XInternAtom(d, "CLIPBOARD", False), utf8 = XInternAtom(d, "UTF8_STRING", False);
+    Atom prop = XInternAtom(d, "PROBE", False);
+    XConvertSelection(d, clip, utf8, prop, probe, CurrentTime);
+    XFlush(d);
+    for (int i = 0; i < 100; i++) {
+      XEvent xe;
+      if (XCheckTypedWindowEvent(d, probe, SelectionNotify, &xe)) {
+        Atom type; int format; unsigned long n, after; unsigned char* data = nullptr;
+        if (xe.xselection.property != 0 &&
+            XGetWindowProperty(d, probe, prop, 0, 64, True, AnyPropertyType, &type, &format, &n, &after,
+                               &data) == Success && data) {
+          otherClientSaw.assign(reinterpret_cast<char*>(data), n);
+          XFree(data);
+        }
+        break;
+      }
+      pause();
+    }
+    click(240, 65);
+    type(XK_v, true);  // paste into the second field
     type(XK_Return);
     click(52, 120);
     click(80, 170);
@@ -160,6 +190,8 @@ TEST_F(XvfbTest, ClicksAndTypingReachTheGadgetsAndTheScreenShowsTheBackBuffer) {
   EXPECT_TRUE(clicked);
   EXPECT_EQ(std::u16string(text), u"42");
   EXPECT_EQ(list->gadgets[2].selected, 1);
+  EXPECT_EQ(otherClientSaw, "42");
+  EXPECT_EQ(std::u16string(pasted), u"42");
 
   Display* d = XOpenDisplay(display.c_str());
   ASSERT_NE(d, nullptr);
