@@ -141,14 +141,14 @@ Outcome RenderAllClasses(const std::string& data, Centre centre, const std::stri
       std::rename(path.c_str(), (scratch + "failed_preview.xml").c_str());
     } else {
       o.previewPixels = CountOpaquePixels(rgba);
-      SaveTestPng(sheetName + "_preview", rgba.data(), kSize, kSize);
+      SaveCompressedPng(sheetName + "_preview", rgba.data(), kSize, kSize);
     }
   } else {
     o.failures += " preview(not written)";
     o.loadFailures++;
   }
-  SaveTestPng(sheetName + "_classes", sheet.data(), cols * tile, rows * tile);
-  SaveTestPng(sheetName + "_map", map.data(), kSize, kSize);
+  SaveCompressedPng(sheetName + "_classes", sheet.data(), cols * tile, rows * tile);
+  SaveCompressedPng(sheetName + "_map", map.data(), kSize, kSize);
   return o;
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "platform/map_library.h"
 #include "test_support.h"
 
@@ -141,4 +143,47 @@ inline void BlendOver(std::vector<uint8_t>& dst, const std::vector<uint8_t>& src
     for (int k = 0; k < 3; ++k) dst[i + k] = uint8_t((src[i + k] * a + dst[i + k] * (255 - a)) / 255);
     dst[i + 3] = 255;
   }
+}
+
+// Like SaveTestPng, but deflate-compressed: the contact sheets of the render
+// matrix are large and mostly empty. Returns the file path, or "" on failure.
+inline std::string SaveCompressedPng(const std::string& name, const uint8_t* rgba, int width,
+                                     int height) {
+  std::string dir = std::string(TV_BUILD_DIR) + "/test-output";
+  mkdir(dir.c_str(), 0755);
+  std::string raw;
+  raw.reserve(size_t(height) * (size_t(width) * 4 + 1));
+  for (int y = 0; y < height; ++y) {
+    raw.push_back(0);
+    raw.append(reinterpret_cast<const char*>(rgba) + size_t(y) * width * 4, size_t(width) * 4);
+  }
+  uLongf zsize = compressBound(uLong(raw.size()));
+  std::string z(zsize, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(z.data()), &zsize,
+                reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()), 6) != Z_OK)
+    return {};
+  z.resize(zsize);
+  auto put32 = [](std::string& out, uint32_t v) {
+    for (int i = 3; i >= 0; --i) out.push_back(char((v >> (8 * i)) & 0xFF));
+  };
+  std::string png = "\x89PNG\r\n\x1a\n";
+  auto chunk = [&](const char* type, const std::string& data) {
+    put32(png, uint32_t(data.size()));
+    std::string td = std::string(type, 4) + data;
+    png += td;
+    put32(png, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(td.data()), uInt(td.size()))));
+  };
+  std::string ihdr;
+  put32(ihdr, uint32_t(width));
+  put32(ihdr, uint32_t(height));
+  ihdr += std::string("\x08\x06\x00\x00\x00", 5);
+  chunk("IHDR", ihdr);
+  chunk("IDAT", z);
+  chunk("IEND", "");
+  std::string path = dir + "/" + name + ".png";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return {};
+  bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
+  ok = std::fclose(f) == 0 && ok;
+  return ok ? path : std::string();
 }
