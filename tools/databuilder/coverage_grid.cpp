@@ -85,10 +85,9 @@ int ComputeCoverageGrid(const std::string& dataFolder, std::vector<uint8_t>* gri
         if (found == themeCells.end()) {
           CellSet cells(180 * 360, 0);
           if (theme == "@region") {
-            double box[4];
-            RegionBox(region, box);
-            // The box's east and north edges close the last cell.
-            MarkBox(&cells, box[0], std::nextafter(box[2], -1e9), std::nextafter(box[1], 1e9), box[3]);
+            // A box's east and south edges close its last cells.
+            for (const auto& box : RegionTerritory(region))
+              MarkBox(&cells, box[0], std::nextafter(box[2], -1e9), std::nextafter(box[1], 1e9), box[3]);
           } else if (FileExists(prefix + theme + ".sqlite")) {
             if (CellsOfDatabase(prefix + theme + ".sqlite", &cells) != 0) return -1;
           }

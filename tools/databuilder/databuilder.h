@@ -4,6 +4,7 @@
 // message already written to the standard error stream).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,8 +18,10 @@ extern const char* const RegionNames[RegionCount];
 int RegionIndexOfName(const std::string& name);
 // The region whose territory holds the point, by the boxes of region_boxes.cpp.
 int RegionOfLocation(double lon, double lat);
-// The territory box of a region (west, south, east, north) in degrees.
-void RegionBox(int region, double box[4]);
+// The boxes (west, south, east, north in degrees) that make up a region's
+// territory; the points RegionOfLocation gives the region lie in them, except
+// that Asia also takes what no box holds.
+std::vector<std::array<double, 4>> RegionTerritory(int region);
 
 // ---- Theme table (theme_table.h holds the rows) -------------------------------
 enum class StagedSource { Points, Lines, Polygons, PolygonLabels, PolygonOutlines };

@@ -1,6 +1,8 @@
 // The eight regions of the regional databases and the rough territory boxes
 // that pick an extract's region from its location.
+#include <array>
 #include <string>
+#include <vector>
 
 #include "databuilder.h"
 
@@ -23,9 +25,13 @@ struct RegionBoxRow {
 };
 constexpr RegionBoxRow RegionBoxes[] = {
     {1, {-180, -90, 180, -60}},   // antarctica
-    {7, {-25, 34, 45, 72}},       // europe (with Iceland, without the Caucasus)
+    {4, {-75, 59, -30, 84}},      // Greenland, with North America ...
+    {4, {-30, 67, -10, 84}},      // ... its north-east, north of Iceland
+    {2, {-180, 60, -168, 75}},    // Chukotka east of the antimeridian, with Asia
+    {7, {-25, 34, 45, 82}},       // europe (with Iceland and Svalbard, without the Caucasus)
     {0, {-26, -36, 52, 38}},      // africa
-    {5, {-118, 7, -59, 23}},      // camerica (Mexico, Central America, Caribbean)
+    {5, {-118, 7, -59, 23.5}},    // camerica (Mexico, Central America, Caribbean)
+    {4, {-161, 18, -154, 23}},    // Hawaii, with North America
     {4, {-180, 23, -50, 84}},     // namerica
     {6, {-92, -60, -30, 13}},     // samerica
     {3, {110, -60, 180, -10}},    // australia (with New Zealand, Melanesia)
@@ -41,12 +47,9 @@ int RegionOfLocation(double lon, double lat) {
   return 2;
 }
 
-void RegionBox(int region, double box[4]) {
-  for (const RegionBoxRow& row : RegionBoxes) {
-    if (row.region == region) {
-      for (int i = 0; i < 4; i++) box[i] = row.box[i];
-      return;
-    }
-  }
-  box[0] = -180, box[1] = -90, box[2] = 180, box[3] = 90;
+std::vector<std::array<double, 4>> RegionTerritory(int region) {
+  std::vector<std::array<double, 4>> boxes;
+  for (const RegionBoxRow& row : RegionBoxes)
+    if (row.region == region) boxes.push_back({row.box[0], row.box[1], row.box[2], row.box[3]});
+  return boxes;
 }
