@@ -56,15 +56,24 @@ if [ ! -f "$stamp" ] || [ "$demo" -nt "$stamp" ] || [ "$databuilder" -nt "$stamp
       if ! command -v npm >/dev/null; then
         SUDO=""
         [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-        DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends npm
+        DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends npm || true
       fi
       rm -rf "$atlas.tmp" && mkdir -p "$atlas.tmp"
-      (cd "$atlas.tmp" && npm pack --silent world-atlas@2.0.2 >/dev/null && tar xzf world-atlas-2.0.2.tgz)
-      rm -rf "$atlas" && mv "$atlas.tmp" "$atlas"
+      if (cd "$atlas.tmp" && npm pack --silent world-atlas@2.0.2 >/dev/null && tar xzf world-atlas-2.0.2.tgz); then
+        rm -rf "$atlas" && mv "$atlas.tmp" "$atlas"
+      else
+        rm -rf "$atlas.tmp"
+      fi
     fi
-    world_args=(--world-topojson "$atlas/package")
+    world_args=()
+    if [ -f "$atlas/package/land-50m.json" ]; then
+      world_args=(--world-topojson "$atlas/package")
+    else
+      echo "prepare-folders: no world shapes (neither ../shared/data/world nor world-atlas from npm):" \
+           "the demo data folder gets no land, ocean or background rasters" >&2
+    fi
   fi
-  "$databuilder" build --input "$demo" --output "$data" "${world_args[@]}"
+  "$databuilder" build --input "$demo" --output "$data" ${world_args[@]+"${world_args[@]}"}
 fi
 # The program folder's data files: the region coverage grid computed from the
 # data folder, and the noise table.
