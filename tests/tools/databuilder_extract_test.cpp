@@ -160,3 +160,34 @@ TEST_F(LiechtensteinData, CoverageGridMarksTheExtractCellsOfTheClassesItFeeds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DataBuilderPlaces, PopulationsComeFromThePlaceListWhereTheExtractHasNone) {
+  TV_REQUIRE_SHARED_DATA();
+  std::string shared = SharedDataFolder();
+  std::string scratch = MakeScratchFolder("databuilder_places");
+  ASSERT_EQ(RunBuilder({"build", "--input", shared + "/osm/liechtenstein-2013-08-03.osm.pbf", "--output",
+                        scratch + "/data", "--places", shared + "/world/cities1000.tsv"}),
+            0);
+  Db villages(scratch + "/data/world/europe_points_village.sqlite");
+  long long with = villages.Int("SELECT count(*) FROM planet_osm_point WHERE population IS NOT NULL");
+  std::printf("  villages with population: %lld of %lld\n", with, villages.Rows("planet_osm_point"));
+  EXPECT_GE(with, 8);
+  EXPECT_EQ(villages.Texts("SELECT population FROM planet_osm_point WHERE name='Schaan'"),
+            std::vector<std::string>{"5748"});
+  Db lite(scratch + "/data/world/europe_points_lite.sqlite");
+  EXPECT_EQ(lite.Texts("SELECT population||capital FROM planet_osm_point WHERE name='Vaduz'"),
+            std::vector<std::string>{"5197yes"});
+  // A list without the needed columns is refused, and nothing is built.
+  std::ofstream(scratch + "/bad.tsv") << "id\tcity\n1\tVaduz\n";
+  std::string errors;
+  EXPECT_NE(RunBuilder({"build", "--input", shared + "/osm/liechtenstein-2013-08-03.osm.pbf", "--output",
+                        scratch + "/bad", "--places", scratch + "/bad.tsv"},
+                       &errors),
+            0);
+  EXPECT_NE(errors.find("lacks one of the columns"), std::string::npos) << errors;
+  EXPECT_FALSE(PathExists(scratch + "/bad"));
+}
+
+}  // namespace

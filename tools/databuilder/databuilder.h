@@ -51,6 +51,10 @@ struct StagingSummary {
 // database of staged objects. Fails on a missing, truncated or non-OSM file.
 int StageOsmExtract(const std::string& input, sqlite3** staging, StagingSummary* summary);
 
+// Gives place nodes without a population the one of the same-named place of
+// a GeoNames-style list near them (place_population.cpp).
+int FillPopulationFromPlaceList(sqlite3* staging, const std::string& path, const StagingSummary& area, int* filled);
+
 // ---- Theme databases (theme_databases.cpp) -----------------------------------
 // Writes world/<region>_<theme>.sqlite for every theme into dataFolder.
 int WriteThemeDatabases(sqlite3* staging, const std::string& dataFolder, const std::string& region);

@@ -19,12 +19,14 @@ void Usage() {
   std::fputs(
       "usage:\n"
       "  tervisol-databuilder build --input EXTRACT.osm[.pbf] --output DATAFOLDER\n"
-      "        [--region NAME] [--world FOLDER | --world-topojson FOLDER]\n"
+      "        [--region NAME] [--world FOLDER | --world-topojson FOLDER] [--places LIST.tsv]\n"
       "      Builds a complete data folder: the regional theme databases of the\n"
       "      extract's region (from its location unless --region is given), the world\n"
       "      and ocean shapes (copied from FOLDER, or made from the world-atlas TopoJSON\n"
       "      files in FOLDER), the background rasters and the symbol pictures. The folder\n"
       "      is built beside DATAFOLDER under a temporary name and renamed at the end.\n"
+      "      --places fills missing populations of places from a GeoNames-style list\n"
+      "      (tab-separated, with the columns name, population, lon and lat).\n"
       "  tervisol-databuilder grid DATAFOLDER OUTPUT.bin\n"
       "      Writes the region coverage grid (sqliteArea.bin) of a data folder.\n"
       "  tervisol-databuilder noise OUTPUT.bin\n"
@@ -64,7 +66,7 @@ std::string StripTrailingSlashes(std::string path) {
 }
 
 int BuildDataFolder(int argc, char** argv) {
-  std::string input, output, region, world, topojson;
+  std::string input, output, region, world, topojson, places;
   for (int i = 2; i < argc; i++) {
     std::string arg = argv[i];
     auto value = [&](std::string* target) {
@@ -78,6 +80,7 @@ int BuildDataFolder(int argc, char** argv) {
     else if (arg == "--region") ok = value(&region);
     else if (arg == "--world") ok = value(&world);
     else if (arg == "--world-topojson") ok = value(&topojson);
+    else if (arg == "--places") ok = value(&places);
     else ok = false;
     if (!ok) {
       Usage();
@@ -110,6 +113,14 @@ int BuildDataFolder(int argc, char** argv) {
   std::printf("read %s: %lld points, %lld lines, %lld polygons (%.2f s)\n", input.c_str(),
               static_cast<long long>(summary.points), static_cast<long long>(summary.lines),
               static_cast<long long>(summary.polygons), Seconds(start));
+  if (!places.empty()) {
+    int filled = 0;
+    if (FillPopulationFromPlaceList(staging, places, summary, &filled) != 0) {
+      sqlite3_close(staging);
+      return 1;
+    }
+    std::printf("populations of %d places taken from %s\n", filled, places.c_str());
+  }
   if (region.empty()) {
     if (summary.points + summary.lines + summary.polygons == 0) {
       sqlite3_close(staging);
@@ -136,6 +147,7 @@ int BuildDataFolder(int argc, char** argv) {
   if (result == 0) result = DrawSymbolPictures(temp + "/symbols");
   if (result == 0) {
     std::string stamp = "region=" + region + "\ninput=" + input + "\n";
+    if (!places.empty()) stamp += "places=" + places + "\n";
     result = WriteFileAtomically(temp + "/databuilder.txt", stamp.data(), stamp.size());
   }
   if (result == 0) {
