@@ -174,8 +174,9 @@ int ReadPlainColumns(int pass) {
       field = 0;
       continue;
     }
+    // A token cut by the end of the file is handled; the next read then
+    // finds the end and handles the (empty) field after it.
     HandleColumnField(field++, pass);
-    if (status == kTokenAtEof) break;
   }
   return 0;
 }
@@ -245,7 +246,6 @@ int ReadNmeaTrack(int pass) {
       continue;
     }
     HandleNmeaField(field++, pass);
-    if (status == kTokenAtEof) break;
   }
   return 0;
 }
