@@ -67,6 +67,7 @@ WsWindow* WsOpenWindow(const char* titleUtf8, int w, int h, int kind);
 void WsCloseWindow(WsWindow* win);
 void WsShowWindow(WsWindow* win, int showMode);
 void WsMoveWindow(WsWindow* win, int x, int y);
+void WsSetWindowTitle(WsWindow* win, const char* titleUtf8);
 // The pixels shown by the next paints: 4 bytes B, G, R, x per pixel, rows of
 // `stride` pixels. Not copied: the window reads them at each paint.
 void WsSetBackBuffer(WsWindow* win, const uint8_t* pixels, int w, int h, int stride);
@@ -116,6 +117,7 @@ struct WsBackend {
   int (*clipSet)(WsWindow*, const char16_t*, size_t);
   int (*clipGet)(WsWindow*, std::u16string&);
   int (*screen)(int&, int&);
+  void (*title)(WsWindow*, const char*);
 };
 const WsBackend* WsX11Backend();
 const WsBackend* WsScriptedBackend();
@@ -134,6 +136,7 @@ struct WsScriptRecord {
   int originX = 0, originY = 0;            // window's client origin on the screen
   int ticksServed = 0;          // ticks handed out because the queue was empty
   int shown = 0;
+  std::string title;
 };
 // Appends a message to the window's queue.
 void WsScriptPush(WsWindow* win, const WsEvent& ev);

@@ -85,13 +85,14 @@ int SClipGet(WsWindow*, std::u16string& out) {
   return 1;
 }
 int SScreen(int& w, int& h) { w = 1920; h = 1080; return 1; }
+void STitle(WsWindow* w, const char* t) { S(w)->rec.title = t ? t : ""; }
 
 }  // namespace
 
 const WsBackend* WsScriptedBackend() {
   static const WsBackend b = {SOpen, SClose, SShow, SMove, SBuffer, SInvalidate, SUpdate,
                               SNext, SWaiting, SCapture, SCursorVisible, SWarp, SPointer,
-                              SOrigin, SCursorShape, SClipSet, SClipGet, SScreen};
+                              SOrigin, SCursorShape, SClipSet, SClipGet, SScreen, STitle};
   return &b;
 }
 

@@ -424,6 +424,17 @@ void XCursorShape(WsWindow* ww, int shape) {
   XFlush(w->dpy);
 }
 
+void XTitle(WsWindow* ww, const char* title) {
+  X11Window* w = X(ww);
+  if (!w || !title) return;
+  XStoreName(w->dpy, w->win, title);
+  Atom utf8 = XInternAtom(w->dpy, "UTF8_STRING", False);
+  Atom netName = XInternAtom(w->dpy, "_NET_WM_NAME", False);
+  XChangeProperty(w->dpy, w->win, netName, utf8, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(title), int(std::strlen(title)));
+  XFlush(w->dpy);
+}
+
 int XScreen(int& sw, int& sh) {
   std::call_once(xThreadsOnce, [] { XInitThreads(); });
   Display* dpy = XOpenDisplay(nullptr);
@@ -451,7 +462,7 @@ void X11Requeue(WsWindow* w, XEvent& xe) {
 const WsBackend* WsX11Backend() {
   static const WsBackend b = {XOpen, XClose, XShow, XMove, XSetBuffer, XInvalidate, XUpdate,
                               XNext, XWaiting, XCapture, XCursorVisible, XWarp, XPointerPos,
-                              XOrigin, XCursorShape, X11ClipboardSet, X11ClipboardGet, XScreen};
+                              XOrigin, XCursorShape, X11ClipboardSet, X11ClipboardGet, XScreen, XTitle};
   return &b;
 }
 
@@ -471,6 +482,7 @@ WsWindow* WsOpenWindow(const char* t, int w, int h, int kind) { return WsActiveB
 void WsCloseWindow(WsWindow* w) { if (w) WsActiveBackend()->close(w); }
 void WsShowWindow(WsWindow* w, int m) { if (w) WsActiveBackend()->show(w, m); }
 void WsMoveWindow(WsWindow* w, int x, int y) { if (w) WsActiveBackend()->move(w, x, y); }
+void WsSetWindowTitle(WsWindow* w, const char* t) { if (w) WsActiveBackend()->title(w, t); }
 void WsSetBackBuffer(WsWindow* w, const uint8_t* p, int bw, int bh, int s) {
   if (w) WsActiveBackend()->setBackBuffer(w, p, bw, bh, s);
 }

@@ -86,6 +86,14 @@ void CloseToolkitWindow(ToolkitWindow* ignored);
 void DestroyToolkitWindow(ToolkitWindow* window);
 void ShowToolkitWindow(ToolkitWindow* window, int showMode);  // WsShowMode
 void MoveToolkitWindow(ToolkitWindow* window, int x, int y);
+// Window title (UTF-16) and pointer shape (WsCursorArrow, WsCursorCross,
+// WsCursorHand) of a toolkit window.
+int SetToolkitWindowTitle(ToolkitWindow* window, const char16_t* title);
+void SetToolkitCursor(ToolkitWindow* window, int shape);
+// Points the main program's service seams (core/ui_seams.h) at the toolkit:
+// the file chooser, the request box and the main window's title. Start-up
+// calls it once.
+void InstallToolkitSeams();
 // Tells the window layer that the back buffer or its size changed (the main
 // loop reallocates it on resize).
 void AttachBackBuffer(ToolkitWindow* window);

@@ -1,6 +1,7 @@
 // Services of the main program that the toolkit calls, with do-nothing
 // defaults so the toolkit links (and is tested) on its own; the main
 // program's own definitions take their place.
+#include "core/ui_seams.h"
 #include "toolkit/toolkit.h"
 
 // The localised text table of the main program, when it is linked in.
@@ -37,4 +38,12 @@ const char16_t* ToolkitText(int id) {
     case 465: return u"Choose Font";
     default: return u"";
   }
+}
+
+void InstallToolkitSeams() {
+  ChooseFileSeam = ChooseFile;
+  ShowRequestBoxSeam = [](const char16_t* t1, const char16_t* t2, const char16_t* t3, const char16_t* t4) {
+    ShowRequestBox(nullptr, t1, t2, t3, t4);
+  };
+  SetWindowTitleSeam = [](const char16_t* title) { return SetToolkitWindowTitle(MainWindow, title); };
 }

@@ -114,6 +114,16 @@ void MoveToolkitWindow(ToolkitWindow* w, int x, int y) {
   if (w) WsMoveWindow(w->hwnd, x, y);
 }
 
+int SetToolkitWindowTitle(ToolkitWindow* w, const char16_t* title) {
+  if (!w || !title) return 0;
+  WsSetWindowTitle(w->hwnd, ToUtf8(std::u16string_view(title)).c_str());
+  return 1;
+}
+
+void SetToolkitCursor(ToolkitWindow* w, int shape) {
+  if (w) WsSetCursorShape(w->hwnd, shape);
+}
+
 void InvalidateArea(ToolkitWindow* w, int x, int y, int wd, int ht) {
   if (!w) return;
   w->dirtyRect[0] = x; w->dirtyRect[1] = y; w->dirtyRect[2] = x + wd; w->dirtyRect[3] = y + ht;

@@ -3,6 +3,7 @@
 // that take the pointer.
 #include <cstring>
 
+#include "core/ui_seams.h"
 #include "toolkit_fixture.h"
 
 namespace {
@@ -172,6 +173,22 @@ TEST_F(Windows, ScaledSquareImageIsCentredInItsBox) {
   EXPECT_GT(Pixel(60, 120) >> 16, 240u);
   EXPECT_GT(Pixel(259, 120) >> 16, 240u);
   EXPECT_EQ(Pixel(260, 120), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Windows, SeamsOfTheMainProgramReachTheToolkit) {
+  InstallToolkitSeams();
+  EXPECT_EQ(ChooseFileSeam, &ChooseFile);
+  EXPECT_EQ(SetWindowTitleSeam(u"Vaduz \u00B0"), 1);
+  EXPECT_EQ(WsScriptState(ws).title, "Vaduz \xC2\xB0");
+  SetToolkitCursor(MainWindow, WsCursorHand);
+  EXPECT_EQ(WsScriptState(ws).cursorShape, WsCursorHand);
+  ChooseFileSeam = DefaultChooseFile;
+  ShowRequestBoxSeam = DefaultShowRequestBox;
+  SetWindowTitleSeam = DefaultSetWindowTitle;
 }
 
 }  // namespace
