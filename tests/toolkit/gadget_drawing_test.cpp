@@ -1,6 +1,7 @@
 // Drawing primitives and gadget drawing: exact blends, pixel formats,
 // clipping, and a requester with every gadget type saved for a look.
 #include <cstring>
+#include <functional>
 
 #include "toolkit_fixture.h"
 
@@ -179,7 +180,8 @@ TEST_F(Drawing, SkinnedBoxWithAlphaZeroKeepsTheBackground) {
 }
 
 // A requester with every drawn gadget type, for a look.
-TEST_F(Drawing, RequesterWithEveryGadgetType) {
+void DrawGallery(Drawing& t, const std::string& name, const std::function<std::string(const std::string&)>& save,
+                 const std::function<uint32_t(int, int)>& Pixel) {
   GadgetList* list = NewGadgetList(40);
   DrawRequesterFrame(40, 40, 700, 500);
   DrawRequesterPanel(50, 81, 680, 400);
@@ -234,7 +236,7 @@ TEST_F(Drawing, RequesterWithEveryGadgetType) {
   DrawWrappedText(u"A wrapped text in the grey interface font that runs over several lines.", &GuiFontGrey, 490,
                   180, 220, 80, 0);
   BlitImage(MainWindow, SkinHueRing, 520, 300, 141, 141, BlitRgb24, nullptr);
-  std::string path = Save("toolkit_every_gadget");
+  std::string path = save(name);
   std::printf("saved %s\n", path.c_str());
   EXPECT_NE(Pixel(80, 110), Pixel(60, 460));
   for (int id : {2, 3, 4, 20, 21}) FreeButtonImages(list, id);
@@ -248,4 +250,19 @@ TEST_F(Drawing, RequesterWithEveryGadgetType) {
   FreeGadgetList(list);
 }
 
+TEST_F(Drawing, RequesterWithEveryGadgetType) {
+  DrawGallery(*this, "toolkit_every_gadget", [&](const std::string& n) { return Save(n); },
+              [&](int x, int y) { return Pixel(x, y); });
+}
+
+TEST_F(Drawing, RequesterWithEveryGadgetTypeInTheBlueTheme) {
+  ASSERT_EQ(LoadSkinSheetFrom(SkinSheetPath(true)), 0);
+  FillGradientImage(background.data(), kW, kH);
+  std::memcpy(MainWindow->backBuffer, background.data(), background.size());
+  SetFontColor(&GuiFontLarge, 0xFFFFFF);
+  DrawGallery(*this, "toolkit_every_gadget_blue", [&](const std::string& n) { return Save(n); },
+              [&](int x, int y) { return Pixel(x, y); });
+  ASSERT_EQ(LoadSkinSheetFrom(SkinSheetPath(false)), 0);
+  SetFontColor(&GuiFontLarge, 255u << 16 | 158u << 8 | 35u);
+}
 }  // namespace
