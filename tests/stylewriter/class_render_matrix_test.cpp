@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "render/render.h"
 #include "render_test_support.h"
 #include "writer_test_support.h"
 
@@ -116,8 +117,14 @@ Outcome RenderAllClasses(const std::string& data, Centre centre, const std::stri
       continue;
     }
     if (CountOpaquePixels(rgba) > 0) o.nonEmpty.insert(c);
-    // Classes that cover the whole map would hide the rest of the composite.
-    if (c != 0 && c != 2 && c != 83 && c != 119) BlendOver(map, rgba);
+    // The composite takes the classes as the workers hand them over (tinted
+    // in their class colours); classes that cover the whole map would hide
+    // the rest of it.
+    if (c != 0 && c != 2 && c != 83 && c != 119) {
+      std::vector<uint8_t> tinted = rgba;
+      PostProcessLayer(tinted.data(), kSize, kSize, MapStyle, c);
+      BlendOver(map, tinted);
+    }
     int tx = (c % cols) * tile, ty = (c / cols) * tile;
     for (int y = 0; y < tile; ++y)
       for (int x = 0; x < tile; ++x) {
