@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -45,6 +46,20 @@ struct X11Window {
 };
 
 std::once_flag xThreadsOnce;
+
+// A protocol error (a window that went away meanwhile, a selection owner
+// that died) must not end the program, as Xlib's default handler would.
+int LogXError(Display* dpy, XErrorEvent* e) {
+  char text[160];
+  XGetErrorText(dpy, e->error_code, text, sizeof text);
+  std::fprintf(stderr, "X error ignored: %s (request %d)\n", text, int(e->request_code));
+  return 0;
+}
+
+void InitXlib() {
+  XInitThreads();
+  XSetErrorHandler(LogXError);
+}
 
 void AddDirty(X11Window* w, int x, int y, int wd, int ht) {
   if (wd <= 0 || ht <= 0) return;
@@ -221,7 +236,7 @@ void Translate(X11Window* w, XEvent& xe) {
 }
 
 WsWindow* XOpen(const char* title, int cw, int ch, int kind) {
-  std::call_once(xThreadsOnce, [] { XInitThreads(); });
+  std::call_once(xThreadsOnce, InitXlib);
   Display* dpy = XOpenDisplay(nullptr);
   if (!dpy) return nullptr;
   auto* w = new X11Window;
@@ -257,6 +272,12 @@ WsWindow* XOpen(const char* title, int cw, int ch, int kind) {
     Atom motif = XInternAtom(dpy, "_MOTIF_WM_HINTS", False);
     XChangeProperty(dpy, w->win, motif, motif, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&hints), 5);
+  }
+  if (kind == WsWindowMaximisedPopup) {
+    // Mapped maximised from the start.
+    Atom state[2] = {w->netWmStateMax, XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_HORZ", False)};
+    XChangeProperty(dpy, w->win, w->netWmState, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(state), 2);
   }
   w->gc = XCreateGC(dpy, w->win, 0, nullptr);
   w->cursors[0] = XCreateFontCursor(dpy, XC_left_ptr);
@@ -436,7 +457,7 @@ void XTitle(WsWindow* ww, const char* title) {
 }
 
 int XScreen(int& sw, int& sh) {
-  std::call_once(xThreadsOnce, [] { XInitThreads(); });
+  std::call_once(xThreadsOnce, InitXlib);
   Display* dpy = XOpenDisplay(nullptr);
   if (!dpy) return 0;
   sw = DisplayWidth(dpy, DefaultScreen(dpy));
