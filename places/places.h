@@ -130,6 +130,7 @@ struct CountryNode {
   CountryNode* next;
   RegionNode* regions;
   uint16_t code;
+  const char16_t* sortName;  // its name at loading, in the language of the order
 };
 struct RegionNode {
   RegionNode* prev;
@@ -137,6 +138,8 @@ struct RegionNode {
   CountryNode* country;
   PlaceNode* places;
   int32_t regionId;
+  const char16_t* sortName;
+  PlaceNode* lastPlace;  // end of `places`, for appending in constant time
 };
 struct PlaceNode {
   PlaceNode* prev;
