@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include <jxl/codestream_header.h>
 
@@ -167,6 +168,9 @@ extern double ScaleDenominator;
 extern double RenderedExtent[4];  // left, top, right, bottom
 extern int32_t ExportRunning;
 extern int32_t QuitRequested;
+// Main-thread time spent compositing (or storing) in the last render, for
+// the benchmarks.
+extern double RenderCompositeSeconds;
 uint8_t RenderMap(uint8_t resetAfter, uint8_t previewMode, int previewNumber);
 void RenderEditorPreview();
 
@@ -193,3 +197,109 @@ extern int EditorPreviewWidth;
 extern int EditorPreviewHeight;
 void RenderSingleLayer(int layerClass);
 void CompositeEditorLayer(uint8_t* work, int layerClass);
+
+// ---- Map image files and GeoTIFF ---------------------------------------------
+// Writers of MapImage (MapStyle.imageWidth x imageHeight, R, G, B, A) to
+// ChosenFilePath, each with its ".aux.xml" side file carrying the
+// georeference of RenderedExtent. Every file is written under a temporary
+// name and renamed when whole; results are 0, or -1 when nothing was written.
+extern char FormatText[4096];
+// Margin of a piece of a big map on each side, in pixels: the cropped writers
+// leave it out. 512 by default; the export driver sets it to its tile size.
+extern int PieceMarginPixels;
+void SaveCurrentMapImage();   // the "Save current map" command
+int SaveMapImageByFormat();   // one piece of a big map, cropped, with side file
+int SaveMapImage();           // JPEG, PNG, TGA, WebP through FreeImage
+int SaveMapImageCropped();
+int WriteMapPpm();
+int WriteMapPpmCropped();
+int WriteMapBmp();
+int WriteMapBmpCropped();
+int WriteAuxXml();
+int WriteAuxXmlCropped();
+// GeoTIFF through GDAL (tiled, LZW, four bands R, G, B, A, WGS 84 or
+// Mercator). `path` is UTF-8.
+int WriteGeoTiff(const char* path, int width, int height);
+int WriteGeoTiffCropped(const char* path, int width, int height);
+int SaveMapGeoTiff();
+int SaveMapGeoTiffCropped();
+// Extension fixers: an ending that matches in any letter case is lower-cased,
+// otherwise the extension is appended. false when it did not fit.
+bool FixPathExtension(char16_t* path, size_t cap, const char16_t* extension);
+void EnsureJpgExtension();
+void EnsureTgaExtension();
+void EnsurePngExtension();
+void EnsureWebpExtension();
+void EnsurePpmExtension();
+void EnsureTifExtension();
+void EnsureBmpExtension();
+void EnsureMbtilesExtension();  // on ExportBasePath
+
+// ---- MBTiles output ------------------------------------------------------------
+extern sqlite3* MbtilesDb;
+extern int32_t MbtilesUpdateMode;  // 1 while an unfinished export is resumed
+// Creates the database at `path` (UTF-8) with schema and metadata, replacing
+// a file of that name, or in resume mode opens the existing one after
+// checking that it is an MBTiles database. 0, or -1 (nothing open).
+int OpenMbtilesOutput(const char* path, const char* mapName);
+// 0 stored (or a tile of that key was already there), -1 on a failure.
+int InsertMbtilesTile(const uint8_t* bytes, size_t size, int zoom, int column, int row);
+// A malloc'ed copy of the tile's bytes, or null (size 0).
+uint8_t* ReadMbtilesTile(int zoom, int column, int row, size_t* size);
+int ExecuteMbtilesStatement(const char* sql);
+void OptimizeMbtilesOutput();
+int CloseMbtilesOutput();
+
+// ---- Tile storage ------------------------------------------------------------
+// Tiles are T x T R, G, B, A buffers. Files live under TileFolderPath as
+// level/column/row.ext with rows counted from the north; MBTiles rows are
+// TMS rows (the caller flips them).
+extern std::string TileFolderPath;  // UTF-8, no trailing '/'
+int WriteJpegTile(const char* path, int level, int column, int row, const uint8_t* pixels,
+                  int width, int height);
+int WritePngTile(const char* path, int level, int column, int row, const uint8_t* pixels,
+                 int width, int height);
+int WriteTiffTile(const char* path, int level, int column, int row, const uint8_t* pixels,
+                  int width, int height);
+int WriteWebpTile(const char* path, int level, int column, int row, const uint8_t* pixels,
+                  int width, int height);
+int WriteJxlTile(const char* path, int level, int column, int row, const uint8_t* pixels,
+                 int width, int height);
+// By AppSettings.tileFormat.
+int WriteTileByFormat(const char* path, int level, int column, int row, const uint8_t* pixels,
+                      int width, int height);
+const char* TileExtension(int format);  // "jpg", "png", "tif", "webp", "jxl"
+int CreateFolderPath(const std::string& path);  // 0, or -1
+// Reads child (column + qx, row + qy) of `level` (MBTiles: `row` is the TMS
+// row of the lower child, the row read is row - qy + 1) and writes it halved
+// into quadrant (qx, qy) of the tile. 1 placed, 0 absent.
+int ReduceChildTile(int level, int column, int row, int qx, int qy, uint8_t* tile);
+int ReduceJxlChildTile(int level, int column, int row, int qx, int qy, uint8_t* tile);
+int WriteTileMapXml(const char* word, int tileSize, int topOrder);
+
+// ---- Tile pyramid ------------------------------------------------------------
+enum TileThreadErrorCode { kTileOk = 0, kTileNoMemory = -1, kTileWriteFailed = -2 };
+extern int TileThreadMode;
+extern int TilesDone;   // under AppLock
+extern int TilesTotal;
+extern int TileThreadError;
+extern int ExportSourceWidth;
+extern int ExportSourceHeight;
+extern uint64_t ExportStartTick;
+// Top level from MapImage (mode 0) or the lower levels (mode 1), on the tile
+// thread, while this thread shows progress and polls Cancel.
+void RunTileThread(int mode);
+void FillMissingQuadrants(int bits, uint8_t* tile, int tileSize);
+uint64_t ReadTickCount64();
+char* FormatDuration(char* text, size_t size, uint64_t milliseconds);
+
+// ---- Export driver -----------------------------------------------------------
+extern char16_t ExportBasePath[2532];
+extern char16_t ExportFolder[2532];   // ends with '/'
+extern char16_t ExportMapName[2532];  // without extension
+extern double ExportAreaAtStart[4];   // west, north, east, south
+// Tests and benchmarks: a piece size in pixels instead of the record's (0).
+extern int ExportPieceSizeOverride;
+void ExportMap();
+// The globe layer description ".wrt" in the common application data folder.
+int WriteGlobeLayerFile(int mbtilesFlag);

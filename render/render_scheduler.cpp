@@ -3,6 +3,7 @@
 // in class order, putting in the layers built from raster data on the way.
 // Runs on the main thread; talks to the workers only through their words.
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,6 +22,7 @@ int RenderCancelled = 0;
 int SerialCompositing = 0;
 double ScaleDenominator = 0.0;
 double RenderedExtent[4] = {};
+double RenderCompositeSeconds = 0.0;
 
 // Owned by the export driver and the toolkit; these defaults stand until
 // they are linked in.
@@ -143,11 +145,15 @@ void AdvancePastUnrenderedClasses() {
 
 uint8_t CompositeOrStore(uint8_t* layer, int workerIndex, int empty, int previewClass,
                          bool editor) {
-  if (editor || SerialCompositing == 1) {
+  const auto start = std::chrono::steady_clock::now();
+  uint8_t result = 0;
+  if (editor || SerialCompositing == 1)
     StoreEditorLayer(layer, workerIndex, empty);
-    return 0;
-  }
-  return CompositeLayer(layer, workerIndex, empty, 0, previewClass);
+  else
+    result = CompositeLayer(layer, workerIndex, empty, 0, previewClass);
+  RenderCompositeSeconds +=
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return result;
 }
 
 // The layers built from raster data: background, ocean and reliefs.
@@ -264,6 +270,7 @@ uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
     if (ownProgress) OpenRenderProgressSeam(title);
     RenderCancelRequested = 0;
     RenderOutOfMemory = 0;
+    RenderCompositeSeconds = 0.0;
     NextLayerToStart = 0;
     NextLayerToComposite = 0;
     ScaleDenominator = getScaleDenominator(MainMapContext, s.areaWest, s.areaNorth, s.areaEast,

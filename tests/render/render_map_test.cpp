@@ -14,7 +14,18 @@
 #include "render_test_support.h"
 #include "stylewriter/render_worker_fields.h"
 
+#if defined(__SANITIZE_THREAD__)
+#include <tbb/global_control.h>
+#endif
+
 namespace {
+
+#if defined(__SANITIZE_THREAD__)
+// oneTBB and libgomp are not built for the thread sanitizer, which then
+// cannot see their own synchronisation: their loops run on the calling
+// thread (with OMP_NUM_THREADS=1), so that what it reports is ours.
+tbb::global_control gSerialLoops(tbb::global_control::max_allowed_parallelism, 1);
+#endif
 
 const auto* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new RenderWorkersEnvironment);
@@ -213,6 +224,37 @@ TEST_F(RenderMapTest, ProgressCountsComposedClassesUpTo100) {
   ASSERT_GE(gProgress.size(), 3u);
   EXPECT_TRUE(std::is_sorted(gProgress.begin(), gProgress.end()));
   EXPECT_EQ(gProgress.back(), 100.0f);
+}
+
+TEST_F(RenderMapTest, EditorPreviewKeepsEveryClassForRecompositing) {
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  SetLiechtensteinMap(kSize, kSize, 0);
+  std::vector<uint8_t> preview(256 * 256 * 4, 0), work(256 * 256 * 4);
+  EditorPreviewImage = preview.data();
+  EditorPreviewWidth = EditorPreviewHeight = 256;
+  RenderEditorPreview();
+  // The live record and the map image are back; the slots hold the classes.
+  EXPECT_EQ(MapStyle.imageWidth, kSize);
+  EXPECT_EQ(SerialCompositing, 0);
+  EXPECT_EQ(NextLayerToComposite, 123);
+  EXPECT_FALSE(AnyWorkerBusy());
+  EXPECT_NE(LayerImages[2], nullptr);   // land
+  EXPECT_NE(LayerImages[75], nullptr);  // forest
+  EXPECT_EQ(LayerImages[83], nullptr);  // no ocean style
+  // Compositing the kept classes gives an opaque picture, as the map does.
+  MapStyle.imageWidth = MapStyle.imageHeight = 256;
+  std::fill(preview.begin(), preview.end(), 0);
+  for (int c = 0; c < 123; ++c)
+    if (LayerImages[c]) CompositeEditorLayer(work.data(), c);
+  SaveTestPng("render_editor_preview", preview.data(), 256, 256);
+  size_t opaque = 0;
+  for (size_t i = 0; i < 256 * 256; ++i) opaque += preview[i * 4 + 3] == 255;
+  EXPECT_EQ(opaque, 256u * 256u);
+  for (uint8_t*& slot : LayerImages) {
+    std::free(slot);
+    slot = nullptr;
+  }
+  EditorPreviewImage = nullptr;
 }
 
 TEST_F(RenderMapTest, SingleLayerRenderKeepsTheTintedClassInItsSlot) {

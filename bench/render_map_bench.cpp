@@ -1,0 +1,188 @@
+// The whole render pipeline on the Liechtenstein data folder (workers,
+// scheduler, compositing) at 2048 and 4096 pixels, and each compositing body
+// alone in megapixels per second. Build once per edition and compare.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "platform/map_library.h"
+#include "platform/platform.h"
+#include "render/compositing_bodies.h"
+#include "render/render.h"
+#include "stylewriter/stylewriter.h"
+
+namespace {
+
+bool Exists(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f) std::fclose(f);
+  return f != nullptr;
+}
+
+// Data folder built from the shared Liechtenstein extract under the build
+// folder (once), the registry naming it, the map library and the workers.
+bool SetUpRendering() {
+  static int state = 0;
+  if (state) return state == 1;
+  state = -1;
+  const std::string build = TV_BUILD_DIR;
+  const std::string data = build + "/bench-data/data";
+  const std::string tool = build + "/tools/tervisol-databuilder";
+  const std::string shared = TV_SHARED_DATA;
+  if (!Exists(data + "/world/europe_points_lite.sqlite")) {
+    if (!Exists(tool) || !Exists(shared + "/osm/liechtenstein-2013-08-03.osm.pbf")) return false;
+    MakeFolders(build + "/bench-data");
+    if (RunProgramAndWait(tool, {"build", "--input", shared + "/osm/liechtenstein-2013-08-03.osm.pbf",
+                                 "--output", data, "--world", shared + "/world"}) != 0)
+      return false;
+    RunProgramAndWait(tool, {"grid", data, build + "/bench-data/sqliteArea.bin"});
+  }
+  const std::string temp = build + "/bench-data/tmp";
+  MakeFolders(temp);
+  setenv("TMPDIR", temp.c_str(), 1);
+  const std::string registry = build + "/bench-data/registry.ini";
+  if (FILE* f = std::fopen(registry.c_str(), "wb")) {
+    std::fprintf(f, "[SOFTWARE\\Quennark\\Tervisol\\DataBase]\nDATABASEDIR=%s/\n", data.c_str());
+    std::fclose(f);
+  }
+  SetRegistryFilePath(registry);
+  DatabaseFolder = data + "/";
+  LoadRegionCoverageGrid(build + "/bench-data/sqliteArea.bin");
+  DetectRegionDatabases();
+  if (init_map(ProgramFolder().c_str()) != 0 ||
+      init_fonts(u"/usr/share/fonts/truetype/dejavu") != 0)
+    return false;
+  StartRenderWorkers();
+  state = 1;
+  return true;
+}
+
+void SetMap(int size, int projection) {
+  ResetMapStyleDefaults();
+  MapStyle.areaWest = 9.47;
+  MapStyle.areaEast = 9.64;
+  MapStyle.areaNorth = 47.27;
+  MapStyle.areaSouth = 47.05;
+  MapStyle.imageWidth = size;
+  MapStyle.imageHeight = size;
+  MapStyle.projection = projection;
+  MapStyle.mapMode = 0;
+  ViewMode = 1;
+}
+
+void BM_RenderMap(benchmark::State& state) {
+  if (!SetUpRendering()) {
+    state.SkipWithError("no data folder (needs ../shared/data and the data builder)");
+    return;
+  }
+  const int size = int(state.range(0));
+  SetMap(size, int(state.range(1)));
+  if (AllocateMapBuffer() != 0) {
+    state.SkipWithError("no memory for the map");
+    return;
+  }
+  double composite = 0.0;
+  for (auto _ : state) {
+    RenderCancelled = 0;
+    // Keep the workers' buffers between renders, as an export does.
+    benchmark::DoNotOptimize(RenderMap(0, 0, 0));
+    composite += RenderCompositeSeconds;
+  }
+  state.counters["composite_s"] =
+      benchmark::Counter(composite, benchmark::Counter::kAvgIterations);
+  state.counters["MP/s"] = benchmark::Counter(double(size) * size * 1e-6 * state.iterations(),
+                                              benchmark::Counter::kIsRate);
+  RenderCancelled = 0;
+  RenderMap(1, 0, 0);  // release the buffers
+  FreeMapBuffer();
+}
+BENCHMARK(BM_RenderMap)
+    ->Args({2048, 0})
+    ->Args({2048, 1})
+    ->Args({4096, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+
+// ---- Compositing bodies ------------------------------------------------------------
+
+struct BodyImages {
+  int size;
+  std::vector<uint8_t> layer, map, rgb, mask;
+  explicit BodyImages(int s)
+      : size(s), layer(size_t(s) * s * 4), map(size_t(s) * s * 4), rgb(size_t(s) * s * 3),
+        mask(size_t(s) * s) {
+    for (size_t i = 0; i < layer.size(); ++i) {
+      layer[i] = uint8_t(i * 2654435761u >> 24);
+      map[i] = uint8_t(i * 40503u >> 8);
+    }
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint8_t(i);
+    ResetMapStyleDefaults();
+    MapStyle.imageWidth = s;
+    MapStyle.imageHeight = s;
+  }
+};
+
+template <class MakeBody>
+void RunBody(benchmark::State& state, MakeBody make) {
+  BodyImages images(int(state.range(0)));
+  auto body = make(images);
+  const std::vector<uint8_t> layer = images.layer, map = images.map;
+  for (auto _ : state) {
+    RunRows(body, images.size);
+    benchmark::ClobberMemory();
+  }
+  state.counters["MP/s"] = benchmark::Counter(
+      double(images.size) * images.size * 1e-6 * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+#define TV_BODY_BENCH(name, expr)                                       \
+  void BM_##name(benchmark::State& state) {                             \
+    RunBody(state, [](BodyImages& im) { return expr; });                \
+  }                                                                     \
+  BENCHMARK(BM_##name)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime()
+
+TV_BODY_BENCH(ApplySendLayerSetGamma, (ApplySendLayerSetGamma{im.layer.data()}));
+TV_BODY_BENCH(ApplySendLayerCopyKorvelData,
+              (ApplySendLayerCopyKorvelData{im.layer.data(), im.rgb.data()}));
+TV_BODY_BENCH(ApplySendLayerKorvelAlpha,
+              (ApplySendLayerKorvelAlpha{im.layer.data(), im.rgb.data(), 127}));
+TV_BODY_BENCH(ApplySendLayerCopyAlpha,
+              (ApplySendLayerCopyAlpha{im.layer.data(), im.mask.data(), im.size}));
+TV_BODY_BENCH(ApplySendLayerCopyAlphaBack,
+              (ApplySendLayerCopyAlphaBack{im.layer.data(), im.mask.data(), im.size}));
+TV_BODY_BENCH(ApplySendLayerDropGlow, (ApplySendLayerDropGlow{im.layer.data(), im.map.data()}));
+TV_BODY_BENCH(ApplySendLayerNoiseMap,
+              (ApplySendLayerNoiseMap{im.layer.data(), EffectTexture(3)}));
+TV_BODY_BENCH(ApplySendLayerDropShadow, (ApplySendLayerDropShadow{im.layer.data(), im.map.data(),
+                                                                  10, 10, 10, 128, -5, -5}));
+TV_BODY_BENCH(ApplySendLayerDropShadowFlag3,
+              (ApplySendLayerDropShadowFlag3{im.layer.data(), im.map.data(), 10, 10, 10, 128, -5,
+                                             -5}));
+TV_BODY_BENCH(ApplySendLayerDataCopy2MapFlag01_Over,
+              (ApplySendLayerDataCopy2MapFlag01{0, im.layer.data(), im.map.data()}));
+TV_BODY_BENCH(ApplySendLayerDataCopy2MapFlag01_Cut,
+              (ApplySendLayerDataCopy2MapFlag01{1, im.layer.data(), im.map.data()}));
+TV_BODY_BENCH(ApplySendLayerDataCopy2MapFlag2,
+              (ApplySendLayerDataCopy2MapFlag2{im.layer.data(), im.map.data()}));
+TV_BODY_BENCH(ApplySendLayerDataCopy2MapFlag3,
+              (ApplySendLayerDataCopy2MapFlag3{im.layer.data(), im.map.data()}));
+TV_BODY_BENCH(ApplySendLayerDataCopy2MapFlag4,
+              (ApplySendLayerDataCopy2MapFlag4{im.layer.data(), im.map.data(), 200, 0, 0, 0, 200,
+                                               0}));
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  StopRenderWorkers();
+  WaitRenderWorkersEnded(30000);
+  return 0;
+}
