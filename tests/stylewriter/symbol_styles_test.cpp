@@ -128,3 +128,34 @@ TEST(SymbolPictures, EveryNamedPictureIsInTheDataFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the defaults (stations on, arrows off) the arrow layers name a style
+// that the definition does not hold: the map still loads and draws.
+TEST(SymbolStyles, MissingArrowStyleStillLoadsAndRenders) {
+  TV_REQUIRE_SHARED_DATA();
+  std::string why;
+  std::string data = RealDataFolder(&why);
+  if (data.empty()) GTEST_SKIP() << why;
+  ASSERT_TRUE(EnsureMapLibrary());
+  SetUpMainWriterState(data);
+  MapStyle.areaWest = 9.47;
+  MapStyle.areaEast = 9.64;
+  MapStyle.areaNorth = 47.27;
+  MapStyle.areaSouth = 47.04;
+  MapStyle.imageWidth = MapStyle.imageHeight = 512;
+  ASSERT_EQ(MapStyle.showDirections, 0);
+  std::string path = MakeScratchFolder("symbols_missing_style") + "osmdef.xml";
+  ASSERT_EQ(WriteMapDefinition(path.c_str(), 122), 1);
+  Definition def(path);
+  ASSERT_TRUE(def.Layer("europe_directions"));
+  ASSERT_FALSE(def.Style("directions"));
+  std::vector<uint8_t> rgba;
+  ASSERT_EQ(RenderDefinitionFile(path, MapStyle.areaWest, MapStyle.areaNorth, MapStyle.areaEast,
+                                 MapStyle.areaSouth, 512, 512, 0, rgba),
+            0);
+  EXPECT_GT(CountOpaquePixels(rgba), 0u);  // the stations
+}
+
+}  // namespace
