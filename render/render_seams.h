@@ -31,3 +31,23 @@ inline void (*CloseRenderProgressSeam)() = DefaultCloseRenderProgress;
 // was released, else 0.
 inline int DefaultPollRenderCancel() { return 0; }
 inline int (*PollRenderCancelSeam)() = DefaultPollRenderCancel;
+
+// ---- The export's two-bar progress requester -------------------------------
+// Opens the two-bar requester with a Cancel button (`OpenDualProgress`(title,
+// main window size)): 0 opened, -1 not. The default counts as opened and
+// shows nothing, so the export's time estimates still run.
+inline int DefaultOpenDualProgress(const char16_t* /*title*/) { return 0; }
+inline int (*OpenDualProgressSeam)(const char16_t* title) = DefaultOpenDualProgress;
+
+// Sets bar 0 or 1 to `percent` with a status text (or none) and, with poll 1,
+// runs the toolkit's events once: 1 when Cancel was pressed, else 0.
+inline int DefaultUpdateDualProgress(int /*bar*/, float /*percent*/, const char* /*text*/,
+                                     int /*poll*/) {
+  return 0;
+}
+inline int (*UpdateDualProgressSeam)(int bar, float percent, const char* text, int poll) =
+    DefaultUpdateDualProgress;
+
+// Closes the two-bar requester (`CloseProgress`).
+inline void DefaultCloseDualProgress() {}
+inline void (*CloseDualProgressSeam)() = DefaultCloseDualProgress;
