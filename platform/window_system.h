@@ -71,6 +71,13 @@ void WsSetWindowTitle(WsWindow* win, const char* titleUtf8);
 // The pixels shown by the next paints: 4 bytes B, G, R, x per pixel, rows of
 // `stride` pixels. Not copied: the window reads them at each paint.
 void WsSetBackBuffer(WsWindow* win, const uint8_t* pixels, int w, int h, int stride);
+// Back-buffer memory: shared with the X server where it can be (the paint
+// then needs no transfer through the socket), plain heap memory otherwise.
+// A buffer from WsAllocPixels must be freed with WsFreePixels, never free().
+uint8_t* WsAllocPixels(size_t bytes);
+void WsFreePixels(uint8_t* pixels);
+// Paints shown so far through shared memory and through the socket.
+void WsPaintCounts(int& shared, int& plain);
 // Adds a rectangle to the area the next paint shows.
 void WsInvalidate(WsWindow* win, int x, int y, int w, int h);
 // Shows the accumulated area now.

@@ -17,7 +17,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <deque>
+#include <vector>
 #include <mutex>
 
 #include "platform/window_system.h"
@@ -43,13 +45,30 @@ struct X11Window {
   Cursor cursors[3] = {0, 0, 0};
   int mapped = 0;
   int dead = 0;
+  // Shared-memory segments this window's connection has attached (by id);
+  // -1 marks a segment the server could not attach (remote display).
+  std::vector<std::pair<int, XShmSegmentInfo>> shm;
 };
+
+// Pixel buffers in shared memory, shown with XShmPutImage straight from
+// where the toolkit draws.
+struct ShmBuffer {
+  int shmid;
+  uint8_t* addr;
+  size_t bytes;
+  bool removed;
+};
+std::mutex shmMutex;
+std::vector<ShmBuffer> shmBuffers;
+thread_local int lastXError = 0;
+std::atomic<int> shmPaints{0}, plainPaints{0};
 
 std::once_flag xThreadsOnce;
 
 // A protocol error (a window that went away meanwhile, a selection owner
 // that died) must not end the program, as Xlib's default handler would.
 int LogXError(Display* dpy, XErrorEvent* e) {
+  lastXError = e->error_code;
   char text[160];
   XGetErrorText(dpy, e->error_code, text, sizeof text);
   std::fprintf(stderr, "X error ignored: %s (request %d)\n", text, int(e->request_code));
@@ -71,6 +90,37 @@ void AddDirty(X11Window* w, int x, int y, int wd, int ht) {
   }
 }
 
+// The attached segment info of the window for a buffer in shared memory, or
+// null when the buffer is not one of ours or the server cannot attach it.
+XShmSegmentInfo* ShmFor(X11Window* w, const uint8_t* pixels, size_t needed) {
+  ShmBuffer* buf = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(shmMutex);
+    for (ShmBuffer& b : shmBuffers)
+      if (b.addr == pixels && b.bytes >= needed) buf = &b;
+    if (!buf) return nullptr;
+  }
+  for (auto& [id, info] : w->shm)
+    if (id == buf->shmid) return info.shmid == -1 ? nullptr : &info;
+  XShmSegmentInfo info{};
+  info.shmid = buf->shmid;
+  info.shmaddr = reinterpret_cast<char*>(buf->addr);
+  info.readOnly = True;
+  bool ok = XShmQueryExtension(w->dpy);
+  if (ok) {
+    lastXError = 0;
+    ok = XShmAttach(w->dpy, &info) && (XSync(w->dpy, False), lastXError == 0);
+  }
+  if (!ok) info.shmid = -1;
+  w->shm.push_back({buf->shmid, info});
+  if (ok) {
+    // Attached: the segment goes away with its last user.
+    std::lock_guard<std::mutex> lock(shmMutex);
+    if (!buf->removed) { shmctl(buf->shmid, IPC_RMID, nullptr); buf->removed = true; }
+  }
+  return ok ? &w->shm.back().second : nullptr;
+}
+
 void Present(X11Window* w) {
   if (!w->dirty) return;
   w->dirty = 0;
@@ -80,6 +130,22 @@ void Present(X11Window* w) {
   if (r <= l || b <= t) return;
   Visual* vis = DefaultVisual(w->dpy, DefaultScreen(w->dpy));
   int depth = DefaultDepth(w->dpy, DefaultScreen(w->dpy));
+  if (w->stride == w->bw) {
+    if (XShmSegmentInfo* info = ShmFor(w, w->pixels, size_t(w->bw) * w->bh * 4)) {
+      XImage* img = XShmCreateImage(w->dpy, vis, depth, ZPixmap,
+                                    reinterpret_cast<char*>(const_cast<uint8_t*>(w->pixels)), info, w->bw, w->bh);
+      if (img) {
+        XShmPutImage(w->dpy, w->win, w->gc, img, l, t, l, t, r - l, b - t, False);
+        shmPaints++;
+        // The server reads the buffer itself: wait until it has, so the next
+        // drawing does not race its reading.
+        XSync(w->dpy, False);
+        img->data = nullptr;
+        XDestroyImage(img);
+        return;
+      }
+    }
+  }
   // The image wraps the back buffer itself: no copy on our side.
   XImage* img = XCreateImage(w->dpy, vis, depth, ZPixmap, 0,
                              reinterpret_cast<char*>(const_cast<uint8_t*>(w->pixels)), w->bw,
@@ -87,6 +153,7 @@ void Present(X11Window* w) {
   if (!img) return;
   img->byte_order = LSBFirst;
   XPutImage(w->dpy, w->win, w->gc, img, l, t, l, t, r - l, b - t);
+  plainPaints++;
   img->data = nullptr;
   XDestroyImage(img);
   XFlush(w->dpy);
@@ -294,6 +361,8 @@ X11Window* X(WsWindow* w) { return reinterpret_cast<X11Window*>(w); }
 void XClose(WsWindow* ww) {
   X11Window* w = X(ww);
   if (!w) return;
+  for (auto& [id, info] : w->shm)
+    if (info.shmid != -1) XShmDetach(w->dpy, &info);
   for (Cursor c : w->cursors) if (c) XFreeCursor(w->dpy, c);
   if (w->gc) XFreeGC(w->dpy, w->gc);
   XDestroyWindow(w->dpy, w->win);
@@ -528,3 +597,42 @@ int WsClipboardGetText(WsWindow* w, std::u16string& out) { return WsActiveBacken
 int WsScreenSize(int& w, int& h) { return WsActiveBackend()->screen(w, h); }
 void X11ClipboardShutdown();
 void WsShutdownClipboard() { X11ClipboardShutdown(); }
+
+// ---- Pixel buffers -------------------------------------------------------------
+uint8_t* WsAllocPixels(size_t bytes) {
+  if (bytes == 0) return nullptr;
+  if (WsActiveBackend() == WsX11Backend()) {
+    int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id >= 0) {
+      void* addr = shmat(id, nullptr, 0);
+      if (addr != reinterpret_cast<void*>(-1)) {
+        std::lock_guard<std::mutex> lock(shmMutex);
+        shmBuffers.push_back({id, static_cast<uint8_t*>(addr), bytes, false});
+        return static_cast<uint8_t*>(addr);
+      }
+      shmctl(id, IPC_RMID, nullptr);
+    }
+  }
+  return static_cast<uint8_t*>(std::malloc(bytes));
+}
+
+void WsFreePixels(uint8_t* pixels) {
+  if (!pixels) return;
+  {
+    std::lock_guard<std::mutex> lock(shmMutex);
+    for (size_t i = 0; i < shmBuffers.size(); i++)
+      if (shmBuffers[i].addr == pixels) {
+        ShmBuffer b = shmBuffers[i];
+        shmBuffers.erase(shmBuffers.begin() + long(i));
+        shmdt(b.addr);
+        if (!b.removed) shmctl(b.shmid, IPC_RMID, nullptr);
+        return;
+      }
+  }
+  std::free(pixels);
+}
+
+void WsPaintCounts(int& shared, int& plain) {
+  shared = shmPaints.load();
+  plain = plainPaints.load();
+}

@@ -52,7 +52,10 @@ struct ToolkitWindow {
   int32_t eventValue;
   int32_t clientWidth, clientHeight;
   int32_t outerWidth, outerHeight;
-  uint8_t* backBuffer;  // clientWidth x clientHeight x 4 bytes B, G, R, x
+  // clientWidth x clientHeight x 4 bytes B, G, R, x. Owned by the window and
+  // possibly shared with the X server: replace it only through
+  // ResizeToolkitBackBuffer (never free() it).
+  uint8_t* backBuffer;
   uint8_t* background;  // caller's picture, same layout; not owned
   int32_t stride;       // pixels per back-buffer row
   uint8_t tintColor[3];  // B, G, R
@@ -94,9 +97,14 @@ void SetToolkitCursor(ToolkitWindow* window, int shape);
 // the file chooser, the request box and the main window's title. Start-up
 // calls it once.
 void InstallToolkitSeams();
-// Tells the window layer that the back buffer or its size changed (the main
-// loop reallocates it on resize).
+// Tells the window layer that the back buffer or its size changed.
 void AttachBackBuffer(ToolkitWindow* window);
+// The main loop's resize: a new back buffer of the client size, filled from
+// the new background picture (the caller's, not copied), the old one freed,
+// clientWidth, clientHeight and stride set, the whole window repainted.
+// 0, or -1 when the memory is not there (nothing changed then).
+int ResizeToolkitBackBuffer(ToolkitWindow* window, int clientWidth, int clientHeight,
+                            uint8_t* background);
 void InvalidateArea(ToolkitWindow* window, int x, int y, int w, int h);
 void RefreshWindow(ToolkitWindow* window);
 // Fetches and handles one message of the window. 1: handled; 0: none waiting

@@ -72,7 +72,7 @@ ToolkitWindow* OpenToolkitWindow(const char16_t* className, uint8_t* background,
   w->outerHeight = clientHeight + WindowFrameExtra[1];
   SetEmptyDirty(w);
   w->wheelCallback = nullptr;
-  w->backBuffer = static_cast<uint8_t*>(std::malloc(size_t(clientWidth) * clientHeight * 4));
+  w->backBuffer = WsAllocPixels(size_t(clientWidth) * clientHeight * 4);
   if (!w->backBuffer) {
     WsCloseWindow(w->hwnd);
     ToolkitWindows[slot] = nullptr;
@@ -97,8 +97,25 @@ void DestroyToolkitWindow(ToolkitWindow* w) {
   for (auto& slot : ToolkitWindows)
     if (slot == w) slot = nullptr;
   WsCloseWindow(w->hwnd);
-  std::free(w->backBuffer);
+  WsFreePixels(w->backBuffer);
   std::free(w);
+}
+
+int ResizeToolkitBackBuffer(ToolkitWindow* w, int clientWidth, int clientHeight, uint8_t* background) {
+  if (!w || clientWidth <= 0 || clientHeight <= 0) return -1;
+  uint8_t* pixels = WsAllocPixels(size_t(clientWidth) * clientHeight * 4);
+  if (!pixels) return -1;
+  if (background) std::memcpy(pixels, background, size_t(clientWidth) * clientHeight * 4);
+  else std::memset(pixels, 0, size_t(clientWidth) * clientHeight * 4);
+  WsFreePixels(w->backBuffer);
+  w->backBuffer = pixels;
+  w->background = background;
+  w->clientWidth = clientWidth;
+  w->clientHeight = clientHeight;
+  w->stride = clientWidth;
+  AttachBackBuffer(w);
+  InvalidateArea(w, 0, 0, clientWidth, clientHeight);
+  return 0;
 }
 
 void CloseToolkitWindow(ToolkitWindow*) {

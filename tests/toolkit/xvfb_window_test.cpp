@@ -213,6 +213,14 @@ TEST_F(XvfbTest, ClicksAndTypingReachTheGadgetsAndTheScreenShowsTheBackBuffer) {
   XCloseDisplay(d);
   std::printf("saved %s\n", SaveTestPng("toolkit_xvfb_screen", screen.data(), W, H).c_str());
   EXPECT_EQ(differing, 0);
+  int shared = 0, plain = 0;
+  WsPaintCounts(shared, plain);
+  EXPECT_GT(shared, 0) << "Xvfb offers MIT-SHM: the back buffer is shown from shared memory";
+  // A resized back buffer (as the main loop makes on resize) shows too.
+  std::vector<uint8_t> bigger(size_t(W + 40) * (H + 20) * 4, 0x40);
+  ASSERT_EQ(ResizeToolkitBackBuffer(win, W + 40, H + 20, bigger.data()), 0);
+  RefreshWindow(win);
+  EXPECT_EQ(win->stride, W + 40);
   FreeButtonImages(list, 1);
   FreeGadgetList(list);
   MainWindow = nullptr;
