@@ -1,0 +1,221 @@
+// The MBTiles output of a tile export: one SQLite database with the metadata
+// and tiles tables. Every value goes in through bound parameters; nothing of
+// a name or a path is ever part of an SQL text.
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "core/core.h"
+#include "platform/platform.h"
+#include "render/render.h"
+
+sqlite3* MbtilesDb = nullptr;
+sqlite3_stmt* MbtilesInsertStmt = nullptr;
+int32_t MbtilesUpdateMode = 0;
+
+namespace {
+
+const char kSelectTile[] =
+    "SELECT tile_data FROM tiles WHERE zoom_level = ? AND tile_column = ? AND tile_row = ?;";
+
+void RemoveDatabaseFiles(const std::string& path) {
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+    std::remove((path + suffix).c_str());
+}
+
+int Exec(const char* sql) {
+  return sqlite3_exec(MbtilesDb, sql, nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : -1;
+}
+
+std::string BoundsText() {
+  const MapStyleRecord& s = MapStyle;
+  double w = s.areaWest, n = s.areaNorth, e = s.areaEast, so = s.areaSouth;
+  if (s.projection == 0) {
+    if (w < -180.0 || e > 180.0) {
+      w = -180.0;
+      n = 90.0;
+      e = 180.0;
+      so = -90.0;
+    }
+  } else {
+    w = s.areaWest * kEarthCircumference / 360.0;
+    n = kEarthCircumference / 2 - LatitudeToMercatorY(s.areaNorth);
+    e = s.areaEast * kEarthCircumference / 360.0;
+    so = kEarthCircumference / 2 - LatitudeToMercatorY(s.areaSouth);
+  }
+  char text[512];
+  std::snprintf(text, sizeof text, "%.25f,%.25f,%.25f,%.25f", w, n, e, so);
+  return text;
+}
+
+int WriteSchemaAndMetadata(const char* mapName) {
+  if (Exec("CREATE TABLE metadata (name text, value text)") != 0 ||
+      Exec("CREATE TABLE tiles (zoom_level integer, tile_column integer, tile_row integer, "
+           "tile_data blob)") != 0 ||
+      Exec("CREATE UNIQUE INDEX tile_index ON tiles (zoom_level, tile_column, tile_row)") != 0)
+    return -1;
+  static const char* const kFormats[] = {"jpg", "png", "tif", "webp", "jxl"};
+  const char* format = AppSettings.tileFormat < 5 ? kFormats[AppSettings.tileFormat] : "png";
+  const std::string bounds = BoundsText();
+  struct Row {
+    const char* name;
+    const char* value;
+  } rows[] = {{"name", mapName},
+              {"type", "overlay"},
+              {"version", "1.0.0"},
+              {"description", "Map created with Tervisol / Quennark"},
+              {"format", format},
+              {"profile", "global-geodetic"},
+              {"bounds", bounds.c_str()}};
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(MbtilesDb, "INSERT INTO metadata (name, value) VALUES (?, ?)", -1, &stmt,
+                         nullptr) != SQLITE_OK)
+    return -1;
+  int result = 0;
+  for (const Row& row : rows) {
+    // Mercator maps have no profile row.
+    if (MapStyle.projection != 0 && std::strcmp(row.name, "profile") == 0) continue;
+    sqlite3_bind_text(stmt, 1, row.name, -1, SQLITE_STATIC);
+    sqlite3_bind_text(stmt, 2, row.value, -1, SQLITE_STATIC);
+    if (sqlite3_step(stmt) != SQLITE_DONE) result = -1;
+    sqlite3_reset(stmt);
+  }
+  sqlite3_finalize(stmt);
+  return result;
+}
+
+// A resumed export adds to the file of its first run: it must be a database
+// with the tiles table and its unique key, or the rest would go nowhere.
+bool LooksLikeOurMbtiles() {
+  sqlite3_stmt* stmt = nullptr;
+  bool ok = sqlite3_prepare_v2(MbtilesDb, kSelectTile, -1, &stmt, nullptr) == SQLITE_OK;
+  sqlite3_finalize(stmt);
+  if (!ok) return false;
+  ok = sqlite3_prepare_v2(MbtilesDb,
+                          "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
+                          "name = 'tile_index'",
+                          -1, &stmt, nullptr) == SQLITE_OK &&
+       sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 0) == 1;
+  sqlite3_finalize(stmt);
+  return ok;
+}
+
+}  // namespace
+
+int OpenMbtilesOutput(const char* path, const char* mapName) {
+  CloseMbtilesOutput();
+  if (!path || !*path) return -1;
+  const bool resume = MbtilesUpdateMode == 1;
+  // A new export replaces a database of the same name: adding a second set of
+  // metadata rows to it and keeping its old tiles would mix two maps.
+  if (!resume) RemoveDatabaseFiles(path);
+  const int flags = SQLITE_OPEN_READWRITE | (resume ? 0 : SQLITE_OPEN_CREATE);
+  if (sqlite3_open_v2(path, &MbtilesDb, flags, nullptr) != SQLITE_OK) {
+    sqlite3_close(MbtilesDb);
+    MbtilesDb = nullptr;
+    return -1;
+  }
+  bool ok = Exec("PRAGMA journal_mode = WAL;") == 0;
+  if (ok) ok = resume ? LooksLikeOurMbtiles() : WriteSchemaAndMetadata(mapName ? mapName : "") == 0;
+  if (ok)
+    ok = sqlite3_prepare_v2(MbtilesDb,
+                            "INSERT INTO tiles (zoom_level, tile_column, tile_row, tile_data) "
+                            "VALUES (?, ?, ?, ?)",
+                            -1, &MbtilesInsertStmt, nullptr) == SQLITE_OK;
+  if (!ok) {
+    sqlite3_finalize(MbtilesInsertStmt);
+    MbtilesInsertStmt = nullptr;
+    sqlite3_close(MbtilesDb);
+    MbtilesDb = nullptr;
+    if (!resume) RemoveDatabaseFiles(path);
+    return -1;
+  }
+  return 0;
+}
+
+int InsertMbtilesTile(const uint8_t* bytes, size_t size, int zoom, int column, int row) {
+  std::lock_guard<std::recursive_mutex> lock(AppLock);
+  if (!MbtilesDb || !MbtilesInsertStmt || !bytes || size == 0 || size > 0x7FFFFFFF) return -1;
+  if (MbtilesUpdateMode == 1) {
+    sqlite3_stmt* stmt = nullptr;
+    bool exists = false;
+    if (sqlite3_prepare_v2(MbtilesDb, kSelectTile, -1, &stmt, nullptr) == SQLITE_OK) {
+      sqlite3_bind_int(stmt, 1, zoom);
+      sqlite3_bind_int(stmt, 2, column);
+      sqlite3_bind_int(stmt, 3, row);
+      exists = sqlite3_step(stmt) == SQLITE_ROW;
+    }
+    sqlite3_finalize(stmt);
+    if (exists) return 0;
+  }
+  sqlite3_reset(MbtilesInsertStmt);
+  sqlite3_bind_int(MbtilesInsertStmt, 1, zoom);
+  sqlite3_bind_int(MbtilesInsertStmt, 2, column);
+  sqlite3_bind_int(MbtilesInsertStmt, 3, row);
+  sqlite3_bind_blob(MbtilesInsertStmt, 4, bytes, int(size), SQLITE_STATIC);
+  const int rc = sqlite3_step(MbtilesInsertStmt);
+  sqlite3_reset(MbtilesInsertStmt);
+  sqlite3_clear_bindings(MbtilesInsertStmt);
+  // A tile already stored under the key stays: the unique index refuses the
+  // second one, which is not a failure of the export.
+  if (rc == SQLITE_DONE || (rc & 0xFF) == SQLITE_CONSTRAINT) return 0;
+  return -1;
+}
+
+uint8_t* ReadMbtilesTile(int zoom, int column, int row, size_t* size) {
+  std::lock_guard<std::recursive_mutex> lock(AppLock);
+  *size = 0;
+  if (!MbtilesDb) return nullptr;
+  sqlite3_stmt* stmt = nullptr;
+  uint8_t* copy = nullptr;
+  if (sqlite3_prepare_v2(MbtilesDb, kSelectTile, -1, &stmt, nullptr) == SQLITE_OK) {
+    sqlite3_bind_int(stmt, 1, zoom);
+    sqlite3_bind_int(stmt, 2, column);
+    sqlite3_bind_int(stmt, 3, row);
+    if (sqlite3_step(stmt) == SQLITE_ROW) {
+      const void* blob = sqlite3_column_blob(stmt, 0);
+      const int n = sqlite3_column_bytes(stmt, 0);
+      if (blob && n > 0 && (copy = static_cast<uint8_t*>(std::malloc(size_t(n))))) {
+        std::memcpy(copy, blob, size_t(n));
+        *size = size_t(n);
+      }
+    }
+  }
+  sqlite3_finalize(stmt);
+  return copy;
+}
+
+int ExecuteMbtilesStatement(const char* sql) {
+  std::lock_guard<std::recursive_mutex> lock(AppLock);
+  if (!MbtilesDb) return -1;
+  return Exec(sql);
+}
+
+void OptimizeMbtilesOutput() {
+  if (!MbtilesDb) return;
+  for (const char* sql : {"ANALYZE", "VACUUM"}) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(MbtilesDb, sql, -1, &stmt, nullptr) == SQLITE_OK) {
+      sqlite3_reset(stmt);
+      sqlite3_step(stmt);
+    }
+    sqlite3_finalize(stmt);
+  }
+}
+
+int CloseMbtilesOutput() {
+  sqlite3_finalize(MbtilesInsertStmt);
+  MbtilesInsertStmt = nullptr;
+  if (!MbtilesDb) return 0;
+  // A cancel can stop the tile bodies inside a transaction: what they wrote
+  // is kept, not rolled back by the close.
+  if (sqlite3_get_autocommit(MbtilesDb) == 0) Exec("COMMIT;");
+  Exec("PRAGMA journal_mode = DELETE;");
+  const int rc = sqlite3_close(MbtilesDb);
+  MbtilesDb = nullptr;
+  return rc == SQLITE_OK ? 0 : -1;
+}

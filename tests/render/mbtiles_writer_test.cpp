@@ -1,0 +1,173 @@
+// MBTiles output: schema and metadata of a new database, tiles in and out,
+// a second insert keeping the first tile, resume mode, and files that are not
+// MBTiles databases.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/core.h"
+#include "render/render.h"
+#include "test_support.h"
+
+namespace {
+
+std::vector<std::pair<std::string, std::string>> Metadata(const std::string& path) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name, value FROM metadata ORDER BY rowid", -1, &stmt,
+                           nullptr) == SQLITE_OK)
+      while (sqlite3_step(stmt) == SQLITE_ROW)
+        rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                          reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return rows;
+}
+
+std::string Query(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  std::string out;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0))
+      out = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return out;
+}
+
+class MbtilesWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetMapStyleDefaults();
+    folder_ = MakeScratchFolder("mbtiles");
+    MbtilesUpdateMode = 0;
+    AppSettings.tileFormat = 1;
+  }
+  void TearDown() override {
+    CloseMbtilesOutput();
+    MbtilesUpdateMode = 0;
+  }
+  std::string folder_;
+};
+
+TEST_F(MbtilesWriterTest, NewDatabaseMetadataInBothProjections) {
+  // The whole world, geographic: bounds west, north, east, south, 25 decimals.
+  MapStyle.projection = 0;
+  MapStyle.areaWest = -180.5;
+  MapStyle.areaEast = 180;
+  const std::string geo = folder_ + "geo.mbtiles";
+  ASSERT_EQ(OpenMbtilesOutput(geo.c_str(), "Alps 'quoted'; DROP TABLE tiles"), 0);
+  ASSERT_EQ(CloseMbtilesOutput(), 0);
+  const std::string z25 = ".0000000000000000000000000";
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"name", "Alps 'quoted'; DROP TABLE tiles"},
+      {"type", "overlay"},
+      {"version", "1.0.0"},
+      {"description", "Map created with Tervisol / Quennark"},
+      {"format", "png"},
+      {"profile", "global-geodetic"},
+      {"bounds", "-180" + z25 + ",90" + z25 + ",180" + z25 + ",-90" + z25}};
+  EXPECT_EQ(Metadata(geo), expected);
+  EXPECT_EQ(Query(geo, "PRAGMA journal_mode"), "delete");
+
+  // Mercator: no profile row, bounds in metres.
+  MapStyle.projection = 1;
+  MapStyle.areaWest = 9.0;
+  MapStyle.areaEast = 10.0;
+  MapStyle.areaNorth = 0.0;
+  MapStyle.areaSouth = -1.0;
+  AppSettings.tileFormat = 4;
+  const std::string merc = folder_ + "merc.mbtiles";
+  ASSERT_EQ(OpenMbtilesOutput(merc.c_str(), "m"), 0);
+  ASSERT_EQ(CloseMbtilesOutput(), 0);
+  const auto rows = Metadata(merc);
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[4].second, "jxl");
+  EXPECT_EQ(rows[5].first, "bounds");
+  double w, n, e, s;
+  ASSERT_EQ(std::sscanf(rows[5].second.c_str(), "%lf,%lf,%lf,%lf", &w, &n, &e, &s), 4);
+  EXPECT_NEAR(w, 1001875.4171, 1e-3);
+  EXPECT_NEAR(n, 0.0, 1e-6);
+  EXPECT_NEAR(e, 1113194.9079, 1e-3);
+  EXPECT_NEAR(s, -111325.1428, 1e-3);
+}
+
+TEST_F(MbtilesWriterTest, TilesInAndOutFirstOneStays) {
+  const std::string path = folder_ + "t.mbtiles";
+  ASSERT_EQ(OpenMbtilesOutput(path.c_str(), "t"), 0);
+  const uint8_t first[3] = {1, 2, 3}, second[2] = {9, 9};
+  EXPECT_EQ(InsertMbtilesTile(first, 3, 5, 17, 4), 0);
+  EXPECT_EQ(InsertMbtilesTile(second, 2, 5, 17, 4), 0);  // refused by the key, not a failure
+  size_t size = 0;
+  uint8_t* back = ReadMbtilesTile(5, 17, 4, &size);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(std::vector<uint8_t>(back, back + size), std::vector<uint8_t>({1, 2, 3}));
+  std::free(back);
+  EXPECT_EQ(ReadMbtilesTile(5, 17, 5, &size), nullptr);
+  EXPECT_EQ(size, 0u);
+  // A transaction left open by a cancelled tile run is committed at the close.
+  ASSERT_EQ(ExecuteMbtilesStatement("BEGIN TRANSACTION;"), 0);
+  EXPECT_EQ(InsertMbtilesTile(second, 2, 5, 18, 4), 0);
+  OptimizeMbtilesOutput();
+  ASSERT_EQ(CloseMbtilesOutput(), 0);
+  EXPECT_EQ(Query(path, "SELECT count(*) FROM tiles"), "2");
+  // Without an open database nothing is stored and that is said.
+  EXPECT_EQ(InsertMbtilesTile(first, 3, 1, 1, 1), -1);
+}
+
+TEST_F(MbtilesWriterTest, ResumeKeepsTheFirstRunAndRefusesOtherFiles) {
+  const std::string path = folder_ + "r.mbtiles";
+  MapStyle.projection = 0;
+  ASSERT_EQ(OpenMbtilesOutput(path.c_str(), "first"), 0);
+  const uint8_t tile[1] = {7};
+  ASSERT_EQ(InsertMbtilesTile(tile, 1, 3, 1, 1), 0);
+  ASSERT_EQ(CloseMbtilesOutput(), 0);
+
+  MbtilesUpdateMode = 1;
+  ASSERT_EQ(OpenMbtilesOutput(path.c_str(), "second"), 0);
+  const uint8_t other[1] = {8};
+  EXPECT_EQ(InsertMbtilesTile(other, 1, 3, 1, 1), 0);
+  EXPECT_EQ(InsertMbtilesTile(other, 1, 3, 2, 1), 0);
+  ASSERT_EQ(CloseMbtilesOutput(), 0);
+  EXPECT_EQ(Metadata(path)[0].second, "first");
+  EXPECT_EQ(Metadata(path).size(), 7u);
+  EXPECT_EQ(Query(path, "SELECT count(*) FROM tiles"), "2");
+  EXPECT_EQ(Query(path, "SELECT hex(tile_data) FROM tiles WHERE tile_column = 1"), "07");
+
+  // Resume mode: a missing file, a file that is no database, and a database
+  // without the tiles table are refused, never created or written.
+  const std::string missing = folder_ + "missing.mbtiles";
+  EXPECT_EQ(OpenMbtilesOutput(missing.c_str(), "x"), -1);
+  EXPECT_FALSE(std::fopen(missing.c_str(), "rb"));
+  const std::string junk = folder_ + "junk.mbtiles";
+  std::FILE* f = std::fopen(junk.c_str(), "wb");
+  std::fputs("this is not a database, just some text long enough to look like a header....", f);
+  std::fclose(f);
+  EXPECT_EQ(OpenMbtilesOutput(junk.c_str(), "x"), -1);
+  EXPECT_EQ(MbtilesDb, nullptr);
+  const std::string plain = folder_ + "other.sqlite";
+  sqlite3* db = nullptr;
+  sqlite3_open(plain.c_str(), &db);
+  sqlite3_exec(db, "CREATE TABLE t (a)", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  EXPECT_EQ(OpenMbtilesOutput(plain.c_str(), "x"), -1);
+
+  // A new export replaces whatever had the name.
+  MbtilesUpdateMode = 0;
+  ASSERT_EQ(OpenMbtilesOutput(junk.c_str(), "new"), 0);
+  ASSERT_EQ(CloseMbtilesOutput(), 0);
+  EXPECT_EQ(Metadata(junk)[0].second, "new");
+}
+
+}  // namespace
