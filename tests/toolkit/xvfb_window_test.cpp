@@ -229,3 +229,46 @@ TEST_F(XvfbTest, ClicksAndTypingReachTheGadgetsAndTheScreenShowsTheBackBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(XvfbTest, QuestionBoxIsAWindowOfItsOwnAndAnswersNo) {
+  std::atomic<int> answer{-1};
+  std::thread box([&] { answer = ShowQuestionBox(u"The file exists already. Replace it?", u"Yes", u"No"); });
+  Display* d = XOpenDisplay(display.c_str());
+  ASSERT_NE(d, nullptr);
+  // The box is 440 wide; one line of text makes it 177 high; centred on 1024 x 768.
+  const int W = 440, H = 177, left = 512 - W / 2, top = 384 - H / 2;
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  XImage* img = XGetImage(d, DefaultRootWindow(d), left, top, W, H, AllPlanes, ZPixmap);
+  ASSERT_NE(img, nullptr);
+  std::vector<uint8_t> shot(size_t(W) * H * 4);
+  for (int y = 0; y < H; y++)
+    for (int x = 0; x < W; x++) {
+      unsigned long p = XGetPixel(img, x, y);
+      uint8_t* s = &shot[(size_t(y) * W + x) * 4];
+      s[0] = uint8_t(p >> 16); s[1] = uint8_t(p >> 8); s[2] = uint8_t(p); s[3] = 255;
+    }
+  XDestroyImage(img);
+  std::printf("saved %s\n", SaveTestPng("toolkit_question_box", shot.data(), W, H).c_str());
+  // "No" is the second button: x = W - 16 - 2 x 101 + 8 + 101, y = H - 36.
+  int nx = left + W - 16 - 202 + 8 + 101 + 40, ny = top + H - 36 + 12;
+  xtest.motion(d, -1, nx, ny, 0);
+  XFlush(d);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  xtest.button(d, 1, True, 0);
+  XFlush(d);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  xtest.button(d, 1, False, 0);
+  XFlush(d);
+  box.join();
+  XCloseDisplay(d);
+  EXPECT_EQ(answer.load(), 0);
+  // The box lay over an empty screen: its picture is not all black.
+  int lit = 0;
+  for (size_t i = 0; i < shot.size(); i += 4) lit += shot[i] + shot[i + 1] + shot[i + 2] > 60;
+  EXPECT_GT(lit, W * H / 2);
+  WsUseBackend(nullptr);
+}
+
+}  // namespace

@@ -656,7 +656,7 @@ void DrawPiece(Sheet& sheet, const SkinLayoutPiece& p, const Theme& t) {
       break;
     }
     case DestMessageSymbol: {
-      SetColor(cr, t.requester);
+      SetColor(cr, t.panel);
       cairo_paint(cr);
       Rgb col = p.index == 0 ? Hex(0xE5484D) : p.index == 1 ? t.accent : Hex(0x3D8BFD);
       if (p.index == 1) {
