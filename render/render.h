@@ -102,8 +102,9 @@ void WaitForIdleRenderWorkers();
 // (TintedLayerClasses) and the alpha lift.
 bool IsTintedLayerClass(int layerClass);
 void BuildAlphaLiftTable(uint8_t table[256]);
+// `threads` is the size of the pass's team in the top edition (0: all).
 void PostProcessLayer(uint8_t* pixels, int width, int height, const MapStyleRecord& style,
-                      int layerClass);
+                      int layerClass, int threads = 0);
 // 1 when every pixel of an R, G, B, A image has alpha 0.
 int LayerIsTransparent(const uint8_t* pixels, size_t pixelCount);
 

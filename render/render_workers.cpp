@@ -19,7 +19,8 @@
 #include "stylewriter/stylewriter.h"
 
 #if TV_EDITION == 2
-#define TV_OMP_STATIC_FOR _Pragma("omp parallel for schedule(static)")
+#include <omp.h>
+#define TV_OMP_STATIC_FOR _Pragma("omp parallel for schedule(static) num_threads(team)")
 #else
 #define TV_OMP_STATIC_FOR
 #endif
@@ -53,8 +54,11 @@ int LayerIsTransparent(const uint8_t* pixels, size_t pixelCount) {
 }
 
 void PostProcessLayer(uint8_t* pixels, int width, int height, const MapStyleRecord& style,
-                      int layerClass) {
+                      int layerClass, int threads) {
   if (!pixels || width <= 0 || height <= 0) return;
+#if TV_EDITION == 2
+  const int team = threads > 0 ? threads : omp_get_max_threads();
+#endif
   const size_t rowBytes = size_t(width) * 4;
   if (layerClass == 118 && style.showTrees == 1) {
     const uint32_t tc = style.treeColor;
@@ -102,6 +106,21 @@ void PostProcessLayer(uint8_t* pixels, int width, int height, const MapStyleReco
 }
 
 // ---- The worker ---------------------------------------------------------------
+
+namespace {
+// Threads of a worker's own pixel passes. Up to eleven workers render at
+// once, so a team of every core per worker would put some hundred threads on
+// the processor, whose idle spinning after each pass starves the renders
+// (measured: the 4096-pixel map took twice as long). A worker's team gets its
+// share of the cores instead, at least one.
+int WorkerTeamSize() {
+#if TV_EDITION == 2
+  return std::max(1, omp_get_num_procs() / kRenderWorkerCount);
+#else
+  return 1;
+#endif
+}
+}  // namespace
 
 uint32_t RenderWorker::LayerColor(int layerClass) const {
   return LayerClassColorOf(style, layerClass);
@@ -177,7 +196,8 @@ void RenderWorker::Run(int workerIndex) {
       if (empty.load(kAcquire) == 0) {
         const size_t count = size_t(bufferWidth) * bufferHeight;
         if (LayerIsTransparent(layerBuffer, count)) empty.store(1, kRelease);
-        else PostProcessLayer(layerBuffer, int(bufferWidth), int(bufferHeight), style, c);
+        else PostProcessLayer(layerBuffer, int(bufferWidth), int(bufferHeight), style, c,
+                              WorkerTeamSize());
       }
       done.store(1, kRelease);
       busy.store(0, kRelease);
