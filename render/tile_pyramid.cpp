@@ -1,0 +1,443 @@
+// The tile pyramid of a tile export: the tile thread cuts a rendered piece
+// into tiles of the top level (mode 0), or builds every lower level from four
+// children per tile (mode 1), while the main thread shows its progress and
+// polls the Cancel button every 50 milliseconds.
+//
+// Tile addressing: columns from the world's west edge, rows from its north
+// edge; MBTiles rows are flipped (TMS).
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "core/core.h"
+#include "core/ui_seams.h"
+#include "platform/platform.h"
+#include "render/render.h"
+#include "render/render_seams.h"
+
+#if TV_EDITION == 2
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
+#endif
+
+int TileThreadMode = 0;
+int TilesDone = 0;
+int TilesTotal = 100;
+int TileThreadError = kTileOk;
+int ExportSourceWidth = 0;
+int ExportSourceHeight = 0;
+uint64_t ExportStartTick = 0;
+
+namespace {
+
+std::atomic<int> TileCancelRequested{0};
+std::atomic<int> TileThreadDone{0};
+
+// Tile indices come from divisions of map units that are whole numbers in
+// exact arithmetic; a quotient a hair below one must not lose a tile.
+int TileIndex(double x) {
+  const double r = std::nearbyint(x);
+  if (std::fabs(x - r) < 1e-6) x = r;
+  return int(std::trunc(x));
+}
+
+// A source position a rounding error away from a pixel is that pixel: at the
+// rendered scale every tile pixel is a copy of one source pixel.
+double Snap(double x) {
+  const double r = std::nearbyint(x);
+  return std::fabs(x - r) < 1e-6 ? r : x;
+}
+
+void SetError(int code) {
+  std::lock_guard<std::recursive_mutex> lock(AppLock);
+  // A write failure says more than running out of memory; keep the first.
+  if (TileThreadError == kTileOk) TileThreadError = code;
+}
+
+// Counts one tile; true when the run is to stop.
+bool CountTile() {
+  std::lock_guard<std::recursive_mutex> lock(AppLock);
+  ++TilesDone;
+  return TileCancelRequested.load(std::memory_order_acquire) != 0;
+}
+
+bool ToMbtiles() { return AppSettings.tilesAsMbtiles == 1; }
+
+// Stores a finished tile as a file (creating its folder) or an MBTiles row.
+int StoreTile(int level, int column, int row, int storedRow, const uint8_t* tile, int t) {
+  if (ToMbtiles()) return WriteTileByFormat(nullptr, level, column, storedRow, tile, t, t);
+  char part[64];
+  std::snprintf(part, sizeof part, "/%d/%d", level, column);
+  const std::string folder = TileFolderPath + part;
+  {
+    std::lock_guard<std::recursive_mutex> lock(AppLock);
+    if (CreateFolderPath(folder) != 0) return -1;
+  }
+  std::snprintf(part, sizeof part, "/%d.%s", row, TileExtension(AppSettings.tileFormat));
+  return WriteTileByFormat((folder + part).c_str(), level, column, row, tile, t, t);
+}
+
+struct TileCutBody {  // ApplyCreateTileMapFalse
+  int worldColumns, worldRows;
+  int firstColumn, endColumn;
+  int level;
+  double tileUnitsX, tileUnitsY;
+  double sourceUnitsX, sourceUnitsY;
+  double sourceLeft, sourceRight, sourceTop, sourceBottom;
+  int tileSize;
+
+  void operator()(int rowBegin, int rowEnd) const {
+    const int t = tileSize;
+    uint8_t* tile = static_cast<uint8_t*>(std::malloc(size_t(t) * t * 4));
+    if (!tile) {
+      SetError(kTileNoMemory);
+      return;
+    }
+    const bool transactions = kTopEdition && ToMbtiles();
+    if (transactions) ExecuteMbtilesStatement("BEGIN TRANSACTION;");
+    const int w = ExportSourceWidth, h = ExportSourceHeight;
+    const uint8_t* src = MapImage;
+    bool stop = false;
+    for (int row = rowBegin; row < rowEnd && !stop; ++row) {
+      for (int a = firstColumn + 1; a <= endColumn - 2 && !stop; ++a) {
+        std::memset(tile, 0, size_t(t) * t * 4);
+        for (int i = 0; i < t; ++i) {
+          const double y = (double(row) * t + i) * tileUnitsY;
+          if (y < sourceTop || y >= sourceBottom) continue;
+          const double sy = Snap((y - sourceTop) / sourceUnitsY);
+          const int iy = int(sy);
+          const double fy = std::max(0.0, sy - iy);
+          const int y0 = std::clamp(iy, 0, h - 1), y1 = std::clamp(iy + 1, 0, h - 1);
+          uint8_t* out = tile + size_t(i) * t * 4;
+          for (int j = 0; j < t; ++j) {
+            const double x = (double(a) * t + j) * tileUnitsX;
+            if (x < sourceLeft || x >= sourceRight) continue;
+            const double sx = Snap((x - sourceLeft) / sourceUnitsX);
+            const int ix = int(sx);
+            const double fx = std::max(0.0, sx - ix);
+            const int x0 = std::clamp(ix, 0, w - 1), x1 = std::clamp(ix + 1, 0, w - 1);
+            const uint8_t* p00 = src + (size_t(y0) * w + x0) * 4;
+            const uint8_t* p10 = src + (size_t(y0) * w + x1) * 4;
+            const uint8_t* p01 = src + (size_t(y1) * w + x0) * 4;
+            const uint8_t* p11 = src + (size_t(y1) * w + x1) * 4;
+            for (int k = 0; k < 4; ++k) {
+              const double upper = p00[k] + (p10[k] - p00[k]) * fx;
+              const double lower = p01[k] + (p11[k] - p01[k]) * fx;
+              out[j * 4 + k] = uint8_t(upper + (lower - upper) * fy);
+            }
+          }
+        }
+        // Columns east (or west) of the world wrap around; rows outside it
+        // do not exist.
+        int column = a % worldColumns;
+        if (column < 0) column += worldColumns;
+        if (row >= 0 && row < worldRows &&
+            StoreTile(level, column, row, worldRows - row - 1, tile, t) != 0) {
+          SetError(kTileWriteFailed);
+          stop = true;
+        }
+        if (CountTile()) stop = true;
+      }
+    }
+    if (transactions) ExecuteMbtilesStatement("COMMIT;");
+    std::free(tile);
+  }
+};
+
+struct TileReduceBody {  // ApplyCreateTileMapTrue
+  int firstColumn, endColumn;
+  int level;
+  int levelColumns, levelRows;
+  int tileSize;
+
+  void operator()(int rowBegin, int rowEnd) const {
+    const int t = tileSize;
+    uint8_t* tile = static_cast<uint8_t*>(std::malloc(size_t(t) * t * 4));
+    if (!tile) {
+      SetError(kTileNoMemory);
+      return;
+    }
+    const bool mbtiles = ToMbtiles();
+    const bool transactions = kTopEdition && mbtiles;
+    for (int j = rowBegin; j < rowEnd; ++j) {
+      for (int c = firstColumn; c < endColumn; ++c) {
+        if (transactions) ExecuteMbtilesStatement("BEGIN TRANSACTION;");
+        std::memset(tile, 0, size_t(t) * t * 4);
+        int w = c % levelColumns;
+        if (w < 0) w += levelColumns;
+        // Files: the row of the northern child; MBTiles: the TMS row of the
+        // southern one.
+        const int childRow = mbtiles ? 2 * levelRows - 2 - 2 * j : 2 * j;
+        int bits = 0;
+        if (j >= 0 && j < levelRows) {
+          for (int q = 0; q < 4; ++q) {
+            const int qx = q & 1, qy = q >> 1;
+            if (ReduceChildTile(level + 1, 2 * w, childRow, qx, qy, tile)) bits |= 1 << q;
+          }
+        }
+        bool stop = false;
+        if (bits != 0) {
+          FillMissingQuadrants(bits, tile, t);
+          if (StoreTile(level, w, j, levelRows - j - 1, tile, t) != 0) {
+            SetError(kTileWriteFailed);
+            stop = true;
+          }
+        }
+        if (CountTile() || stop) {
+          std::free(tile);
+          return;
+        }
+      }
+      if (transactions) ExecuteMbtilesStatement("COMMIT;");
+    }
+    std::free(tile);
+  }
+};
+
+template <class Body>
+void RunTileRows(const Body& body, int first, int end) {
+  if (first >= end) return;
+#if TV_EDITION == 2
+  tbb::parallel_for(
+      tbb::blocked_range<int>(first, end, 1),
+      [&body](const tbb::blocked_range<int>& r) { body(r.begin(), r.end()); },
+      tbb::auto_partitioner());
+#else
+  body(first, end);
+#endif
+}
+
+void TileThreadProc() {
+  const int t = MapStyle.tileSize;
+  const int W = ExportSourceWidth, H = ExportSourceHeight;
+  const bool geographic = MapStyle.projection == 0;
+  if (!ToMbtiles()) CreateFolderPath(TileFolderPath);
+  if (W < 1024 || H < 512 || t < 2) {
+    SetError(kTileNoMemory);
+    TileThreadDone.store(1, std::memory_order_release);
+    return;
+  }
+  const double left = RenderedExtent[0], top = RenderedExtent[1], right = RenderedExtent[2],
+               bottom = RenderedExtent[3];
+  const double ux = std::fabs((right - left) / W), uy = std::fabs((bottom - top) / H);
+  const double worldX = geographic ? 360.0 / ux : kEarthCircumference / ux;
+  const double worldY = geographic ? 180.0 / uy : kEarthCircumference / uy;
+  const double nx = std::trunc(worldX / t + 0.5), ny = std::trunc(worldY / t + 0.5);
+  auto bitsFor = [](double n) {
+    for (int b = 0; b < 64; ++b)
+      if (std::ldexp(1.0, b) >= n) return b;
+    return 64;
+  };
+  const int bx = bitsFor(nx), by = bitsFor(ny);
+  const int zc = bx > by ? bx : by + 1;
+  const int v = zc - 1;
+  if (v < 1 || v > 30) {
+    SetError(kTileNoMemory);
+    TileThreadDone.store(1, std::memory_order_release);
+    return;
+  }
+  TileCutBody cut{};
+  cut.tileSize = t;
+  cut.level = v;
+  if (geographic) {
+    cut.worldColumns = 1 << zc;
+    cut.worldRows = 1 << v;
+    cut.tileUnitsX = 360.0 / (double(t) * cut.worldColumns);
+    cut.tileUnitsY = 180.0 / (double(t) * cut.worldRows);
+    cut.sourceLeft = left + 180.0;
+    cut.sourceRight = right + 180.0;
+    cut.sourceTop = 90.0 - top;
+    cut.sourceBottom = 90.0 - bottom;
+  } else {
+    cut.worldColumns = cut.worldRows = 1 << v;
+    cut.tileUnitsX = cut.tileUnitsY = kEarthCircumference / (double(t) * (1 << v));
+    cut.sourceLeft = left;
+    cut.sourceRight = right;
+    cut.sourceTop = bottom;
+    cut.sourceBottom = top;
+  }
+  cut.sourceUnitsX = ux;
+  cut.sourceUnitsY = uy;
+  int E = TileIndex(cut.sourceLeft / cut.tileUnitsX / t);
+  int F = TileIndex(cut.sourceRight / cut.tileUnitsX / t);
+  int G = TileIndex(cut.sourceTop / cut.tileUnitsY / t);
+  int I = TileIndex(cut.sourceBottom / cut.tileUnitsY / t);
+  cut.firstColumn = E;
+  cut.endColumn = F;
+  if (CreateFolderPath(TileFolderPath) != 0) {
+    SetError(kTileWriteFailed);
+    TileThreadDone.store(1, std::memory_order_release);
+    return;
+  }
+  {
+    std::lock_guard<std::recursive_mutex> lock(AppLock);
+    TilesDone = 0;
+    if (TileThreadMode == 0) {
+      TilesTotal = std::max(0, I - G - 2) * std::max(0, F - E - 2);
+    } else {
+      long long total = 0;
+      int e = E, f = F, g = G, i = I;
+      for (int n = v - 1; n >= 0; --n) {
+        e /= 2, f = (f + 1) / 2, g /= 2, i = (i + 1) / 2;
+        total += (long long)(i - g) * (f - e);
+      }
+      TilesTotal = int(std::clamp<long long>(total, 0, 0x7FFFFFFF));
+    }
+  }
+  if (TileThreadMode == 0) {
+    RunTileRows(cut, G + 1, I - 1);
+  } else {
+    int r = std::max(G, 0);
+    for (int n = v - 1; n >= 0 && TileCancelRequested.load(std::memory_order_acquire) == 0; --n) {
+      E /= 2, F = (F + 1) / 2, r /= 2, I = (I + 1) / 2;
+      TileReduceBody reduce{};
+      reduce.firstColumn = E;
+      reduce.endColumn = F;
+      reduce.level = n;
+      reduce.levelColumns = geographic ? 2 << n : 1 << n;
+      reduce.levelRows = 1 << n;
+      reduce.tileSize = t;
+      if (r < I) RunTileRows(reduce, r, I);
+    }
+    if (!ToMbtiles()) {
+      static const char* const kWords[] = {"JPG", "PNG", "TIF", "WEBP", "JXL"};
+      const int format = AppSettings.tileFormat < 5 ? AppSettings.tileFormat : 1;
+      if (WriteTileMapXml(kWords[format], t, v) != 0) SetError(kTileWriteFailed);
+    }
+  }
+  TileThreadDone.store(1, std::memory_order_release);
+}
+
+}  // namespace
+
+uint64_t ReadTickCount64() {
+  return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count());
+}
+
+char* FormatDuration(char* text, size_t size, uint64_t n) {
+  const unsigned long long days = n / 86400000, hours = n / 3600000 % 24,
+                           minutes = n / 60000 % 60, seconds = n / 1000 % 60;
+  if (days > 0)
+    std::snprintf(text, size, "%llut %02lluh %02llum %02llus", days, hours, minutes, seconds);
+  else if (hours > 0)
+    std::snprintf(text, size, "%02lluh %02llum %02llus", hours, minutes, seconds);
+  else
+    std::snprintf(text, size, "%02llum %02llus %03llums", minutes, seconds,
+                  (unsigned long long)(n % 1000));
+  return text;
+}
+
+void RunTileThread(int mode) {
+  const std::string folder = PathForOpen(ExportFolder);
+  const std::string name = PathForOpen(ExportMapName);
+  TileFolderPath = JoinPath(folder, name);
+  TileThreadMode = mode;
+  if (mode == 1) ExportStartTick = ReadTickCount64();
+  {
+    std::lock_guard<std::recursive_mutex> lock(AppLock);
+    TilesDone = 0;
+    TilesTotal = 100;
+    TileThreadError = kTileOk;
+  }
+  TileCancelRequested.store(0, std::memory_order_release);
+  TileThreadDone.store(0, std::memory_order_release);
+  std::thread thread(TileThreadProc);
+  char text[160], elapsedText[32], totalText[32], remainingText[32];
+  while (TileThreadDone.load(std::memory_order_acquire) == 0) {
+    int n, total;
+    {
+      std::lock_guard<std::recursive_mutex> lock(AppLock);
+      n = TilesDone;
+      total = std::max(TilesTotal, 1);
+    }
+    if (TileCancelRequested.load(std::memory_order_acquire) == 0) {
+      const float percent = float(n) * 100.0f / float(total);
+      int cancel;
+      if (mode == 0) {
+        cancel = UpdateDualProgressSeam(1, percent, "Kacheln berechnen...", 1);
+      } else {
+        const uint64_t elapsed = ReadTickCount64() - ExportStartTick;
+        const uint64_t all = uint64_t(double(total) / (n + 1) * double(elapsed));
+        const uint64_t remaining = all > elapsed ? all - elapsed : 0;
+        std::snprintf(text, sizeof text, "Zeit: %s Insgesamt: %s Noch: %s",
+                      FormatDuration(elapsedText, sizeof elapsedText, elapsed),
+                      FormatDuration(totalText, sizeof totalText, all),
+                      FormatDuration(remainingText, sizeof remainingText, remaining));
+        cancel = UpdateDualProgressSeam(0, percent, text, 1);
+        if (cancel == 0)
+          cancel = UpdateDualProgressSeam(1, percent, "Die unteren Kacheln berechnen...", 1);
+      }
+      if (cancel == 1) TileCancelRequested.store(1, std::memory_order_release);
+    }
+    SleepMilliseconds(50);
+  }
+  thread.join();
+  RenderCancelled = TileCancelRequested.load(std::memory_order_acquire);
+  UpdateDualProgressSeam(1, 100.0f, nullptr, 0);
+  if (TileThreadError == kTileNoMemory) ShowMessageSeam(GetUiText(13), 10);
+  if (TileThreadError == kTileWriteFailed) ShowMessageSeam(GetUiText(12), 10);
+}
+
+void FillMissingQuadrants(int bits, uint8_t* tile, int t) {
+  const int q = t / 2;
+  const int present = bits;  // quadrants that were there before any filling
+  auto px = [&](int row, int column) -> uint32_t {
+    uint32_t v;
+    std::memcpy(&v, tile + (size_t(row) * t + column) * 4, 4);
+    return v & 0x01FFFFFFu;  // the colour stays, the alpha keeps its lowest bit
+  };
+  auto put = [&](int row, int column, uint32_t v) {
+    std::memcpy(tile + (size_t(row) * t + column) * 4, &v, 4);
+  };
+  auto has = [&](int quadrant) { return (present >> quadrant) & 1; };
+  static const int kNeighbours[4][3] = {{1, 2, 3}, {0, 3, 2}, {3, 0, 1}, {2, 1, 0}};
+  for (int m = 0; m < 4; ++m) {
+    if (has(m)) continue;
+    const int A = kNeighbours[m][0], B = kNeighbours[m][1], O = kNeighbours[m][2];
+    const int mode = has(A) && has(B) ? 0 : has(A) ? 1 : has(B) ? 2 : has(O) ? 3 : -1;
+    if (mode < 0) continue;
+    const int r0 = (m >> 1) * q, c0 = (m & 1) * q;
+    for (int i = 0; i < q; ++i) {
+      for (int k = 0; k < q; ++k) {
+        int sr = 0, sc = 0;
+        switch (m) {
+          case 0:
+            if (mode == 0) { if (k < i) { sr = q; sc = k; } else { sr = i; sc = q; } }
+            else if (mode == 1) { sr = i; sc = q; }
+            else if (mode == 2) { sr = q; sc = k; }
+            else { sr = q; sc = q; }
+            break;
+          case 1:
+            if (mode == 0) { if (k < q - i) { sr = i; sc = q - 1; } else { sr = q; sc = q + k; } }
+            else if (mode == 1) { sr = i; sc = q - 1; }
+            else if (mode == 2) { sr = q; sc = q + k; }
+            else { sr = q; sc = q - 1; }
+            break;
+          case 2:
+            if (mode == 0) { if (k < q - i) { sr = q - 1; sc = k; } else { sr = q + i; sc = q; } }
+            else if (mode == 1) { sr = q + i; sc = q; }
+            else if (mode == 2) { sr = q - 1; sc = k; }
+            else { sr = q - 1; sc = q; }
+            break;
+          default:
+            if (mode == 0) { if (k < i) { sr = q + i; sc = q - 1; } else { sr = q - 1; sc = q + k; } }
+            else if (mode == 1) { sr = q + i; sc = q - 1; }
+            else if (mode == 2) { sr = q - 1; sc = q + k; }
+            else { sr = q - 1; sc = q - 1; }
+            break;
+        }
+        put(r0 + i, c0 + k, px(sr, sc));
+      }
+    }
+  }
+}

@@ -1,0 +1,323 @@
+// Tile storage of a tile export: the writers of the five tile formats (files
+// or MBTiles rows), tile folders, the child-tile readers that halve a tile of
+// the level above into one quadrant, and the "tms.xml" description.
+#include <FreeImage.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "core/core.h"
+#include "platform/platform.h"
+#include "render/render.h"
+
+std::string TileFolderPath;
+
+namespace {
+
+bool ToMbtiles() { return AppSettings.tilesAsMbtiles == 1; }
+
+int TileSize() { return MapStyle.tileSize; }
+
+FIBITMAP* BitmapOfTile(const uint8_t* pixels, int width, int height, int bpp) {
+  FIBITMAP* bitmap = FreeImage_Allocate(width, height, bpp);
+  if (!bitmap) return nullptr;
+  const int bytes = bpp / 8;
+  for (int y = 0; y < height; ++y) {
+    uint8_t* dst = FreeImage_GetScanLine(bitmap, height - 1 - y);
+    const uint8_t* src = pixels + size_t(y) * width * 4;
+    for (int x = 0; x < width; ++x) {
+      dst[x * bytes + FI_RGBA_RED] = src[x * 4 + 0];
+      dst[x * bytes + FI_RGBA_GREEN] = src[x * 4 + 1];
+      dst[x * bytes + FI_RGBA_BLUE] = src[x * 4 + 2];
+      if (bytes == 4) dst[x * bytes + FI_RGBA_ALPHA] = src[x * 4 + 3];
+    }
+  }
+  return bitmap;
+}
+
+// A tile file replaces any older one only once it is whole.
+int SaveWhole(FREE_IMAGE_FORMAT fif, FIBITMAP* bitmap, const char* path, int flags) {
+  const std::string temp = std::string(path) + ".tmp~";
+  std::remove(temp.c_str());
+  bool ok = FreeImage_Save(fif, bitmap, temp.c_str(), flags) != 0;
+  if (ok) ok = std::rename(temp.c_str(), path) == 0;
+  if (!ok) std::remove(temp.c_str());
+  return ok ? 0 : -1;
+}
+
+int WriteFreeImageTile(FREE_IMAGE_FORMAT fif, int bpp, int fileFlags, int mbtilesFlags,
+                       const char* path, int level, int column, int row, const uint8_t* pixels,
+                       int width, int height) {
+  FIBITMAP* bitmap = BitmapOfTile(pixels, width, height, bpp);
+  if (!bitmap) return -1;
+  int result = -1;
+  if (ToMbtiles()) {
+    FIMEMORY* memory = FreeImage_OpenMemory(nullptr, 0);
+    if (memory) {
+      BYTE* bytes = nullptr;
+      DWORD size = 0;
+      if (FreeImage_SaveToMemory(fif, bitmap, memory, mbtilesFlags) &&
+          FreeImage_AcquireMemory(memory, &bytes, &size) && size > 0)
+        result = InsertMbtilesTile(bytes, size, level, column, row);
+      FreeImage_CloseMemory(memory);
+    }
+  } else if (path) {
+    result = SaveWhole(fif, bitmap, path, fileFlags);
+  }
+  FreeImage_Unload(bitmap);
+  return result;
+}
+
+// 2 x 2 reduction of a T x T R, G, B, A (or R, G, B with `channels` 3) image
+// into quadrant (qx, qy) of the tile.
+void HalveInto(const uint8_t* src, int channels, int t, int qx, int qy, uint8_t* tile) {
+  const int half = t / 2;
+  for (int r = 0; r < half; ++r) {
+    uint8_t* dst = tile + (size_t(qy * half + r) * t + size_t(qx) * half) * 4;
+    const uint8_t* a = src + size_t(2 * r) * t * channels;
+    const uint8_t* b = a + size_t(t) * channels;
+    for (int c = 0; c < half; ++c) {
+      const uint8_t* p[4] = {a + 2 * c * channels, a + (2 * c + 1) * channels,
+                             b + 2 * c * channels, b + (2 * c + 1) * channels};
+      uint8_t* o = dst + c * 4;
+      if (channels == 3) {
+        for (int k = 0; k < 3; ++k) o[k] = uint8_t((p[0][k] + p[1][k] + p[2][k] + p[3][k]) >> 2);
+        o[3] = 255;
+      } else {
+        const int s = p[0][3] + p[1][3] + p[2][3] + p[3][3];
+        if (s == 0) {
+          o[0] = o[1] = o[2] = o[3] = 0;
+          continue;
+        }
+        for (int k = 0; k < 3; ++k)
+          o[k] = uint8_t((p[0][k] * p[0][3] + p[1][k] * p[1][3] + p[2][k] * p[2][3] +
+                          p[3][k] * p[3][3]) / s);
+        o[3] = uint8_t(s >> 2);
+      }
+    }
+  }
+}
+
+std::string ChildFilePath(int level, int column, int row, const char* extension) {
+  char name[96];
+  std::snprintf(name, sizeof name, "/%d/%d/%d.%s", level, column, row, extension);
+  return TileFolderPath + name;
+}
+
+// Whole file into a malloc'ed buffer; null when unreadable or implausible.
+uint8_t* ReadWholeFile(const std::string& path, size_t* size) {
+  *size = 0;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return nullptr;
+  uint8_t* data = nullptr;
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long n = std::ftell(f);
+    if (n > 0 && n <= 0x7FFFFFFE && std::fseek(f, 0, SEEK_SET) == 0 &&
+        (data = static_cast<uint8_t*>(std::malloc(size_t(n))))) {
+      if (std::fread(data, 1, size_t(n), f) == size_t(n)) {
+        *size = size_t(n);
+      } else {
+        std::free(data);
+        data = nullptr;
+      }
+    }
+  }
+  std::fclose(f);
+  return data;
+}
+
+}  // namespace
+
+const char* TileExtension(int format) {
+  static const char* const kExtensions[] = {"jpg", "png", "tif", "webp", "jxl"};
+  return format >= 0 && format < 5 ? kExtensions[format] : "png";
+}
+
+int WriteJpegTile(const char* path, int level, int column, int row, const uint8_t* pixels,
+                  int width, int height) {
+  const int flags = AppSettings.quality | 0x62000;
+  return WriteFreeImageTile(FIF_JPEG, 24, flags, flags, path, level, column, row, pixels, width,
+                            height);
+}
+
+int WritePngTile(const char* path, int level, int column, int row, const uint8_t* pixels,
+                 int width, int height) {
+  return WriteFreeImageTile(FIF_PNG, 32, 0, PNG_Z_BEST_COMPRESSION, path, level, column, row,
+                            pixels, width, height);
+}
+
+int WriteTiffTile(const char* path, int level, int column, int row, const uint8_t* pixels,
+                  int width, int height) {
+  return WriteFreeImageTile(FIF_TIFF, 32, TIFF_LZW, TIFF_LZW, path, level, column, row, pixels,
+                            width, height);
+}
+
+int WriteWebpTile(const char* path, int level, int column, int row, const uint8_t* pixels,
+                  int width, int height) {
+  return WriteFreeImageTile(FIF_WEBP, 32, AppSettings.quality, AppSettings.quality, path, level,
+                            column, row, pixels, width, height);
+}
+
+int WriteJxlTile(const char* path, int level, int column, int row, const uint8_t* pixels,
+                 int width, int height) {
+  uint8_t* encoded = nullptr;
+  const size_t size = EncodeJxlTile(pixels, size_t(width) * height * 4, width, height, &encoded);
+  int result = -1;
+  if (size >= 1) {
+    if (ToMbtiles()) {
+      result = InsertMbtilesTile(encoded, size, level, column, row);
+    } else if (path) {
+      const void* parts[1] = {encoded};
+      const size_t sizes[1] = {size};
+      result = WriteFileReplacing(path, parts, sizes, 1);
+    }
+  }
+  std::free(encoded);
+  return result;
+}
+
+int WriteTileByFormat(const char* path, int level, int column, int row, const uint8_t* pixels,
+                      int width, int height) {
+  switch (AppSettings.tileFormat) {
+    case 0: return WriteJpegTile(path, level, column, row, pixels, width, height);
+    case 2: return WriteTiffTile(path, level, column, row, pixels, width, height);
+    case 3: return WriteWebpTile(path, level, column, row, pixels, width, height);
+    case 4: return WriteJxlTile(path, level, column, row, pixels, width, height);
+    default: return WritePngTile(path, level, column, row, pixels, width, height);
+  }
+}
+
+int CreateFolderPath(const std::string& path) { return MakeFolders(path) ? 0 : -1; }
+
+int ReduceChildTile(int level, int column, int row, int qx, int qy, uint8_t* tile) {
+  if (AppSettings.tileFormat == 4) return ReduceJxlChildTile(level, column, row, qx, qy, tile);
+  const int t = TileSize();
+  FIBITMAP* bitmap = nullptr;
+  if (ToMbtiles()) {
+    size_t size = 0;
+    uint8_t* blob = ReadMbtilesTile(level, column + qx, row - qy + 1, &size);
+    if (!blob) return 0;
+    FIMEMORY* memory = FreeImage_OpenMemory(blob, DWORD(size));
+    if (memory) {
+      const FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromMemory(memory, 0);
+      if (fif != FIF_UNKNOWN) bitmap = FreeImage_LoadFromMemory(fif, memory, 0);
+      FreeImage_CloseMemory(memory);
+    }
+    std::free(blob);
+  } else {
+    const std::string path =
+        ChildFilePath(level, column + qx, row + qy, TileExtension(AppSettings.tileFormat));
+    const FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(path.c_str(), 0);
+    if (fif != FIF_UNKNOWN) bitmap = FreeImage_Load(fif, path.c_str(), 0);
+  }
+  if (!bitmap) return 0;
+  const int bpp = int(FreeImage_GetBPP(bitmap));
+  if (int(FreeImage_GetWidth(bitmap)) != t || int(FreeImage_GetHeight(bitmap)) != t ||
+      (bpp != 24 && bpp != 32)) {
+    FreeImage_Unload(bitmap);
+    return 0;
+  }
+  // Into top-down R, G, B (, A) rows for the halving.
+  const int channels = bpp / 8;
+  uint8_t* rows = static_cast<uint8_t*>(std::malloc(size_t(t) * t * channels));
+  if (!rows) {
+    FreeImage_Unload(bitmap);
+    return 0;
+  }
+  for (int y = 0; y < t; ++y) {
+    const uint8_t* src = FreeImage_GetScanLine(bitmap, t - 1 - y);
+    uint8_t* dst = rows + size_t(y) * t * channels;
+    for (int x = 0; x < t; ++x) {
+      dst[x * channels + 0] = src[x * channels + FI_RGBA_RED];
+      dst[x * channels + 1] = src[x * channels + FI_RGBA_GREEN];
+      dst[x * channels + 2] = src[x * channels + FI_RGBA_BLUE];
+      if (channels == 4) dst[x * 4 + 3] = src[x * 4 + FI_RGBA_ALPHA];
+    }
+  }
+  HalveInto(rows, channels, t, qx, qy, tile);
+  std::free(rows);
+  FreeImage_Unload(bitmap);
+  return 1;
+}
+
+int ReduceJxlChildTile(int level, int column, int row, int qx, int qy, uint8_t* tile) {
+  const int t = TileSize();
+  size_t size = 0;
+  uint8_t* blob = ToMbtiles() ? ReadMbtilesTile(level, column + qx, row - qy + 1, &size)
+                              : ReadWholeFile(ChildFilePath(level, column + qx, row + qy, "jxl"),
+                                              &size);
+  if (!blob) return 0;
+  float* samples = nullptr;
+  uint64_t width = 0, height = 0;
+  JxlBasicInfo info{};
+  const bool decoded = DecodeJxlBlob(blob, size, &samples, &width, &height, &info);
+  std::free(blob);
+  if (!decoded || width != uint64_t(t) || height != uint64_t(t)) {
+    std::free(samples);
+    return 0;
+  }
+  const int channels = int(info.num_color_channels + info.num_extra_channels);
+  uint8_t* work = static_cast<uint8_t*>(std::malloc(size_t(t) * t * 4));
+  int result = 0;
+  if (work && ConvertJxlSamples(samples, info, work) == 0) {
+    result = 1;
+    if (channels == 4 || channels == 3) HalveInto(work, channels, t, qx, qy, tile);
+  }
+  std::free(work);
+  std::free(samples);
+  return result;
+}
+
+int WriteTileMapXml(const char* word, int tileSize, int topOrder) {
+  std::string text;
+  char line[1024];
+  double units;
+  if (MapStyle.projection == 1) {
+    std::snprintf(line, sizeof line,
+                  "<?xml version=\"1.0\"?>\n<tilemap tilemapservice=\"\" version=\"\">\n    "
+                  "<title>\n    </title>\n    <abstract>\n    </abstract>\n    <srs>\n        "
+                  "epsg:900913\n    </srs>\n    <boundingbox maxx=\"20037508.34\" "
+                  "maxy=\"20037508.34\" minx=\"-20037508.34\" miny=\"-20037508.34\">\n    "
+                  "</boundingbox>\n    <origin x=\"-20037508.34\" y=\"-20037508.34\">\n    "
+                  "</origin>\n    <tileformat extension=\"%s\" height=\"%d\" mime-type=\"\" "
+                  "width=\"%d\">\n    </tileformat>\n    <tilesets "
+                  "profile=\"spherical-mercator\">\n",
+                  word, tileSize, tileSize);
+    units = 78271.51695;
+  } else {
+    double w = ExportAreaAtStart[0], n = ExportAreaAtStart[1], e = ExportAreaAtStart[2],
+           s = ExportAreaAtStart[3];
+    if (w < -180.0 || e > 180.0) {
+      w = -180.0;
+      n = 90.0;
+      e = 180.0;
+      s = -90.0;
+    }
+    std::snprintf(line, sizeof line,
+                  "<?xml version=\"1.0\"?>\n<tilemap tilemapservice=\"\" version=\"\">\n    "
+                  "<title>\n    </title>\n    <abstract>\n    </abstract>\n    <srs>\n        "
+                  "epsg:4326\n    </srs>\n    <boundingbox maxx=\"%.25f\" maxy=\"%.25f\" "
+                  "minx=\"%.25f\" miny=\"%.25f\">\n    </boundingbox>\n    <origin "
+                  "x=\"-180.0000000000000000000000000\" y=\"-90.0000000000000000000000000\">\n    "
+                  "</origin>\n    <tileformat extension=\"%s\" height=\"%d\" mime-type=\"\" "
+                  "width=\"%d\">\n    </tileformat>\n    <tilesets profile=\"global-geodetic\">\n",
+                  e, n, w, s, word, tileSize, tileSize);
+    units = 0.3515625;
+  }
+  text = line;
+  for (int order = 0; order <= topOrder && order <= 19; ++order) {
+    std::snprintf(line, sizeof line,
+                  "        <tileset href=\"\" order=\"%d\" units-per-pixel=\"%.25f\">\n        "
+                  "</tileset>\n",
+                  order, units);
+    text += line;
+    units /= 2.0;
+  }
+  text += "    </tilesets>\n</tilemap>\n";
+  const void* parts[1] = {text.data()};
+  const size_t sizes[1] = {text.size()};
+  return WriteFileReplacing(TileFolderPath + "/tms.xml", parts, sizes, 1);
+}
