@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 class TiXmlDocument;
 
@@ -203,6 +204,57 @@ extern const CountryTableRow CountryTable[];
 extern const int CountryTableRows;
 extern const RegionTableRow RegionTable[];
 extern const int RegionTableRows;
+
+// ---- Place search ------------------------------------------------------------------
+// Search settings; they keep their values from one opening of the search
+// window to the next.
+extern int MatchCase;
+extern int WholeNameOnly;
+extern int SearchAlternativeNames;
+extern int MarkedPlacesOnly;
+extern int PopulationChoice;   // 0..5
+extern int32_t PopulationMinimum;
+extern int SelectedCountry;    // 0 all, n the n-th country of the tree
+extern int SelectedRegion;     // 0 all, n the n-th region of the chosen countries
+constexpr int kSearchTextUnits = 40;
+extern char16_t SearchText[kSearchTextUnits];
+constexpr int32_t kPopulationMinimums[6] = {0, 50000, 100000, 250000, 500000, 1000000};
+void SetPopulationChoice(int choice);  // also sets PopulationMinimum
+
+struct PlaceSearchResult {
+  const char16_t* shownName;
+  PlaceNode* place;
+  int16_t alternativeIndex;  // 0 matched by name, k by the k-th alternative name
+};
+extern PlaceSearchResult* PlaceResults;  // room for PlaceCount results
+extern int32_t PlaceResultCount;
+// Allocates the result list for PlaceCount results (the search window does
+// this when it opens): 0, or -1 without memory (a search then lists nothing).
+int AllocatePlaceResults();
+void FreePlaceResults();
+// Called with the filled width of the 248-pixel progress bar and the
+// percentage while a search runs (the search window draws it); may be null.
+constexpr int kSearchProgressWidth = 248;
+extern void (*PlaceSearchProgress)(int filledWidth, int percent);
+
+// 58 pairs: "-" to " " and accented lower-case letters to their base letter.
+struct AccentFoldPair {
+  char16_t from;
+  char16_t to;
+};
+extern const AccentFoldPair AccentFoldTable[58];
+char16_t AccentFold(char16_t c);
+
+void RunPlaceSearch();
+void MatchPlace(PlaceNode* place);
+// The choice texts of the search window: entries separated by "|"; the
+// result is the number of entries.
+int BuildCountryChoices(std::u16string& text);
+int BuildRegionChoices(std::u16string& text);
+// Sorts the "|"-separated entries after the first by their folded names
+// (equal keys keep their order) and returns each sorted entry's input
+// position.
+std::vector<int32_t> SortNameList(std::u16string& text, int count);
 
 // ---- Chosen place ---------------------------------------------------------------
 struct ChosenPlaceRecord {
