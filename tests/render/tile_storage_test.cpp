@@ -1,0 +1,141 @@
+// Tile storage: every tile format written as a file and as an MBTiles row and
+// read back halved into a quadrant; the alpha-weighted halving; children of
+// another size count as missing; an old tile file is replaced whole.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "render/render.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr int kT = 64;
+
+std::vector<uint8_t> Pattern() {
+  std::vector<uint8_t> tile(size_t(kT) * kT * 4);
+  for (int y = 0; y < kT; ++y)
+    for (int x = 0; x < kT; ++x) {
+      uint8_t* p = &tile[(size_t(y) * kT + x) * 4];
+      p[0] = uint8_t(x * 4);
+      p[1] = uint8_t(y * 4);
+      p[2] = 90;
+      p[3] = 255;
+    }
+  // One 2 x 2 block at (8, 8) with alphas 255, 255, 0, 0 in pure colours.
+  const uint8_t block[4][4] = {{200, 0, 0, 255}, {0, 200, 0, 255}, {9, 9, 9, 0}, {9, 9, 9, 0}};
+  for (int k = 0; k < 4; ++k)
+    std::memcpy(&tile[(size_t(8 + k / 2) * kT + 8 + k % 2) * 4], block[k], 4);
+  return tile;
+}
+
+std::size_t FileSize(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return 0;
+  std::fseek(f, 0, SEEK_END);
+  const long n = std::ftell(f);
+  std::fclose(f);
+  return size_t(n);
+}
+
+class TileStorageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetMapStyleDefaults();
+    MapStyle.tileSize = kT;
+    AppSettings.quality = 90;
+    folder_ = MakeScratchFolder("tile-storage");
+    TileFolderPath = folder_ + "Map";
+    MbtilesUpdateMode = 0;
+  }
+  void TearDown() override {
+    CloseMbtilesOutput();
+    AppSettings.tilesAsMbtiles = 0;
+  }
+  std::string folder_;
+};
+
+TEST_F(TileStorageTest, EveryFormatAsFileAndRowReducesIntoItsQuadrant) {
+  const std::vector<uint8_t> tile = Pattern();
+  struct Case {
+    int format;
+    bool lossless;
+  } cases[] = {{0, false}, {1, true}, {2, true}, {3, false}, {4, false}};
+  for (int mbtiles : {0, 1}) {
+    AppSettings.tilesAsMbtiles = uint16_t(mbtiles);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.format) + (mbtiles ? " mbtiles" : " file"));
+      AppSettings.tileFormat = uint16_t(c.format);
+      const std::string db = folder_ + "t" + std::to_string(c.format) + ".mbtiles";
+      if (mbtiles) ASSERT_EQ(OpenMbtilesOutput(db.c_str(), "t"), 0);
+      // Child (7, 3) of level 5; the MBTiles row is the TMS row 2^5 - 1 - 3.
+      const std::string dir = TileFolderPath + "/5/7";
+      ASSERT_EQ(CreateFolderPath(dir), 0);
+      const std::string path = dir + "/3." + TileExtension(c.format);
+      ASSERT_EQ(WriteTileByFormat(path.c_str(), 5, 7, 28, tile.data(), kT, kT), 0);
+      std::vector<uint8_t> parent(size_t(kT) * kT * 4, 0);
+      // Quadrant (1, 0): column 6 + 1, row 3 (files) or lower TMS row 27.
+      const int row = mbtiles ? 27 : 3;
+      ASSERT_EQ(ReduceChildTile(5, 6, row, 1, 0, parent.data()), 1);
+      EXPECT_EQ(ReduceChildTile(5, 6, row, 0, 0, parent.data()), 0);  // no such child
+      const uint8_t* p = &parent[(size_t(10) * kT + 32 + 10) * 4];  // from (20..21, 20..21)
+      const int tolerance = c.lossless ? 0 : 12;
+      EXPECT_NEAR(p[0], 82, tolerance);
+      EXPECT_NEAR(p[1], 82, tolerance);
+      EXPECT_NEAR(p[2], 90, tolerance);
+      EXPECT_EQ(p[3], 255);
+      if (c.lossless) {
+        // Alphas 255, 255, 0, 0: the mean of the two opaque colours, alpha 127.
+        const uint8_t* b = &parent[(size_t(4) * kT + 32 + 4) * 4];
+        EXPECT_EQ(b[0], 100);
+        EXPECT_EQ(b[1], 100);
+        EXPECT_EQ(b[2], 0);
+        EXPECT_EQ(b[3], 127);
+      }
+      EXPECT_EQ(parent[3], 0);  // other quadrants untouched
+      if (mbtiles) ASSERT_EQ(CloseMbtilesOutput(), 0);
+    }
+  }
+}
+
+TEST_F(TileStorageTest, ReplacedWholeOtherSizesMissingPngCompression) {
+  AppSettings.tileFormat = 1;
+  const std::vector<uint8_t> tile = Pattern();
+  ASSERT_EQ(CreateFolderPath(TileFolderPath + "/2/1"), 0);
+  const std::string path = TileFolderPath + "/2/1/0.png";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::fputs("an old tile that is much longer than nothing", f);
+  std::fclose(f);
+  ASSERT_EQ(WritePngTile(path.c_str(), 2, 1, 0, tile.data(), kT, kT), 0);
+  EXPECT_EQ(FileSize(path + ".tmp~"), 0u);
+  std::vector<uint8_t> parent(size_t(kT) * kT * 4, 0);
+  EXPECT_EQ(ReduceChildTile(2, 1, 0, 0, 0, parent.data()), 1);
+  // The same tile in MBTiles is compressed harder than the file.
+  AppSettings.tilesAsMbtiles = 1;
+  const std::string db = folder_ + "c.mbtiles";
+  ASSERT_EQ(OpenMbtilesOutput(db.c_str(), "c"), 0);
+  ASSERT_EQ(WritePngTile(nullptr, 2, 1, 0, tile.data(), kT, kT), 0);
+  size_t rowSize = 0;
+  uint8_t* blob = ReadMbtilesTile(2, 1, 0, &rowSize);
+  std::free(blob);
+  EXPECT_GT(rowSize, 0u);
+  EXPECT_LE(rowSize, FileSize(path));
+  ASSERT_EQ(CloseMbtilesOutput(), 0);
+  AppSettings.tilesAsMbtiles = 0;
+  // A child left over from an export with another tile size is missing.
+  MapStyle.tileSize = 2 * kT;
+  EXPECT_EQ(ReduceChildTile(2, 1, 0, 0, 0, parent.data()), 0);
+  AppSettings.tileFormat = 4;
+  ASSERT_EQ(WriteJxlTile((TileFolderPath + "/2/1/1.jxl").c_str(), 2, 1, 1, tile.data(), kT, kT),
+            0);
+  EXPECT_EQ(ReduceChildTile(2, 1, 0, 0, 1, parent.data()), 0);
+  // A folder that cannot be made.
+  EXPECT_EQ(CreateFolderPath(path + "/below-a-file"), -1);
+}
+
+}  // namespace
