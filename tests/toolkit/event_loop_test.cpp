@@ -381,3 +381,53 @@ TEST(SelectionPopupEdge, ACycleWithoutChoicesGivesMinusOne) {
 }
 
 }  // namespace
+
+namespace {
+
+class PopupLayout : public EventLoop {};
+
+TEST_F(PopupLayout, SevenChoicesAroundTheMiddleRowAndPlacementAtTheEdges) {
+  const int w = 100, h = 24, n = 7;
+  // Frame k of the plain rows is grey 10 k, the current-row frames grey 200 + k.
+  std::vector<uint8_t> plain(size_t(w) * h * n * 3), current(size_t(w) * h * n * 3);
+  for (int k = 0; k < n; k++) {
+    std::memset(&plain[size_t(k) * w * h * 3], 10 * k + 5, size_t(w) * h * 3);
+    std::memset(&current[size_t(k) * w * h * 3], 200 + k, size_t(w) * h * 3);
+  }
+  Gadget cycle{};
+  cycle.x = 350; cycle.y = 280; cycle.width = w; cycle.height = h;
+  cycle.gridRows() = n;
+  cycle.currentChoice() = 2;
+  cycle.imgSelNormal = plain.data();
+  cycle.imgSelPressed = current.data();
+  int W = w + 68, H = 11 * h + 106;
+  int left = 350 + w / 2 - W / 2, top = 280 + h / 2 - H / 2, listTop = top + 45;
+  WsScriptClick(ws, left + w - 43 + 10, top + H - 40 + 5);  // Cancel
+  int before = WsScriptState(ws).ticksServed;
+  EXPECT_EQ(SelectionPopup(&cycle, kW, kH), -1);
+  EXPECT_LT(WsScriptState(ws).ticksServed - before, 5);
+  auto row = [&](int k) { return Pixel(left + 18 + 50, listTop + 4 + k * h + 12); };
+  uint32_t fill = Rgb3(SkinTrackFillPixel);
+  for (int k : {0, 1, 2, 10}) EXPECT_EQ(row(k), fill) << "row " << k;
+  for (int k = 3; k <= 9; k++) {
+    int choice = k - 3;
+    uint32_t g = k == 5 ? uint32_t(200 + choice) : uint32_t(10 * choice + 5);
+    EXPECT_EQ(row(k), g << 16 | g << 8 | g) << "row " << k;
+  }
+  // Near the bottom-right corner the pop-up moves in; near the top-left it starts at 0.
+  cycle.x = 780; cycle.y = 590;
+  int ticks = WsScriptState(ws).ticksServed;
+  WsScriptClick(ws, kW - W + w - 43 + 10, kH - H + H - 40 + 5);
+  EXPECT_EQ(SelectionPopup(&cycle, kW, kH), -1);
+  EXPECT_LT(WsScriptState(ws).ticksServed - ticks, 5) << "ended by the Cancel click, not by idling";
+  EXPECT_EQ(Pixel(kW - W + 18 + 50, kH - H + 45 + 4 + 12), fill);
+  cycle.x = 0; cycle.y = 0;
+  // Ok at once keeps the current choice; the arrows step within the list.
+  WsScriptClick(ws, w + 22 + 5, 45 + 11 * h - 10 + 5);  // down arrow: 3
+  WsScriptClick(ws, w - 137 + 10, H - 40 + 5);           // Ok
+  ticks = WsScriptState(ws).ticksServed;
+  EXPECT_EQ(SelectionPopup(&cycle, kW, kH), 3);
+  EXPECT_LT(WsScriptState(ws).ticksServed - ticks, 5);
+}
+
+}  // namespace

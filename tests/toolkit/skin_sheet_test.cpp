@@ -143,6 +143,23 @@ TEST(SkinSheetLoader, GeneratedSheetsHoldTheTrapsRight) {
     EXPECT_EQ(hole[0], GroupFrameColor[0]);
   }
   ASSERT_EQ(LoadSkinSheetFrom(SkinSheetPath()), 0);
+  // The orange sheet itself, for a look.
+  std::u16string path = ToUtf16(SkinSheetPath());
+  std::memcpy(SkinPathBuffer, path.c_str(), (path.size() + 1) * sizeof(char16_t));
+  SkinImage* img = LoadImageBgra();
+  ASSERT_NE(img, nullptr);
+  std::vector<uint8_t> rgba(size_t(img->width) * img->height * 4);
+  for (size_t i = 0; i < size_t(img->width) * img->height; i++) {
+    const uint8_t* p = img->pixels + i * 4;
+    // Transparent pixels over magenta so the alpha shows.
+    int a = p[3];
+    rgba[i * 4] = uint8_t((p[2] * a + 255 * (255 - a)) / 255);
+    rgba[i * 4 + 1] = uint8_t((p[1] * a) / 255);
+    rgba[i * 4 + 2] = uint8_t((p[0] * a + 255 * (255 - a)) / 255);
+    rgba[i * 4 + 3] = 255;
+  }
+  SaveTestPng("toolkit_skin_sheet", rgba.data(), img->width, img->height);
+  FreeSkinImage(img);
 }
 
 }  // namespace
