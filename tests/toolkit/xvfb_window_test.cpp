@@ -9,6 +9,7 @@
 #include <X11/keysym.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -58,21 +59,31 @@ class XvfbTest : public ::testing::Test {
     std::string xvfb = FindXvfb();
     if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
     if (!xtest.Load()) GTEST_SKIP() << "libXtst is not installed";
-    for (int n = 93; n < 160 && display.empty(); n++) {
-      std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-      std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (Exists(lock) || Exists(sock)) continue;
-      std::string disp = ":" + std::to_string(n);
-      const char* argv[] = {xvfb.c_str(), disp.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr};
-      posix_spawn_file_actions_t fa;
-      posix_spawn_file_actions_init(&fa);
-      posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-      if (posix_spawn(&server, argv[0], &fa, nullptr, const_cast<char**>(argv), environ) != 0) continue;
-      posix_spawn_file_actions_destroy(&fa);
-      for (int i = 0; i < 100 && !Exists(sock); i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      if (Exists(sock)) display = disp;
-      else { kill(server, SIGTERM); waitpid(server, nullptr, 0); server = 0; }
+    // Xvfb picks a free display itself and tells us its number, so tests
+    // running side by side never share (or kill) a server.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const char* argv[] = {xvfb.c_str(), "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
+    int spawned = posix_spawn(&server, argv[0], &fa, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    if (spawned != 0) server = 0;
+    std::string number;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (server && std::chrono::steady_clock::now() < until) {
+      pollfd pfd{fds[0], POLLIN, 0};
+      if (poll(&pfd, 1, 100) <= 0) continue;
+      char c;
+      if (read(fds[0], &c, 1) != 1) break;
+      if (c == '\n') { display = ":" + number; break; }
+      number.push_back(c);
     }
+    close(fds[0]);
+    if (display.empty() && server) { kill(server, SIGTERM); waitpid(server, nullptr, 0); server = 0; }
     if (display.empty()) GTEST_SKIP() << "could not start Xvfb";
     setenv("DISPLAY", display.c_str(), 1);
     WsUseBackend(WsX11Backend());
