@@ -181,8 +181,11 @@ bool GlyphAdvance(ToolkitFont* font, uint32_t c, int& adv) {
   delete[] bmp;
   adv = m.cellIncX - m.originX;
   if (c < 1024) {
-    font->advance[c] = int16_t(adv);
-    __atomic_store_n(&font->measured[c], uint8_t(1), __ATOMIC_RELEASE);
+    std::lock_guard<std::mutex> lock(FontMutex);
+    if (!font->measured[c]) {
+      font->advance[c] = int16_t(adv);
+      __atomic_store_n(&font->measured[c], uint8_t(1), __ATOMIC_RELEASE);
+    }
   }
   return true;
 }

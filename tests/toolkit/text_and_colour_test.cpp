@@ -1,6 +1,7 @@
 // Fonts, text wrapping and the colour requester's conversions.
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #include "platform/platform.h"
 
@@ -143,6 +144,41 @@ TEST(ColourConversions, HsvToRgbTable) {
         EXPECT_NEAR(ColorState.green, g, 3);
         EXPECT_NEAR(ColorState.blue, b, 3);
       }
+}
+
+}  // namespace
+
+namespace {
+
+// The main and the start-screen thread draw with the same fonts: both fill
+// the cache at once and still get the same pictures as one thread alone.
+TEST(FontCache, TwoThreadsFillingTheCacheDrawTheSame) {
+  ToolkitLogFont lf{};
+  lf.height = -11;
+  lf.weight = 700;
+  std::memcpy(lf.faceName, u"Tahoma", 7 * sizeof(char16_t));
+  std::u16string all;
+  for (char16_t c = 32; c < 1024; c++) all.push_back(c);
+  all += u"\u20AC\u2013";
+  auto render = [&](ToolkitFont* f, std::vector<uint8_t>& pic) {
+    pic.assign(size_t(4096) * 16 * 3, 0);
+    for (size_t i = 0; i < all.size(); i += 64) {
+      std::u16string part = all.substr(i, 64);
+      DrawTextIntoImage(pic.data(), 4096, 16, part.c_str(), f, 0, 0);
+    }
+  };
+  ToolkitFont shared, alone;
+  CreateToolkitFont(&shared, &lf);
+  CreateToolkitFont(&alone, &lf);
+  std::vector<uint8_t> a, b, reference;
+  std::thread t1([&] { render(&shared, a); });
+  std::thread t2([&] { render(&shared, b); });
+  t1.join();
+  t2.join();
+  render(&alone, reference);
+  EXPECT_TRUE(a == reference);
+  EXPECT_TRUE(b == reference);
+  for (int c = 32; c < 1024; c++) EXPECT_EQ(shared.advance[c], alone.advance[c]) << c;
 }
 
 }  // namespace
