@@ -4,6 +4,7 @@
 // fails here.
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -122,7 +123,16 @@ Outcome RenderAllClasses(const std::string& data, Centre centre, const std::stri
     // the rest of it.
     if (c != 0 && c != 2 && c != 83 && c != 119) {
       std::vector<uint8_t> tinted = rgba;
-      PostProcessLayer(tinted.data(), kSize, kSize, MapStyle, c);
+      if (IsTintedLayerClass(c)) {
+        // The mask colour becomes the class colour with its alpha.
+        uint32_t color = LayerClassColorOf(MapStyle, c);
+        for (size_t i = 0; i < tinted.size(); i += 4) {
+          unsigned cover = std::max(tinted[i], tinted[i + 1]);
+          tinted[i] = uint8_t(color >> 16), tinted[i + 1] = uint8_t(color >> 8);
+          tinted[i + 2] = uint8_t(color);
+          tinted[i + 3] = uint8_t((color >> 24) * cover / 255);
+        }
+      }
       BlendOver(map, tinted);
     }
     int tx = (c % cols) * tile, ty = (c / cols) * tile;
