@@ -157,7 +157,8 @@ TEST(TextTracks, HostileInputNeverOverreads) {
   // bytes and a dangling sentence name.
   std::string junk(20000, '9');
   junk += ",\r\n,,,,,,,,,,,,\r\n";
-  junk += std::string("\0\x01\xff$GPRMC,", 12);
+  static const char kBinary[] = "\0\x01\xff$GPRMC,";
+  junk += std::string(kBinary, sizeof kBinary - 1);
   for (const char* name : {"j.log", "j.txt", "j.trk", "j.tk", "j.ovl", "j.g7t"}) {
     const ImportResult r = ImportText(name, junk);
     EXPECT_EQ(r.result, 0) << name;
