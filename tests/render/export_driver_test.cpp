@@ -323,8 +323,25 @@ TEST_F(ExportDriverTest, BadTargetsStopBeforeRendering) {
   EXPECT_EQ(Log.estimates, 0);
   EXPECT_TRUE(Exists(Log.resumePath));
   EXPECT_EQ(MapStyle.imageWidth, 800);
-  // A tile size that does not divide the piece is refused.
+  // A name longer than 30 characters asks (Yes: choose again); the second
+  // choice lies below a plain file, so its folder cannot be made.
   MbtilesUpdateMode = 0;
+  Messages = 0;
+  f = std::fopen((folder_ + "afile").c_str(), "wb");
+  std::fclose(f);
+  static std::vector<std::string> choices;
+  choices = {folder_ + "A_name_of_thirty_one_characters.mbtiles", folder_ + "afile/Short.mbtiles"};
+  ChooseFileSeam = [](int, char16_t* path, const char16_t*, int) {
+    if (choices.empty()) return 0;
+    U16Copy(path, kPathUnits, ToUtf16(choices.front()));
+    choices.erase(choices.begin());
+    return 1;
+  };
+  ExportMap();
+  EXPECT_TRUE(choices.empty());
+  EXPECT_EQ(Messages, 2);
+  EXPECT_EQ(Log.estimates, 0);
+  // A tile size that does not divide the piece is refused.
   Messages = 0;
   MapStyle.tileSize = 0;
   ExportMap();
