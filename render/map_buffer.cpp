@@ -8,6 +8,7 @@
 #include "core/core.h"
 #include "core/ui_seams.h"
 #include "render/render.h"
+#include "stylewriter/stylewriter.h"
 
 uint8_t* MapImage = nullptr;
 PieceViewSaved PieceExportSaved = {};
@@ -87,6 +88,20 @@ void EnterPieceView() {
     s.areaSouth = MercatorYToLatitude(yNorth + SelectedPieceRow * dy + dy);
   }
 }
+
+int RenderPresetMap(int previewNumber, const uint8_t** rgba) {
+  *rgba = nullptr;
+  if (AllocateMapBuffer() != 0) return -1;
+  const int savedViewMode = ViewMode;
+  RenderCancelled = 0;
+  ViewMode = 1;
+  RenderMap(1, 1, previewNumber);
+  ViewMode = savedViewMode;
+  *rgba = MapImage;
+  return MapImage ? 0 : -1;
+}
+
+void ReleasePresetMap() { FreeMapBuffer(); }
 
 void LeavePieceView() {
   MapStyleRecord& s = MapStyle;

@@ -189,6 +189,10 @@ void FreeMapBuffer();
 int PieceSizeOfIndex();
 void EnterPieceView();
 void LeavePieceView();
+// A preset preview through the render workers (the core's RenderPresetMapSeam
+// and ReleasePresetMapSeam, installed by StartRenderWorkers).
+int RenderPresetMap(int previewNumber, const uint8_t** rgba);
+void ReleasePresetMap();
 
 // ---- Single-layer render and editor compositing ----------------------------------
 extern uint8_t* LayerImages[123];

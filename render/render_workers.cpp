@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/core.h"
+#include "core/ui_seams.h"
 #include "platform/map_library.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -250,6 +251,9 @@ void SendWorkerRequest(RenderWorker* worker, uint32_t request) {
 void StartRenderWorkers() {
   if (WorkersStarted) return;
   WorkersStarted = true;
+  // The core renders preset previews through the workers from now on.
+  RenderPresetMapSeam = RenderPresetMap;
+  ReleasePresetMapSeam = ReleasePresetMap;
   for (int i = 0; i < kRenderWorkerCount; ++i) {
     RenderWorker* worker = new RenderWorker;
     worker->index = i;
