@@ -195,6 +195,9 @@ void ExportMap() {
   const bool resumable = FillResumeTexts();
   const bool mbtiles = mode == 2 && AppSettings.tilesAsMbtiles == 1;
   const bool resuming = MbtilesUpdateMode == 1;
+  // A new export supersedes an interrupted one of this project: its resume
+  // file must not send the next start back to the old output.
+  if (!resuming) DeleteExportResumeFile();
 
   // Step 2: the MBTiles output, before anything is rendered.
   if (mbtiles) {
@@ -262,8 +265,15 @@ void ExportMap() {
       return (x + k - 1) - ((x + k - 1) % k);
     };
     const int D = roundUp(int(std::trunc(l)) - t, e), F = roundUp(int(std::trunc(f)) - u, d);
-    const int C = D / e, R = F / d, N = R * C;
-    int J0 = 0, J = 0;
+    const int C = D / e, R = F / d;
+    const long long N = (long long)R * C;
+    long long J0 = 0, J = 0;
+    // The lower levels see the whole grid as one picture of C x P by R x P
+    // pixels: an area beyond that cannot be exported at this level.
+    if ((long long)C * P > 0x7FFFFFFF || (long long)R * P > 0x7FFFFFFF) {
+      ShowMessageSeam(GetUiText(13), 10);
+      failed = true;
+    }
     std::vector<std::string> pieceFiles;
     char text[160], elapsedText[32], totalText[32], remainingText[32];
 
@@ -278,7 +288,7 @@ void ExportMap() {
       }
     };
     bool stop = false;
-    for (int I = 0; I < F && !stop; I += d) {
+    for (int I = 0; I < F && !stop && !failed; I += d) {
       rowEdges(I);
       for (int M = 0; M < D; M += e) {
         if (geographic) {
@@ -351,7 +361,7 @@ void ExportMap() {
         }
         ExportResume.pieceColumn = M;
         ExportResume.pieceRow = I;
-        ExportResume.piecesDone = J;
+        ExportResume.piecesDone = int32_t(std::min<long long>(J, 0x7FFFFFFF));
         if (r == 1 && resumable) SaveExportResumeFile();
       }
     }
@@ -422,7 +432,6 @@ void ExportMap() {
     CloseDualProgressSeam();
   }
   if (MapImage && RenderCancelled == 0 && !failed) DeleteExportResumeFile();
-  (void)resuming;
 
   // Step 13: the area and size of the map as they were.
   s.areaWest = west;
