@@ -140,6 +140,17 @@ TEST_F(RenderMapTest, WorkerRendersOneClassOrAnswersEmpty) {
   EXPECT_EQ(worker->empty.load(), 1);
   worker->bufferWidth = 256;
 
+  // Reliefs built from elevation tiles, and the ocean class from a worker,
+  // are answered as empty.
+  worker->style.backgroundMode = 1;
+  worker->style.showRelief = 1;
+  worker->style.oceanStyle = 0;
+  for (int c : {1, 79, 83}) {
+    EXPECT_EQ(worker->RenderLayer(c), 0);
+    EXPECT_EQ(worker->empty.load(), 1) << "class " << c;
+  }
+  worker->style = MapStyle;
+
   // No installed region under the area: empty, and no definition is written.
   std::remove(worker->mapPath.c_str());
   worker->style.areaWest = -40;  // mid-Atlantic: no europe data there
@@ -255,6 +266,24 @@ TEST_F(RenderMapTest, EditorPreviewKeepsEveryClassForRecompositing) {
     slot = nullptr;
   }
   EditorPreviewImage = nullptr;
+}
+
+TEST_F(RenderMapTest, AreaWithoutInstalledDataEndsAsWater) {
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  SetLiechtensteinMap(128, 128, 0);
+  MapStyle.areaWest = -40;  // mid-Atlantic: no region has data here
+  MapStyle.areaEast = -39;
+  MapStyle.areaNorth = 31;
+  MapStyle.areaSouth = 30;
+  std::vector<uint8_t> image = RenderLiveMap();
+  ASSERT_FALSE(image.empty());
+  EXPECT_EQ(NextLayerToComposite, 123);
+  EXPECT_EQ(RenderCancelled, 0);
+  const uint32_t water = MapStyle.waterColor;
+  for (size_t i = 0; i < image.size() / 4; ++i) {
+    ASSERT_EQ(image[i * 4 + 3], 255);
+    ASSERT_EQ(image[i * 4], (water >> 16) & 0xFF) << "pixel " << i;
+  }
 }
 
 TEST_F(RenderMapTest, SingleLayerRenderKeepsTheTintedClassInItsSlot) {
