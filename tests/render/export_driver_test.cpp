@@ -3,6 +3,7 @@
 // GDAL tools, and a Mercator tile export into MBTiles that is cancelled,
 // keeps its resume file and then resumes to the end. Pieces are 1024 pixels
 // with 256-pixel tiles to keep the renders small.
+#include <FreeImage.h>
 #include <gdal_priv.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -108,6 +109,49 @@ bool Contains(const std::vector<std::string>& texts, const std::string& start) {
   for (const std::string& t : texts)
     if (t.rfind(start, 0) == 0) return true;
   return false;
+}
+
+// The first tile of a level, decoded to R, G, B, A rows (empty when none).
+std::vector<uint8_t> FirstTileOfLevel(const std::string& path, int zoom, int* size) {
+  std::vector<uint8_t> out;
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db,
+                         "SELECT tile_data FROM tiles WHERE zoom_level = ? ORDER BY tile_column, "
+                         "tile_row LIMIT 1",
+                         -1, &stmt, nullptr) == SQLITE_OK) {
+    sqlite3_bind_int(stmt, 1, zoom);
+    if (sqlite3_step(stmt) == SQLITE_ROW) {
+      FIMEMORY* memory = FreeImage_OpenMemory(
+          static_cast<BYTE*>(const_cast<void*>(sqlite3_column_blob(stmt, 0))),
+          DWORD(sqlite3_column_bytes(stmt, 0)));
+      FIBITMAP* loaded =
+          FreeImage_LoadFromMemory(FreeImage_GetFileTypeFromMemory(memory, 0), memory, 0);
+      if (loaded) {
+        FIBITMAP* bitmap = FreeImage_ConvertTo32Bits(loaded);
+        const int n = int(FreeImage_GetWidth(bitmap));
+        *size = n;
+        out.resize(size_t(n) * n * 4);
+        for (int y = 0; y < n; ++y) {
+          const uint8_t* row = FreeImage_GetScanLine(bitmap, n - 1 - y);
+          for (int x = 0; x < n; ++x) {
+            uint8_t* o = &out[(size_t(y) * n + x) * 4];
+            o[0] = row[x * 4 + FI_RGBA_RED];
+            o[1] = row[x * 4 + FI_RGBA_GREEN];
+            o[2] = row[x * 4 + FI_RGBA_BLUE];
+            o[3] = row[x * 4 + FI_RGBA_ALPHA];
+          }
+        }
+        FreeImage_Unload(bitmap);
+        FreeImage_Unload(loaded);
+      }
+      FreeImage_CloseMemory(memory);
+    }
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return out;
 }
 
 std::string Query(const std::string& path, const char* sql) {
@@ -288,6 +332,17 @@ TEST_F(ExportDriverTest, MbtilesCancelledThenResumed) {
   EXPECT_EQ(Query(db, "SELECT max(tile_row) FROM tiles WHERE zoom_level = 14"),
             std::to_string(16384 - 1 - int(northRow)));
   EXPECT_EQ(Query(db, "SELECT count(*) FROM tiles WHERE zoom_level = 0"), "1");
+  // The blobs are PNG tiles of the map: mostly opaque at the top level.
+  for (int zoom : {14, 12}) {
+    int size = 0;
+    const std::vector<uint8_t> tile = FirstTileOfLevel(db, zoom, &size);
+    ASSERT_EQ(size, 256) << zoom;
+    size_t opaque = 0;
+    for (size_t i = 3; i < tile.size(); i += 4) opaque += tile[i] == 255;
+    if (zoom == 14) EXPECT_GT(opaque, size_t(256 * 200)) << zoom;
+    EXPECT_GT(opaque, 0u) << zoom;
+    SaveTestPng("export-mbtiles-" + std::to_string(zoom), tile.data(), 256, 256);
+  }
   ASSERT_TRUE(Exists(globe));
   std::ifstream in(globe, std::ios::binary);
   std::stringstream bytes;
