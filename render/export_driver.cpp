@@ -258,6 +258,13 @@ void ExportMap() {
       o = LatitudeToMercatorY(north) / h;
       f = LatitudeToMercatorY(south) / h;
     }
+    // A damaged area (not a number, far outside the world) has no grid.
+    for (double v : {m, l, o, f})
+      if (!std::isfinite(v) || std::fabs(v) > 1e9) failed = true;
+    if (failed) {
+      m = l = o = f = 0.0;
+      ShowMessageSeam(GetUiText(12), 10);
+    }
     const int t = int(std::trunc(m)), u = int(std::trunc(o));
     // At least one piece: an area inside one tile still gets its piece.
     auto roundUp = [](int x, int k) {
@@ -270,7 +277,7 @@ void ExportMap() {
     long long J0 = 0, J = 0;
     // The lower levels see the whole grid as one picture of C x P by R x P
     // pixels: an area beyond that cannot be exported at this level.
-    if ((long long)C * P > 0x7FFFFFFF || (long long)R * P > 0x7FFFFFFF) {
+    if (!failed && ((long long)C * P > 0x7FFFFFFF || (long long)R * P > 0x7FFFFFFF)) {
       ShowMessageSeam(GetUiText(13), 10);
       failed = true;
     }

@@ -396,6 +396,17 @@ TEST_F(ExportDriverTest, BadTargetsStopBeforeRendering) {
   EXPECT_TRUE(choices.empty());
   EXPECT_EQ(Messages, 2);
   EXPECT_EQ(Log.estimates, 0);
+  // A damaged area has no grid: said, nothing rendered, the area kept.
+  MapStyle.mapMode = 1;
+  MapStyle.areaWest = std::nan("");
+  Chosen = folder_ + "Nan.png";
+  ChooseFileSeam = ChooseFake;
+  Messages = 0;
+  ExportMap();
+  EXPECT_EQ(Messages, 1);
+  EXPECT_EQ(Log.estimates, 0);
+  EXPECT_TRUE(std::isnan(MapStyle.areaWest));
+  EXPECT_DOUBLE_EQ(MapStyle.areaEast, 10.94);
   // A tile size that does not divide the piece is refused.
   Messages = 0;
   MapStyle.tileSize = 0;
