@@ -23,7 +23,18 @@
 #include "stylewriter/stylewriter.h"
 #include "test_support.h"
 
+#if defined(__SANITIZE_THREAD__)
+#include <tbb/global_control.h>
+#endif
+
 namespace {
+
+#if defined(__SANITIZE_THREAD__)
+// oneTBB is not built for the thread sanitizer, which then cannot see its
+// own synchronisation: its loops run on the calling thread (the tile
+// thread), so that what it reports is ours.
+tbb::global_control gSerialLoops(tbb::global_control::max_allowed_parallelism, 1);
+#endif
 
 constexpr int kT = 256;
 constexpr int kSource = 1536;  // a 1024-pixel piece with a margin of one tile
