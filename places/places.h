@@ -111,6 +111,9 @@ void ClearTrackBlock();
 // Loads an XML track file into a TinyXML document: false when the file cannot
 // be opened, is too large, nests deeper than kMaxXmlDepth or does not parse.
 constexpr int kMaxXmlDepth = 2000;
+// TinyXML keeps the whole document in memory at several times its size:
+// XML tracks are limited further than text tracks.
+constexpr int64_t kMaxXmlTrackBytes = int64_t(128) << 20;
 bool LoadTrackDocument(const char16_t* path, TiXmlDocument& document);
 // Starts a pass: TrackPointCount 0, TrackSegmentCount `segments`.
 void BeginTrackPass(int32_t segments);

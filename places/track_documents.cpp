@@ -2,9 +2,11 @@
 // TinyXML parses nested elements recursively, so a document nested deeper
 // than any track file needs is refused before it is parsed: a hostile file
 // must not be able to exhaust the stack.
+#include <sys/stat.h>
 #include <tinyxml.h>
 
 #include <cstdlib>
+#include <new>
 #include <cstring>
 #include <vector>
 
@@ -66,10 +68,22 @@ int MaxNestingDepth(const char* p, const char* end) {
 bool LoadTrackDocument(const char16_t* path, TiXmlDocument& document) {
   std::FILE* f = OpenTrackFile(path);
   if (f == nullptr) return false;
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || st.st_size > kMaxXmlTrackBytes) {
+    std::fclose(f);
+    return false;
+  }
   std::vector<char> text;
   char buffer[65536];
   size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.insert(text.end(), buffer, buffer + n);
+  try {
+    text.reserve(size_t(st.st_size) + 1);
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+      text.insert(text.end(), buffer, buffer + n);
+  } catch (const std::bad_alloc&) {
+    std::fclose(f);
+    return false;
+  }
   const bool readError = std::ferror(f) != 0;
   std::fclose(f);
   if (readError) return false;
@@ -78,7 +92,12 @@ bool LoadTrackDocument(const char16_t* path, TiXmlDocument& document) {
   if (MaxNestingDepth(text.data(), text.data() + text.size()) > kMaxXmlDepth) return false;
   text.push_back('\0');
   document.Clear();
-  document.Parse(text.data(), nullptr, TIXML_DEFAULT_ENCODING);
+  try {
+    document.Parse(text.data(), nullptr, TIXML_DEFAULT_ENCODING);
+  } catch (const std::bad_alloc&) {
+    document.Clear();
+    return false;
+  }
   if (document.Error()) {
     document.Clear();
     return false;

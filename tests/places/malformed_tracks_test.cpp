@@ -62,16 +62,22 @@ TEST(MalformedTracks, DamagedBytes) {
   }
 }
 
-TEST(MalformedTracks, FilesFarBeyondTheLimitAreRefusedUnread) {
-  // A sparse file larger than the track size limit: refused before reading.
-  const std::string path = TrackScratch() + "huge.gpx";
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  ASSERT_EQ(std::fseek(f, long(kMaxTrackFileBytes), SEEK_SET), 0);
-  std::fputc('x', f);
-  std::fclose(f);
-  EXPECT_EQ(ImportPath(path).result, -1);
-  std::remove(path.c_str());
+TEST(MalformedTracks, FilesBeyondTheLimitsAreRefusedUnread) {
+  // Sparse files just over the size limits: refused before they are read.
+  const struct {
+    const char* name;
+    int64_t size;
+  } cases[] = {{"huge.gpx", kMaxXmlTrackBytes + 1}, {"huge.log", kMaxTrackFileBytes + 1}};
+  for (const auto& c : cases) {
+    const std::string path = TrackScratch() + c.name;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fseek(f, long(c.size - 1), SEEK_SET), 0);
+    std::fputc('x', f);
+    std::fclose(f);
+    EXPECT_EQ(ImportPath(path).result, -1) << c.name;
+    std::remove(path.c_str());
+  }
 }
 
 }  // namespace
