@@ -259,6 +259,30 @@ int BuildRegionChoices(std::u16string& text);
 // position.
 std::vector<int32_t> SortNameList(std::u16string& text, int count);
 
+// ---- GPS points of the search window -----------------------------------------------
+// Up to 200 named points whose bounds become the map area; they keep their
+// values from one opening of the window to the next.
+constexpr int kMaxGpsPoints = 200;
+constexpr int kGpsPointNameUnits = 200;
+extern char16_t GpsPointNames[kMaxGpsPoints][kGpsPointNameUnits];
+extern float GpsPointLongitudes[kMaxGpsPoints];
+extern float GpsPointLatitudes[kMaxGpsPoints];
+extern int32_t GpsPointCount;
+struct GpsBounds {
+  float west;
+  float east;
+  float north;
+  float south;
+};
+// Adds the selected place when there is a search word and a selected result,
+// else "GPS Point" at the coordinates typed in LongitudeText and LatitudeText.
+// -1 (nothing added) when the list is full.
+int AddGpsPoint(const PlaceSearchResult* selected);
+void DeleteGpsPoint(int index);  // later points move up; a bad index does nothing
+void DeleteAllGpsPoints();
+// Smallest and largest longitude and latitude of the points; all 0 without one.
+void ComputeGpsBounds(GpsBounds* bounds);
+
 // ---- Chosen place ---------------------------------------------------------------
 struct ChosenPlaceRecord {
   float latitude;

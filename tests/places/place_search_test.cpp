@@ -149,6 +149,41 @@ TEST_F(PlaceSearch, WithoutResultListNothingIsWritten) {
   EXPECT_TRUE(Search(u"").empty());
 }
 
+TEST_F(PlaceSearch, GpsPointsFromPlacesAndTypedCoordinates) {
+  DeleteAllGpsPoints();
+  GpsBounds bounds;
+  ComputeGpsBounds(&bounds);
+  EXPECT_EQ(bounds.west, 0.0f);
+  EXPECT_EQ(bounds.north, 0.0f);
+
+  // Found by an alternative name: the point keeps the main name.
+  ASSERT_EQ(Search(u"baviera").size(), 1u);
+  ASSERT_EQ(AddGpsPoint(&PlaceResults[0]), 0);
+  EXPECT_EQ(ToUtf8(GpsPointNames[0]), "München");
+  // Without a search word: the typed coordinates.
+  SearchText[0] = 0;
+  U16Copy(LongitudeText, kCoordinateTextUnits, u"W 8° 30.0000");
+  U16Copy(LatitudeText, kCoordinateTextUnits, u"-10.5");
+  ASSERT_EQ(AddGpsPoint(&PlaceResults[0]), 0);
+  EXPECT_EQ(ToUtf8(GpsPointNames[1]), "GPS Point");
+  ComputeGpsBounds(&bounds);
+  EXPECT_FLOAT_EQ(bounds.west, -8.5f);
+  EXPECT_FLOAT_EQ(bounds.east, 1.0f);
+  EXPECT_FLOAT_EQ(bounds.north, 2.0f);
+  EXPECT_FLOAT_EQ(bounds.south, -10.5f);
+
+  DeleteGpsPoint(0);
+  EXPECT_EQ(GpsPointCount, 1);
+  EXPECT_EQ(ToUtf8(GpsPointNames[0]), "GPS Point");
+  DeleteGpsPoint(5);
+  EXPECT_EQ(GpsPointCount, 1);
+  while (GpsPointCount < kMaxGpsPoints) ASSERT_EQ(AddGpsPoint(nullptr), 0);
+  EXPECT_EQ(AddGpsPoint(nullptr), -1);  // the 201st point is refused
+  EXPECT_EQ(GpsPointCount, kMaxGpsPoints);
+  DeleteAllGpsPoints();
+  EXPECT_EQ(GpsPointCount, 0);
+}
+
 TEST(SortNameList, FirstStaysAndKeysFoldUmlautsCaseAndAccents) {
   std::u16string text = u"All|Österreich|Deutschland|ägypten|Zypern|Éire|deutschland";
   const std::vector<int32_t> order = SortNameList(text, 7);
