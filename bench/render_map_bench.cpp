@@ -85,6 +85,10 @@ void BM_RenderMap(benchmark::State& state) {
     state.SkipWithError("no memory for the map");
     return;
   }
+  // One render first: the workers' buffers of this size and the library's
+  // caches are made once per size, not per render.
+  RenderCancelled = 0;
+  RenderMap(0, 0, 0);
   double composite = 0.0;
   for (auto _ : state) {
     RenderCancelled = 0;
