@@ -286,6 +286,23 @@ TEST_F(RenderMapTest, AreaWithoutInstalledDataEndsAsWater) {
   }
 }
 
+TEST_F(RenderMapTest, RasterBackgroundWithoutItsDatabaseStillRenders) {
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  // The background database is missing: class 0 is left out (it never goes
+  // to a worker), the land-use classes are mixed with the saved background.
+  SetLiechtensteinMap(256, 256, 0);
+  MapStyle.backgroundMode = 3;
+  std::vector<uint8_t> image = RenderLiveMap();
+  ASSERT_FALSE(image.empty());
+  EXPECT_EQ(NextLayerToComposite, 123);
+  EXPECT_EQ(BackgroundRgb, nullptr) << "freed at the end of the render";
+  EXPECT_EQ(BackgroundTilesDb, nullptr) << "closed at the end of the render";
+  size_t opaque = 0;
+  for (size_t i = 0; i < image.size() / 4; ++i) opaque += image[i * 4 + 3] == 255;
+  EXPECT_EQ(opaque, image.size() / 4);
+  EXPECT_FALSE(PathExists(DatabaseFolder + "bluemarble/classicsat_wgs84.mbtiles"));
+}
+
 TEST_F(RenderMapTest, SingleLayerRenderKeepsTheTintedClassInItsSlot) {
   TV_REQUIRE_RENDER_ENVIRONMENT();
   SetLiechtensteinMap(256, 256, 0);
