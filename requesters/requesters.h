@@ -1,0 +1,151 @@
+// Map style requesters: the "Map display" window and the small modal boxes it
+// opens (relief, border lines, ...). Each one is drawn over the dimmed main
+// window, edits the live map style record in place while it is open and puts
+// back what it copied at entry when the user cancels.
+//
+// Results of every requester: 0 Ok, 1 Cancel, -1 quitting or no gadget list.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "core/map_style_record.h"
+
+struct GadgetList;
+struct GadgetEvent;
+
+// ---- Requester entry points -------------------------------------------------
+int MapDisplayRequester(MapStyleRecord* record, int ignored, int areaWidth, int areaHeight);
+// `reliefPair` points at reliefDirection; only the intensity after it is edited.
+int ReliefRequester(int32_t* reliefPair, int ignored, int areaWidth, int areaHeight);
+int LineSettingsRequester(BorderLineStyle* style, int ignored, int areaWidth, int areaHeight,
+                          int titleTextId);
+
+// Points the main window's seam at MapDisplayRequester (start-up calls it once).
+void InstallMapStyleRequesters();
+
+// ---- The common requester frame ----------------------------------------------
+// State of one open requester. Every requester owns one of these as a
+// module-level record, so a nested requester never touches the state of the
+// one below it; the wheel callbacks find their requester by its gadget list.
+constexpr int kFrameMaxNumberRows = 16;
+constexpr int kFrameMaxBindings = 64;
+constexpr int kFrameMaxLabels = 64;
+constexpr int kFrameMaxGroups = 8;
+constexpr int kFrameMaxImages = 80;
+constexpr int kFrameTextUnits = 16;
+
+enum FrameFont { FrameFontLarge = 0, FrameFontGui = 1, FrameFontGrey = 2 };
+enum FrameNumberFormat { FrameFormatInt = 0, FrameFormatDegrees = 1, FrameFormatTenths = 2 };
+enum FrameBindingKind { BindSwitch = 0, BindChoice = 1, BindColor = 2 };
+enum FrameImageKind {
+  FrameImageText = 0,      // MakeTextButtonImages, freed with FreeButtonImages
+  FrameImageColor = 1,     // text button with a colour swatch
+  FrameImageChoice = 2,    // MakeCycleImages from a "|" text
+  FrameImageNumbered = 3,  // MakeNumberedCycleImages ("1." to "7.")
+  FrameImageSwitch = 4,    // MakeOnOffSwitchImages
+  FrameImageIcon = 5,      // MakeIconButtonImages with the settings icon (static, not freed)
+  FrameImageSample = 6     // MakeColorSampleButtonImages (map display list only)
+};
+
+struct FrameNumberRow {
+  int wheelId;  // step-down wheelId + 1, step-up wheelId + 2
+  int fieldId;
+  int minValue, maxValue;
+  void* field;
+  int fieldBytes;  // 1, 2 or 4
+  int format;      // FrameNumberFormat
+  char16_t text[kFrameTextUnits];
+};
+
+struct FrameBinding {
+  int id;
+  int kind;  // FrameBindingKind
+  void* field;
+  int fieldBytes;
+  int offset;  // choice: field = choice + offset
+  int governed[4];  // disabled while the switch is off; 0 ends
+};
+
+struct FrameLabel {
+  int id;
+  const char16_t* text;
+  int font;
+};
+
+struct FrameImage {
+  int id;
+  int kind;
+  const char16_t* text;
+  int count;
+  int icon;  // small skin icon of sample buttons
+};
+
+struct RequesterFrame {
+  int left, top, width, height;
+  GadgetList* list;
+  int barTop;  // button bar, from the box origin
+  int groupCount;
+  int groups[kFrameMaxGroups][2];  // y, height
+  int rowCount;
+  FrameNumberRow rows[kFrameMaxNumberRows];
+  int bindingCount;
+  FrameBinding bindings[kFrameMaxBindings];
+  int labelCount;
+  FrameLabel labels[kFrameMaxLabels];
+  int imageCount;
+  FrameImage images[kFrameMaxImages];
+  // Entry copy for Cancel.
+  void* edited;
+  size_t editedBytes;
+  uint8_t entryCopy[sizeof(MapStyleRecord)];
+};
+
+// Requester-specific work after the common handling of an event: returns the
+// decided result (0, 1) or -2 to go on.
+using FrameEventHandler = int (*)(RequesterFrame& frame, int id, int eventKind);
+
+// Steps 1 to 4 of every requester: backdrop, entry copy, origin, gadget list.
+// 0, or -1 after the error box (backdrop already restored).
+int BeginRequester(RequesterFrame& frame, int width, int height, int capacity, int areaWidth,
+                   int areaHeight, void* edited, size_t editedBytes);
+// Gadget builders; positions are offsets from the box origin.
+void FrameOkCancel(RequesterFrame& frame, int barTop);
+void FrameGroup(RequesterFrame& frame, int y, int height);
+void FrameTitle(RequesterFrame& frame, const char16_t* text);
+void FrameHeading(RequesterFrame& frame, int id, int y, int width, const char16_t* text);
+void FrameRowLabel(RequesterFrame& frame, int id, int y, int width, const char16_t* text);
+void FrameSwitch(RequesterFrame& frame, int id, int x, int y, int width, void* field, int bytes);
+void FrameGovern(RequesterFrame& frame, int switchId, int governedId);
+void FrameChoice(RequesterFrame& frame, int id, int x, int y, int width, const char16_t* choices,
+                 int count, void* field, int bytes, int offset);
+void FrameNumberedChoice(RequesterFrame& frame, int id, int x, int y, int width, void* field,
+                         int bytes);
+void FrameNumber(RequesterFrame& frame, int wheelId, int fieldId, int x, int y, int fieldWidth,
+                 int minValue, int maxValue, void* field, int bytes, int format);
+void FrameColorButton(RequesterFrame& frame, int id, int x, int y, int width,
+                      const char16_t* caption, uint32_t* field);
+void FrameTextButton(RequesterFrame& frame, int id, int x, int y, int width,
+                     const char16_t* text);
+void FrameIconButton(RequesterFrame& frame, int id, int x, int y);
+void FrameSampleButton(RequesterFrame& frame, int id, int x, int y, int width,
+                       const char16_t* text, int icon);
+// Steps 5 to 9: labels appended, gadgets shown, images made, box drawn.
+void ShowRequester(RequesterFrame& frame);
+// Step 10: the event loop. Returns 0, 1 or -1.
+int RunRequesterLoop(RequesterFrame& frame, FrameEventHandler handler);
+// Steps 11 and 12.
+void EndRequester(RequesterFrame& frame);
+
+// Called once a requester has drawn itself, before its event loop (tests
+// take pictures and read the gadget list here). Null by default.
+extern void (*RequesterDrawnHook)(RequesterFrame& frame);
+
+// Helpers the requesters share.
+void RedrawFrameGadget(RequesterFrame& frame, int id);
+void ApplyGovernedState(RequesterFrame& frame, int switchId, int redraw);
+int ReadTypedInteger(const char16_t* text);
+int FrameFieldValue(const void* field, int bytes);
+void SetFrameFieldValue(void* field, int bytes, int value);
+// Prints a number row's value into its text buffer (localised format).
+void FormatFrameNumber(const FrameNumberRow& row, int value);
+FrameNumberRow* FindNumberRow(RequesterFrame& frame, int wheelId);
