@@ -74,7 +74,8 @@ int ReadTypedTenths(const char16_t* text) {
   if (!std::isfinite(v)) return 0;
   if (v > 1e6) v = 1e6;
   if (v < -1e6) v = -1e6;
-  return int(std::lround(v * 10.0));
+  // The small bias keeps 0.3 typed from becoming 2 through binary rounding.
+  return int((v + 0.0001) * 10.0);
 }
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
@@ -152,7 +153,8 @@ FrameNumberRow* FindNumberRow(RequesterFrame& frame, int wheelId) {
 void RedrawFrameGadget(RequesterFrame& frame, int id) {
   int index = FindGadget(frame.list, id);
   if (index < 0) return;
-  if (frame.list->gadgets[index].type == GadgetTextField) EraseGadget(MainWindow, frame.list, index);
+  // Erased first: a masked or washed-out picture would blend over its old self.
+  EraseGadget(MainWindow, frame.list, index);
   DrawGadget(MainWindow, frame.list, index);
 }
 
@@ -160,7 +162,7 @@ void ApplyGovernedState(RequesterFrame& frame, int switchId, int redraw) {
   FrameBinding* b = FindBinding(frame, switchId);
   if (!b || b->kind != BindSwitch) return;
   int on = GetGadgetSelected(frame.list, switchId);
-  for (int k = 0; k < 4 && b->governed[k]; k++) {
+  for (int k = 0; k < kFrameMaxGoverned && b->governed[k]; k++) {
     SetGadgetDisabled(frame.list, b->governed[k], on ? 0 : 1);
     if (redraw) RedrawFrameGadget(frame, b->governed[k]);
   }
@@ -206,14 +208,18 @@ void FrameGroup(RequesterFrame& f, int y, int height) {
 static void PushLabel(RequesterFrame& f, int id, int x, int y, int w, int h, uint32_t align,
                       const char16_t* text, int font) {
   if (f.labelCount >= kFrameMaxLabels) return;
-  // Labels are appended after the controls (ShowRequester); keep the geometry.
+  // Requesters add their labels after their controls, so the list keeps the
+  // order buttons, controls, labels.
   FrameLabel& l = f.labels[f.labelCount++];
   l.id = id;
   l.text = text;
   l.font = font;
-  // The geometry rides in the images table's spare fields would be obscure;
-  // append a hidden label now at the end of the controls instead.
   AddLabel(f.list, f.left + x, f.top + y, w, h, align, id);
+}
+
+void FrameLabelAt(RequesterFrame& f, int id, int x, int y, int width, int height, uint32_t align,
+                  const char16_t* text, int font) {
+  PushLabel(f, id, x, y, width, height, align, text, font);
 }
 
 void FrameTitle(RequesterFrame& f, const char16_t* text) {
@@ -230,14 +236,40 @@ void FrameRowLabel(RequesterFrame& f, int id, int y, int width, const char16_t* 
 
 void FrameSwitch(RequesterFrame& f, int id, int x, int y, int width, void* field, int bytes) {
   AddToggleButton(f.list, f.left + x, f.top + y, width, 24, id, FrameFieldValue(field, bytes) ? 1 : 0, nullptr);
-  if (f.bindingCount < kFrameMaxBindings) f.bindings[f.bindingCount++] = FrameBinding{id, BindSwitch, field, bytes, 0, {0, 0, 0, 0}};
+  if (f.bindingCount < kFrameMaxBindings) f.bindings[f.bindingCount++] = FrameBinding{id, BindSwitch, field, bytes, 0, {}};
   AddImageJob(f, id, FrameImageSwitch, nullptr, 0, 0);
+}
+
+void FrameSwitchState(RequesterFrame& f, int id, int x, int y, int width, int selected) {
+  AddToggleButton(f.list, f.left + x, f.top + y, width, 24, id, selected ? 1 : 0, nullptr);
+  AddImageJob(f, id, FrameImageSwitch, nullptr, 0, 0);
+}
+
+void FrameChoiceState(RequesterFrame& f, int id, int x, int y, int width, const char16_t* choices, int count,
+                      int current) {
+  AddCycle(f.list, f.left + x, f.top + y, width, id, Clamp(current, 0, count - 1), count, nullptr);
+  AddImageJob(f, id, FrameImageChoice, choices, count, 0);
+}
+
+void SetFrameGadgetsEnabled(RequesterFrame& f, const int* ids, int count, int enabled) {
+  for (int i = 0; i < count; i++) {
+    SetGadgetDisabled(f.list, ids[i], enabled ? 0 : 1);
+    RedrawFrameGadget(f, ids[i]);
+  }
+}
+
+int EffectSizeLimit() {
+#if TV_EDITION == 2
+  return 500;
+#else
+  return 50;
+#endif
 }
 
 void FrameGovern(RequesterFrame& f, int switchId, int governedId) {
   FrameBinding* b = FindBinding(f, switchId);
   if (!b) return;
-  for (int k = 0; k < 4; k++)
+  for (int k = 0; k < kFrameMaxGoverned; k++)
     if (!b->governed[k]) { b->governed[k] = governedId; return; }
 }
 
@@ -246,14 +278,14 @@ void FrameChoice(RequesterFrame& f, int id, int x, int y, int width, const char1
   // A stored value outside the choices (a damaged file) shows the nearest one.
   int current = Clamp(FrameFieldValue(field, bytes) - offset, 0, count - 1);
   AddCycle(f.list, f.left + x, f.top + y, width, id, current, count, nullptr);
-  if (f.bindingCount < kFrameMaxBindings) f.bindings[f.bindingCount++] = FrameBinding{id, BindChoice, field, bytes, offset, {0, 0, 0, 0}};
+  if (f.bindingCount < kFrameMaxBindings) f.bindings[f.bindingCount++] = FrameBinding{id, BindChoice, field, bytes, offset, {}};
   AddImageJob(f, id, FrameImageChoice, choices, count, 0);
 }
 
 void FrameNumberedChoice(RequesterFrame& f, int id, int x, int y, int width, void* field, int bytes) {
   int current = Clamp(FrameFieldValue(field, bytes), 0, 6);
   AddCycle(f.list, f.left + x, f.top + y, width, id, current, 7, nullptr);
-  if (f.bindingCount < kFrameMaxBindings) f.bindings[f.bindingCount++] = FrameBinding{id, BindChoice, field, bytes, 0, {0, 0, 0, 0}};
+  if (f.bindingCount < kFrameMaxBindings) f.bindings[f.bindingCount++] = FrameBinding{id, BindChoice, field, bytes, 0, {}};
   AddImageJob(f, id, FrameImageNumbered, nullptr, 7, 0);
 }
 
@@ -283,7 +315,7 @@ void FrameNumber(RequesterFrame& f, int wheelId, int fieldId, int x, int y, int 
 
 void FrameColorButton(RequesterFrame& f, int id, int x, int y, int width, const char16_t* caption, uint32_t* field) {
   AddImageButton(f.list, f.left + x, f.top + y, width, 24, id, nullptr, nullptr, nullptr, nullptr);
-  if (f.bindingCount < kFrameMaxBindings) f.bindings[f.bindingCount++] = FrameBinding{id, BindColor, field, 4, 0, {0, 0, 0, 0}};
+  if (f.bindingCount < kFrameMaxBindings) f.bindings[f.bindingCount++] = FrameBinding{id, BindColor, field, 4, 0, {}};
   AddImageJob(f, id, FrameImageColor, caption, 0, 0);
 }
 

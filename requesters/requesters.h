@@ -19,6 +19,18 @@ int MapDisplayRequester(MapStyleRecord* record, int ignored, int areaWidth, int 
 int ReliefRequester(int32_t* reliefPair, int ignored, int areaWidth, int areaHeight);
 int LineSettingsRequester(BorderLineStyle* style, int ignored, int areaWidth, int areaHeight,
                           int titleTextId);
+int TrafficRoutesRequester(MapStyleRecord* record, int ignored, int areaWidth, int areaHeight);
+int RoadLineStyleRequester(RoadLineStyle* style, int ignored, int areaWidth, int areaHeight,
+                           int titleTextId);
+// `dashStyleField` points at PathLineStyle.dashStyle: the display switch
+// before it belongs to the traffic routes requester and is never touched.
+int LineStyleRequester(int32_t* dashStyleField, int ignored, int areaWidth, int areaHeight,
+                       int titleTextId);
+// Options bit 2 (value 4) adds the pattern and deform section.
+int EffectSettingsRequester(EffectSettings* effect, int options, int areaWidth, int areaHeight,
+                            int titleTextId);
+int TrackLineRequester(TrackLineStyle* style, int ignored, int areaWidth, int areaHeight,
+                       int titleTextId);
 
 // Points the main window's seam at MapDisplayRequester (start-up calls it once).
 void InstallMapStyleRequesters();
@@ -33,6 +45,7 @@ constexpr int kFrameMaxLabels = 64;
 constexpr int kFrameMaxGroups = 8;
 constexpr int kFrameMaxImages = 80;
 constexpr int kFrameTextUnits = 16;
+constexpr int kFrameMaxGoverned = 8;
 
 enum FrameFont { FrameFontLarge = 0, FrameFontGui = 1, FrameFontGrey = 2 };
 enum FrameNumberFormat { FrameFormatInt = 0, FrameFormatDegrees = 1, FrameFormatTenths = 2 };
@@ -63,7 +76,7 @@ struct FrameBinding {
   void* field;
   int fieldBytes;
   int offset;  // choice: field = choice + offset
-  int governed[4];  // disabled while the switch is off; 0 ends
+  int governed[kFrameMaxGoverned];  // disabled while the switch is off; 0 ends
 };
 
 struct FrameLabel {
@@ -112,10 +125,20 @@ int BeginRequester(RequesterFrame& frame, int width, int height, int capacity, i
 void FrameOkCancel(RequesterFrame& frame, int barTop);
 void FrameGroup(RequesterFrame& frame, int y, int height);
 void FrameTitle(RequesterFrame& frame, const char16_t* text);
+void FrameLabelAt(RequesterFrame& frame, int id, int x, int y, int width, int height,
+                  uint32_t align, const char16_t* text, int font);
 void FrameHeading(RequesterFrame& frame, int id, int y, int width, const char16_t* text);
 void FrameRowLabel(RequesterFrame& frame, int id, int y, int width, const char16_t* text);
 void FrameSwitch(RequesterFrame& frame, int id, int x, int y, int width, void* field, int bytes);
 void FrameGovern(RequesterFrame& frame, int switchId, int governedId);
+// A switch or choice whose state the requester keeps itself (flag bits).
+void FrameSwitchState(RequesterFrame& frame, int id, int x, int y, int width, int selected);
+void FrameChoiceState(RequesterFrame& frame, int id, int x, int y, int width,
+                      const char16_t* choices, int count, int current);
+// Enables or disables gadgets and redraws them.
+void SetFrameGadgetsEnabled(RequesterFrame& frame, const int* ids, int count, int enabled);
+// Largest shadow distance and glow width of this edition.
+int EffectSizeLimit();
 void FrameChoice(RequesterFrame& frame, int id, int x, int y, int width, const char16_t* choices,
                  int count, void* field, int bytes, int offset);
 void FrameNumberedChoice(RequesterFrame& frame, int id, int x, int y, int width, void* field,
