@@ -32,6 +32,14 @@ DATABASEDIR=$data/
 INSTALLDIR=$program/
 REG
 mv -f "$program/registry.ini.tmp" "$program/registry.ini"
+# The place list of the place search, from the GeoNames table of the shared
+# data when it is there (without it the program runs without a place list).
+cities="$top/../shared/data/world/cities1000.tsv"
+if [ -f "$cities" ] && [ -x "$build/tools/tervisol-placelist" ]; then
+  for name in popdata_sort_mrd.txt popdata_sort_apx.txt; do
+    [ "$program/$name" -nt "$cities" ] || "$build/tools/tervisol-placelist" "$cities" "$program/$name"
+  done
+fi
 # The interface skin: both theme sheets, drawn by the generator the build made.
 if [ -x "$build/bin/skinsheet" ]; then "$build/bin/skinsheet" "$program"; fi
 # The demo data folder, built by our data builder from the demo extract of a
