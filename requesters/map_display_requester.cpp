@@ -74,8 +74,8 @@ int OnDisplayEvent(RequesterFrame& f, int id, int kind) {
     case 113: LineSettingsRequester(&r->countryBorderLine, 0, w, h, 251); break;
     case 114: LineSettingsRequester(&r->federalBorderLine, 0, w, h, 252); break;
     case 117: TrafficRoutesRequester(r, 0, w, h); break;
-    // case 118: DesignationSettingsRequester(r, 0, w, h); break;
-    // case 119: SymbolSettingsRequester(r, 0, w, h); break;
+    case 118: DesignationSettingsRequester(r, 0, w, h); break;
+    case 119: SymbolSettingsRequester(r, 0, w, h); break;
     // case 120: NatureColorRequester(r, 0, w, h); break;
     // case 121: GreenAreaColorRequester(r, 0, w, h); break;
     // case 132: SportsFieldColorRequester(r, 0, w, h); break;

@@ -25,7 +25,7 @@ RequesterFrame* FrameOfList(GadgetList* list) {
 
 void AddImageJob(RequesterFrame& f, int id, int kind, const char16_t* text, int count, int icon) {
   if (f.imageCount >= kFrameMaxImages) return;
-  f.images[f.imageCount++] = FrameImage{id, kind, text, count, icon};
+  f.images[f.imageCount++] = FrameImage{id, kind, text, count, icon, nullptr};
 }
 
 FrameBinding* FindBinding(RequesterFrame& f, int id) {
@@ -179,6 +179,7 @@ int BeginRequester(RequesterFrame& f, int width, int height, int capacity, int a
   f.left = (areaWidth - width) / 2 + MainLayout.clientX;
   f.top = (areaHeight - height) / 2;
   f.groupCount = f.rowCount = f.bindingCount = f.labelCount = f.imageCount = 0;
+  f.cancelExtra = nullptr;
   f.barTop = height - 43;
   f.list = NewGadgetList(capacity);
   if (!f.list) {
@@ -264,6 +265,19 @@ int EffectSizeLimit() {
 #else
   return 50;
 #endif
+}
+
+void FrameSwitchTexts(RequesterFrame& f, int id, const char16_t* offText, const char16_t* onText) {
+  for (int i = 0; i < f.imageCount; i++)
+    if (f.images[i].id == id && f.images[i].kind == FrameImageSwitch) {
+      f.images[i].text = offText;
+      f.images[i].text2 = onText;
+    }
+}
+
+void FrameColorWithoutAlpha(RequesterFrame& f, int id) {
+  FrameBinding* b = FindBinding(f, id);
+  if (b && b->kind == BindColor) b->offset = 1;  // offset marks "no transparency" here
 }
 
 void FrameGovern(RequesterFrame& f, int switchId, int governedId) {
@@ -378,7 +392,9 @@ void ShowRequester(RequesterFrame& f) {
       }
       case FrameImageChoice: MakeCycleImages(G, im.id, im.text, im.count); break;
       case FrameImageNumbered: MakeNumberedCycleImages(G, im.id); break;
-      case FrameImageSwitch: MakeOnOffSwitchImages(G, im.id, GetUiText(34), GetUiText(33), 0, 0); break;
+      case FrameImageSwitch:
+        MakeOnOffSwitchImages(G, im.id, im.text ? im.text : GetUiText(34), im.text2 ? im.text2 : GetUiText(33), 0, 0);
+        break;
       case FrameImageIcon: MakeSettingsIconButton(G, im.id); break;
       case FrameImageSample:
         MakeColorSampleButtonImages(G, im.id, im.text, SkinSmallIcons[im.icon][0], SkinSmallIcons[im.icon][1],
@@ -429,6 +445,7 @@ int RunRequesterLoop(RequesterFrame& f, FrameEventHandler handler) {
         decided = 0;
       } else if (id == 101 && g.type == GadgetImageButton) {
         if (f.edited) std::memcpy(f.edited, f.entryCopy, f.editedBytes);
+        if (f.cancelExtra) f.cancelExtra();
         decided = 1;
       } else if (row && part == 1) {
         StepNumberRow(f, *row, -1);
@@ -440,7 +457,8 @@ int RunRequesterLoop(RequesterFrame& f, FrameEventHandler handler) {
         SetFrameFieldValue(b->field, b->fieldBytes, GetGadgetSelected(f.list, id));
         ApplyGovernedState(f, id, 1);
       } else if (b && b->kind == BindColor) {
-        ColorRequester(static_cast<uint32_t*>(b->field), 1, MainLayout.clientWidth, MainLayout.clientHeight);
+        ColorRequester(static_cast<uint32_t*>(b->field), b->offset ? 0 : 1, MainLayout.clientWidth,
+                       MainLayout.clientHeight);
         FillColorSwatch(f.list, id, uint32_t(FrameFieldValue(b->field, 4)), 1);
         RedrawFrameGadget(f, id);
       }

@@ -31,6 +31,16 @@ int EffectSettingsRequester(EffectSettings* effect, int options, int areaWidth, 
                             int titleTextId);
 int TrackLineRequester(TrackLineStyle* style, int ignored, int areaWidth, int areaHeight,
                        int titleTextId);
+int SymbolSettingsRequester(MapStyleRecord* record, int ignored, int areaWidth, int areaHeight);
+int DesignationSettingsRequester(MapStyleRecord* record, int ignored, int areaWidth, int areaHeight);
+// Default face of the reset button: 0 book, 1 bold, 2 oblique. Short form
+// (1): only the font and its size.
+int LabelStyleRequester(PlaceLabelStyle* style, char16_t* fontFile, char16_t* faceName,
+                        int defaultVariant, int shortForm, int areaWidth, int areaHeight,
+                        int titleTextId);
+// Largest label font size and outline size of this edition.
+int LabelFontSizeLimit();
+int LabelHaloSizeLimit();
 
 // Points the main window's seam at MapDisplayRequester (start-up calls it once).
 void InstallMapStyleRequesters();
@@ -91,6 +101,7 @@ struct FrameImage {
   const char16_t* text;
   int count;
   int icon;  // small skin icon of sample buttons
+  const char16_t* text2;  // switches: the "on" text
 };
 
 struct RequesterFrame {
@@ -107,6 +118,8 @@ struct RequesterFrame {
   FrameLabel labels[kFrameMaxLabels];
   int imageCount;
   FrameImage images[kFrameMaxImages];
+  // Work Cancel must do beyond the entry copy (strings kept elsewhere).
+  void (*cancelExtra)();
   // Entry copy for Cancel.
   void* edited;
   size_t editedBytes;
@@ -131,6 +144,11 @@ void FrameHeading(RequesterFrame& frame, int id, int y, int width, const char16_
 void FrameRowLabel(RequesterFrame& frame, int id, int y, int width, const char16_t* text);
 void FrameSwitch(RequesterFrame& frame, int id, int x, int y, int width, void* field, int bytes);
 void FrameGovern(RequesterFrame& frame, int switchId, int governedId);
+// Other texts than "Off" / "On" on a switch already added.
+void FrameSwitchTexts(RequesterFrame& frame, int id, const char16_t* offText,
+                      const char16_t* onText);
+// Colour buttons offer the transparency control unless told otherwise.
+void FrameColorWithoutAlpha(RequesterFrame& frame, int id);
 // A switch or choice whose state the requester keeps itself (flag bits).
 void FrameSwitchState(RequesterFrame& frame, int id, int x, int y, int width, int selected);
 void FrameChoiceState(RequesterFrame& frame, int id, int x, int y, int width,
