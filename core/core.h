@@ -253,3 +253,102 @@ extern MapStyleRecord UndoStack[kUndoCapacity];  // oldest first
 extern int UndoCount;
 void PushSettingsUndo();  // copy of MapStyle; marks the project modified
 void PopSettingsUndo();   // newest copy back into MapStyle; nothing when empty
+
+// ---- Main window, map view, preview, area tools, zoom, backdrops ---------------
+// The main window: tab bar (31 pixels), map view, tool bar (100 pixels, its
+// lower 42 the status bar). The toolkit's MainLayout carries the client size
+// and the fitted map picture; the rest of the layout is here.
+struct MainViewLayout {
+  int tabBarX, tabBarWidth, tabBarHeight;
+  int viewX, viewY, viewWidth, viewHeight;
+  int toolBarX, toolBarY, toolBarWidth, toolBarHeight;
+};
+struct PictureRect {
+  int x, y, width, height;
+};
+extern MainViewLayout ViewLayout;
+extern uint8_t* MainWindowPicture;  // the window's background picture
+extern int PreviewNeedsRender;      // 1: the next RenderPreview renders anew
+extern int ViewScrollX, ViewScrollY;  // first shown column and row of the full-size map
+extern double PieceCountsShown[2];    // pieces across and down of the last grid
+// The map picture (mapWidth x mapHeight) fitted into a client area of w x h.
+PictureRect FitMapPicture(int w, int h, int mapWidth, int mapHeight);
+void ComputeViewLayout(int w, int h, MainViewLayout& layout);
+void LayoutMainWindow(int w, int h);
+int CreateMainGadgets();  // 0, or -1 when the gadget list could not be made
+void DrawToolbarPanel();
+void RedrawMainWindow();
+void ShowMapBuffer();
+void ResetViewScroll();
+// Knob scrolling, held within the map (0 when the map is smaller than the view).
+int ClampViewScroll(int position, int delta, int mapSize, int viewSize);
+// Pieces of a big map over the Preview: counts (fractions) and cell size, 2 x 2
+// pieces merged per cell while a cell would be narrower than 8 pixels.
+struct PieceGridCells {
+  double across, down, cellWidth, cellHeight;
+};
+PieceGridCells ComputePieceGrid(const MapStyleRecord& style, int pieceSize, int previewWidth,
+                                int previewHeight);
+void DrawPieceGrid();
+void PickPieceAt(int x, int y);
+// Rewrites an R, G, B, A picture over the grey checkerboard (8-pixel blocks,
+// 96 and 160) into the word-reversed layout of the toolkit's 32-bit blit.
+void ApplyPreviewCheckerboard(uint8_t* image, int width, int height);
+
+// Preview render.
+void SetupPreviewArea();
+void RenderPreview();
+void RenderAndShowMap();
+void FreePreviewImages();
+// Latitudes held within +-90 with the longitudes shrunk in proportion.
+void ClampPreviewLatitudes(MapStyleRecord& style);
+// Big-map modes: the map's pixel size from its area (height 2160).
+void DerivePieceModeImageSize(MapStyleRecord& style);
+
+// Map area tools (on the fitted Preview picture).
+extern int AreaPressX, AreaPressY, AreaPointerX, AreaPointerY;
+extern int SelectionLeft, SelectionTop, SelectionRight, SelectionBottom;
+struct MapAreaBounds {
+  double west, north, east, south;
+};
+// The area a finished gesture of `tool` gives; 0 when it changes nothing.
+int AreaAfterGesture(int tool, const MapStyleRecord& style, int previewWidth, int previewHeight,
+                     int pressX, int pressY, int x, int y, int left, int top, int right,
+                     int bottom, MapAreaBounds& out);
+void DrawSelectionFrame();
+void DrawShiftedPreview(int dx, int dy);
+void ComposeShiftedPreview(const uint8_t* preview, int w, int h, int dx, int dy, uint8_t* out);
+
+// Preview zoom wheel.
+extern int ZoomUndoPushed;
+void DrawZoomedPreview(int percent);
+int ComposeZoomedPreview(const uint8_t* preview, int w, int h, int percent, uint8_t* out);
+// The area scaled by 100 / percent about its middle (Mercator rows about the
+// Preview's middle).
+void ZoomAreaByPercent(MapStyleRecord& style, int percent, int previewHeight);
+
+// Backdrop stack of the requesters.
+constexpr int kBackdropSlots = 10;
+extern uint8_t* BackdropStack[kBackdropSlots];
+extern int BackdropStackDepth;
+inline int DimColourByte(int c) { return c * 127 / 255; }
+
+// Start-up with windows and the main command loop.
+extern int StartChoiceWaitLimitMs;
+// 0 when the program can run with windows (a display answers).
+int WindowedStartAvailable();
+// The windowed program: start screen, main window, command loop, shutdown.
+int RunWindowedProgram();
+void RunMainCommandLoop();
+// One event of the main loop (tests drive the loop through it).
+void DispatchMainEvent(const struct GadgetEvent& event);
+void RunMainCommand(int id);
+void ApplyQuadrantKey(int key);
+// Asks a question of the do-not-show-again kind: 1 go on, 0 not.
+int AskOnce(int textId, uint32_t bit);
+int ExitQuestion();  // 1 quit
+void ShutdownProgram();
+void PlaceMainGadgets();           // every tool-bar gadget at its place for the layout
+void SetZoomLabelPercent(int percent);
+void InstallMainWindowRequesters();
+// ---- end of the main window section

@@ -1,7 +1,7 @@
-// Program entry. Until the main window is built, the program prepares its
-// process state as the windowed start will, renders the map of the demo town
-// through the render workers and saves it as "demo-map.png" in the program
-// folder.
+// Program entry. With a display the program runs with its windows (start
+// screen, main window, command loop). Without one (a server, CI) it prepares
+// the same process state, renders the map of the demo town through the
+// render workers and saves it as "demo-map.png" in the program folder.
 #include <FreeImage.h>
 
 #include <cstdio>
@@ -39,7 +39,14 @@ bool SavePng(const std::string& path, const uint8_t* rgba, int width, int height
 
 }  // namespace
 
+int RenderDemoMap();
+
 int main() {
+  if (WindowedStartAvailable() == 0) return RunWindowedProgram();
+  return RenderDemoMap();
+}
+
+int RenderDemoMap() {
   if (PrepareProcessState() != 0) {
     std::fprintf(stderr, "Tervisol: start-up failed (data folder or map library)\n");
     return 1;

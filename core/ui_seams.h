@@ -90,3 +90,59 @@ int DefaultFindFilesRecursive(const std::string& folder, const char* pattern,
 inline int (*FindFilesSeam)(const std::string& folder, const char* pattern,
                             int (*callback)(const char* path, int isDirectory)) =
     DefaultFindFilesRecursive;
+
+// ---- Requesters the main window's commands open ---------------------------------
+// The main loop opens these windows through pointers so that it runs before
+// every one of them exists; each default is the user's "Cancel" (nothing
+// changed). Whoever builds a requester assigns it at start-up
+// (InstallMainWindowRequesters in the core does so for those that exist).
+//
+// The style editor: 0 Ok, 1 Cancel (record restored), 255 not opened.
+inline int DefaultRunStyleEditor(void* /*record*/, int /*ignored*/, int /*w*/, int /*h*/) {
+  return 255;
+}
+inline int (*RunStyleEditorSeam)(void* record, int ignored, int w, int h) = DefaultRunStyleEditor;
+// The "Map display" requester: 0 Ok, otherwise the record is as before.
+inline int DefaultMapDisplayRequester(void* /*record*/, int /*ignored*/, int /*w*/, int /*h*/) {
+  return 1;
+}
+inline int (*MapDisplayRequesterSeam)(void* record, int ignored, int w, int h) =
+    DefaultMapDisplayRequester;
+// The place search: without `pointBounds` the chosen place (latitude,
+// longitude as floats) or null; with it nonzero after filling west, east,
+// north, south of the GPS points entered.
+inline void* DefaultPlaceSearchRequester(int /*ignored*/, int /*w*/, int /*h*/, int* /*out*/,
+                                         float* /*pointBounds*/) {
+  return nullptr;
+}
+inline void* (*PlaceSearchRequesterSeam)(int ignored, int w, int h, int* out,
+                                         float* pointBounds) = DefaultPlaceSearchRequester;
+// The application requesters over the main window (results as their own
+// windows define them; the defaults answer Cancel).
+inline int DefaultMapModeRequester() { return 0; }
+inline int (*MapModeRequesterSeam)() = DefaultMapModeRequester;
+inline int DefaultPresetsWindow() { return 0; }
+inline int (*PresetsWindowSeam)() = DefaultPresetsWindow;
+inline int DefaultProgramSettingsRequester() { return 0; }
+inline int (*ProgramSettingsRequesterSeam)() = DefaultProgramSettingsRequester;
+inline int DefaultOutputFormatRequester() { return 0; }
+inline int (*OutputFormatRequesterSeam)() = DefaultOutputFormatRequester;
+inline void DefaultLandMaskModeSwitch() {}
+inline void (*EnterLandMaskModeSeam)() = DefaultLandMaskModeSwitch;
+inline void (*LeaveLandMaskModeSeam)() = DefaultLandMaskModeSwitch;
+// The progress requester of the Preview: opened with a text, no Cancel button.
+inline void DefaultOpenPreviewProgress(const char16_t* /*text*/) {}
+inline void (*OpenPreviewProgressSeam)(const char16_t* text) = DefaultOpenPreviewProgress;
+inline void DefaultClosePreviewProgress() {}
+inline void (*ClosePreviewProgressSeam)() = DefaultClosePreviewProgress;
+// The start screen: starts its thread (0) or fails (-1, the choice is then -1).
+inline int DefaultStartStartScreen() { return -1; }
+inline int (*StartStartScreenSeam)() = DefaultStartStartScreen;
+// Main thread: hands a status line to the start screen (and waits until it
+// was shown), and waits for the start screen's choice (1 new, 2 open, 4 last,
+// -1 no start screen; never longer than `timeoutMs`).
+inline void DefaultSetStartStatus(const char16_t* /*text*/) {}
+inline void (*SetStartStatusSeam)(const char16_t* text) = DefaultSetStartStatus;
+inline int DefaultWaitForStartChoice(int /*timeoutMs*/) { return -1; }
+inline int (*WaitForStartChoiceSeam)(int timeoutMs) = DefaultWaitForStartChoice;
+// ---- end of the main window section
