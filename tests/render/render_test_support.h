@@ -2,7 +2,12 @@
 // real Liechtenstein extract, the registry file naming it, the map library
 // with fonts, and the render workers (started once per test program).
 #pragma once
+#include <dirent.h>
+#include <fcntl.h>
+#include <sqlite3.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -21,44 +26,84 @@ inline bool PathExists(const std::string& path) {
   return f != nullptr;
 }
 
-inline bool FileMentions(const std::string& path, const char* word) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  std::string text(4096, '\0');
-  text.resize(std::fread(text.data(), 1, text.size(), f));
-  std::fclose(f);
-  return text.find(word) != std::string::npos;
+// Mapnik's sqlite input takes an R-tree without rows for a missing one and
+// then writes (and removes) "<db>.index" beside the database at every load;
+// renders running at once (the workers, and ctest's parallel programs)
+// collide on that file and lose whole classes. Until the data builder gives
+// empty tables a usable index, the tests' folder gets one row per empty
+// R-tree that matches no feature and lies outside every map.
+inline void FillEmptyRtrees(const std::string& worldFolder) {
+  DIR* dir = opendir(worldFolder.c_str());
+  if (!dir) return;
+  while (dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() < 8 || name.compare(name.size() - 7, 7, ".sqlite") != 0) continue;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2((worldFolder + name).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+        SQLITE_OK) {
+      std::vector<std::string> rtrees;
+      sqlite3_stmt* st = nullptr;
+      if (sqlite3_prepare_v2(db,
+                             "SELECT name FROM sqlite_master WHERE type='table' AND sql LIKE "
+                             "'%VIRTUAL TABLE%rtree%'",
+                             -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW)
+          rtrees.push_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+      sqlite3_finalize(st);
+      for (const std::string& t : rtrees) {
+        const std::string fill = "INSERT INTO \"" + t +
+                                 "\" SELECT -1, -1e9, -1e9, -1e9, -1e9 WHERE NOT EXISTS "
+                                 "(SELECT 1 FROM \"" + t + "\")";
+        sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr);
+      }
+    }
+    sqlite3_close(db);
+  }
+  closedir(dir);
 }
 
-// The data folder (trailing '/'): the one prepared beside the build when it
-// was built from the Liechtenstein extract (the set-up may build a demo town
-// instead), else one built by the data builder into a
-// scratch folder (a few seconds). Empty when neither is possible.
+// The data folder (trailing '/'): built once per build folder by the data
+// builder from the Liechtenstein extract (a few seconds; the set-up's own
+// folder may hold a demo town instead). Empty when that is not possible.
 inline std::string RenderDataFolder(std::string* why) {
   static std::string folder;
   static std::string reason;
   static bool tried = false;
   if (!tried) {
     tried = true;
-    const std::string built = std::string(TV_BUILD_DIR) + "/data/";
     const std::string tool = std::string(TV_BUILD_DIR) + "/tools/tervisol-databuilder";
-    if (PathExists(built + "world/europe_points_lite.sqlite") &&
-        FileMentions(built + "databuilder.txt", "liechtenstein")) {
-      folder = built;
-    } else if (!PathExists(tool)) {
+    if (!PathExists(tool)) {
       reason = "no data folder in the build and no " + tool;
     } else {
-      const std::string scratch = MakeScratchFolder("render-data");
-      const std::string out = scratch + "data";
-      int rc = RunProgramAndWait(
-          tool, {"build", "--input", SharedDataFolder() + "/osm/liechtenstein-2013-08-03.osm.pbf",
-                 "--output", out, "--world", SharedDataFolder() + "/world"});
-      if (rc == 0 && PathExists(out + "/world/europe_points_lite.sqlite")) {
-        folder = out + "/";
-        RunProgramAndWait(tool, {"grid", out, scratch + "sqliteArea.bin"});
-      } else {
-        reason = "the data builder failed (exit code " + std::to_string(rc) + ")";
+      // Shared by every test program of this build (ctest runs each test in
+      // its own process): the builder renames a finished folder into place,
+      // so a folder that exists is complete.
+      const std::string shared = std::string(TV_BUILD_DIR) + "/test-data/render-liechtenstein/";
+      const std::string out = shared + "data";
+      MakeFolders(shared);
+      // One builder at a time: a second build would replace the folder under
+      // the programs already rendering from it.
+      const int lock = open((shared + "build.lock").c_str(), O_CREAT | O_RDWR, 0600);
+      if (lock >= 0) flock(lock, LOCK_EX);
+      if (!PathExists(out + "/world/europe_points_lite.sqlite")) {
+        RunProgramAndWait(tool, {"build", "--input",
+                                 SharedDataFolder() + "/osm/liechtenstein-2013-08-03.osm.pbf",
+                                 "--output", out, "--world", SharedDataFolder() + "/world"});
       }
+      if (!PathExists(shared + "rtrees-filled")) {
+        FillEmptyRtrees(out + "/world/");
+        if (FILE* f = std::fopen((shared + "rtrees-filled").c_str(), "wb")) std::fclose(f);
+      }
+      if (!PathExists(shared + "sqliteArea.bin")) {
+        const std::string grid = MakeScratchFolder("render-grid") + "sqliteArea.bin";
+        if (RunProgramAndWait(tool, {"grid", out, grid}) == 0)
+          std::rename(grid.c_str(), (shared + "sqliteArea.bin").c_str());
+      }
+      if (lock >= 0) close(lock);  // also releases the lock
+      if (PathExists(out + "/world/europe_points_lite.sqlite"))
+        folder = out + "/";
+      else
+        reason = "the data builder could not build " + out;
     }
   }
   if (why) *why = reason;
