@@ -69,17 +69,17 @@ int OnDisplayEvent(RequesterFrame& f, int id, int kind) {
   switch (id) {
     case 115:
     case 116: EndSizeField(id); break;
-    // case 126: ColorSchemeRequester(r->reliefColorStops, 0, w, h); break;
+    case 126: ColorSchemeRequester(r->reliefColorStops, w, h); break;
     case 127: ReliefRequester(&r->reliefDirection, 0, w, h); break;
     case 113: LineSettingsRequester(&r->countryBorderLine, 0, w, h, 251); break;
     case 114: LineSettingsRequester(&r->federalBorderLine, 0, w, h, 252); break;
     case 117: TrafficRoutesRequester(r, 0, w, h); break;
     case 118: DesignationSettingsRequester(r, 0, w, h); break;
     case 119: SymbolSettingsRequester(r, 0, w, h); break;
-    // case 120: NatureColorRequester(r, 0, w, h); break;
-    // case 121: GreenAreaColorRequester(r, 0, w, h); break;
-    // case 132: SportsFieldColorRequester(r, 0, w, h); break;
-    // case 122: LandUseColorRequester(r, 0, w, h); break;
+    case 120: NatureColorRequester(r, w, h); break;
+    case 121: GreenAreaColorRequester(r, w, h); break;
+    case 132: SportsFieldColorRequester(r, w, h); break;
+    case 122: LandUseColorRequester(r, w, h); break;
     default: break;
   }
   return -2;

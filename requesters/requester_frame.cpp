@@ -338,9 +338,16 @@ void FrameTextButton(RequesterFrame& f, int id, int x, int y, int width, const c
   AddImageJob(f, id, FrameImageText, text, 0, 0);
 }
 
-void FrameIconButton(RequesterFrame& f, int id, int x, int y) {
+void FrameIconButton(RequesterFrame& f, int id, int x, int y, int iconSet) {
   AddImageButton(f.list, f.left + x, f.top + y, 28, 24, id, nullptr, nullptr, nullptr, nullptr);
-  AddImageJob(f, id, FrameImageIcon, nullptr, 0, 0);
+  AddImageJob(f, id, FrameImageIcon, nullptr, 0, iconSet);
+}
+
+void FrameCheckBox(RequesterFrame& f, int id, int x, int y, void* field, int bytes) {
+  AddToggleButton(f.list, f.left + x, f.top + y, 28, 24, id, FrameFieldValue(field, bytes) ? 1 : 0,
+                  CheckBoxPictureSlots());
+  if (f.bindingCount < kFrameMaxBindings) f.bindings[f.bindingCount++] = FrameBinding{id, BindSwitch, field, bytes, 0, {}};
+  AddImageJob(f, id, FrameImageCheck, nullptr, 0, 0);
 }
 
 void FrameSampleButton(RequesterFrame& f, int id, int x, int y, int width, const char16_t* text, int icon) {
@@ -350,15 +357,19 @@ void FrameSampleButton(RequesterFrame& f, int id, int x, int y, int width, const
 
 namespace {
 
-// The settings icon of the small buttons: images kept for the whole run and
-// shared by every such button, made on first use.
-constexpr int kSettingsIcon = 5;
-uint8_t SettingsIconImages[3][28 * 24 * 3];
-bool SettingsIconMade = false;
+// The settings and effects icons of the small buttons: images kept for the
+// whole run and shared by every such button, made on first use.
+constexpr int kIconOfSet[2] = {5, 7};
+uint8_t IconImages[2][3][28 * 24 * 3];
+bool IconMade[2] = {false, false};
 
-void MakeSettingsIconButton(GadgetList* list, int id) {
+void MakeSettingsIconButton(GadgetList* list, int id, int set) {
   Gadget* g = GadgetById(list, id);
   if (!g) return;
+  set = set == FrameIconEffects ? 1 : 0;
+  const int kSettingsIcon = kIconOfSet[set];
+  uint8_t (&SettingsIconImages)[3][28 * 24 * 3] = IconImages[set];
+  bool& SettingsIconMade = IconMade[set];
   if (!SettingsIconMade) {
     // Made once through a scratch gadget of our own, then copied.
     g->imgNormal = g->imgHover = g->imgPressed = nullptr;
@@ -395,7 +406,8 @@ void ShowRequester(RequesterFrame& f) {
       case FrameImageSwitch:
         MakeOnOffSwitchImages(G, im.id, im.text ? im.text : GetUiText(34), im.text2 ? im.text2 : GetUiText(33), 0, 0);
         break;
-      case FrameImageIcon: MakeSettingsIconButton(G, im.id); break;
+      case FrameImageIcon: MakeSettingsIconButton(G, im.id, im.icon); break;
+      case FrameImageCheck: MakeCheckboxImages(G, im.id); break;
       case FrameImageSample:
         MakeColorSampleButtonImages(G, im.id, im.text, SkinSmallIcons[im.icon][0], SkinSmallIcons[im.icon][1],
                                     SkinSmallIcons[im.icon][2]);
@@ -486,6 +498,7 @@ void EndRequester(RequesterFrame& f) {
       case FrameImageChoice:
       case FrameImageNumbered: FreeCycleImages(G, im.id); break;
       case FrameImageSwitch: FreeToggleImages(G, im.id); break;
+      case FrameImageCheck: break;  // the toolkit's pictures, shared by every check box
       case FrameImageIcon: {
         // Shared static images: only the pointers go.
         Gadget* g = GadgetById(G, im.id);

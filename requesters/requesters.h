@@ -40,6 +40,12 @@ int LabelStyleRequester(PlaceLabelStyle* style, char16_t* fontFile, char16_t* fa
                         int titleTextId);
 // Largest label font size and outline size of this edition.
 int LabelFontSizeLimit();
+int NatureColorRequester(MapStyleRecord* record, int areaWidth, int areaHeight);
+int GreenAreaColorRequester(MapStyleRecord* record, int areaWidth, int areaHeight);
+int LandUseColorRequester(MapStyleRecord* record, int areaWidth, int areaHeight);
+int SportsFieldColorRequester(MapStyleRecord* record, int areaWidth, int areaHeight);
+// `stops` is MapStyleRecord.reliefColorStops (16 stops).
+int ColorSchemeRequester(ReliefColorStop* stops, int areaWidth, int areaHeight);
 int LabelHaloSizeLimit();
 
 // Points the main window's seam at MapDisplayRequester (start-up calls it once).
@@ -67,8 +73,11 @@ enum FrameImageKind {
   FrameImageNumbered = 3,  // MakeNumberedCycleImages ("1." to "7.")
   FrameImageSwitch = 4,    // MakeOnOffSwitchImages
   FrameImageIcon = 5,      // MakeIconButtonImages with the settings icon (static, not freed)
-  FrameImageSample = 6     // MakeColorSampleButtonImages (map display list only)
+  FrameImageSample = 6,    // MakeColorSampleButtonImages (map display list only)
+  FrameImageCheck = 7      // the toolkit's shared check box pictures (not freed)
 };
+// Shared icon sets of the small image buttons (static, never freed).
+enum FrameIconSet { FrameIconSettings = 0, FrameIconEffects = 1 };
 
 struct FrameNumberRow {
   int wheelId;  // step-down wheelId + 1, step-up wheelId + 2
@@ -167,7 +176,9 @@ void FrameColorButton(RequesterFrame& frame, int id, int x, int y, int width,
                       const char16_t* caption, uint32_t* field);
 void FrameTextButton(RequesterFrame& frame, int id, int x, int y, int width,
                      const char16_t* text);
-void FrameIconButton(RequesterFrame& frame, int id, int x, int y);
+void FrameIconButton(RequesterFrame& frame, int id, int x, int y, int iconSet = FrameIconSettings);
+// A 28 x 24 check box bound to a byte (the toolkit's shared pictures).
+void FrameCheckBox(RequesterFrame& frame, int id, int x, int y, void* field, int bytes);
 void FrameSampleButton(RequesterFrame& frame, int id, int x, int y, int width,
                        const char16_t* text, int icon);
 // Steps 5 to 9: labels appended, gadgets shown, images made, box drawn.
