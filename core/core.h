@@ -399,6 +399,7 @@ extern std::atomic<const char16_t*> StartStatusText;
 extern std::atomic<int> StartStatusChanged;
 extern std::atomic<int> StartupComplete;
 extern std::atomic<int> StartChoice;  // 0 undecided, 1 new, 2 open, 4 last, -1 failure
+extern std::atomic<int> StartScreenHeartbeat;  // counts the start screen's events
 constexpr int kStartPictureWidth = 640, kStartPictureHeight = 480;
 extern uint8_t StartPicture[kStartPictureWidth * kStartPictureHeight * 4];  // B, G, R, A
 void StartScreenThread();

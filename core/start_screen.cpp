@@ -127,6 +127,7 @@ void StartScreenThread() {
       SetGadgetState(G, 104, GadgetShown);
       SetGadgetState(G, 103, GadgetShown);
       DrawStartScreen(win, G);
+      if (RequesterShownHook) RequesterShownHook();
       bool ready = false;
       int chosen = 0;
       GadgetEvent ev;
