@@ -1,0 +1,68 @@
+// Shared machinery of the raster backgrounds (satellite pictures and the
+// elevation relief): the plate carree tile grid of one build, the tile fetch
+// from an MBTiles database and the resampling bodies that turn a north-up
+// mosaic into a map-sized layer in geographic or Mercator rows.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+struct sqlite3;
+
+// Grid of one background build. Only one build runs at a time (main thread),
+// so the satellite and relief builders share it.
+struct BackgroundGrid {
+  int zoom;
+  int tilesPerColumn;  // N = 2^zoom rows of tiles
+  int tilesPerRow;     // 2N columns
+  double degreesPerTile;
+  int column0, column1, row0, row1;  // covering tiles, end exclusive
+  double shiftedWest, shiftedEast;   // longitudes + 180, made non-negative
+  double polarNorth, polarSouth;     // 90 - latitude, made non-negative
+};
+extern BackgroundGrid BackgroundTileGrid;
+
+// Zoom level whose tile pixels match the map's pixels at the scale
+// denominator, for tiles of `tileSize` pixels (may come out negative).
+int BackgroundZoomLevel(double scaleDenominator, int tileSize);
+// Fills BackgroundTileGrid for the area at zoom z. -1 when z is negative or
+// the area is empty (nothing to read), 0 otherwise.
+int SetUpBackgroundGrid(int zoom, double west, double north, double east, double south);
+// Database column and TMS row of the covering tile (c, r) counted from the
+// west and north edges of the world.
+void BackgroundTileAddress(int c, int r, int* column, int* row);
+// The blob of one tile, malloc'ed (the caller frees it). 0 with blob and size
+// set, -1 when the tile is missing or any SQLite call fails.
+int FetchTileBlob(sqlite3* db, int zoom, int column, int row, uint8_t** blob, size_t* size);
+
+double MercatorPixelToLatitude(double worldSize, double y);
+double LatitudeToMercatorPixel(double worldSize, double latitude);
+
+// Where the mosaic lies under the map: start and span in mosaic samples.
+struct MosaicWindow {
+  double startX, startY, spanX, spanY;
+};
+MosaicWindow BackgroundMosaicWindow(int tileSize);
+
+// Mosaic (B, G, R, or one byte a sample when merging) into an R, G, B, A
+// destination. `channels` 3 overwrites with alpha 255; 1 adds (sample - 128)
+// to red, green and blue and keeps alpha.
+struct ApplyScaleImage {
+  const uint8_t* src;
+  uint8_t* dst;
+  int srcWidth, srcHeight;
+  int dstStride, dstHeight;
+  int dx0, dy0, fillWidth, fillHeight;
+  double startX, startY, spanX, spanY;
+  int channels;
+  void operator()(int begin, int end) const;
+};
+struct ApplyScaleImage_Mercator {
+  ApplyScaleImage base;
+  double worldSize;               // M, map pixels around the world
+  double polarNorth, polarSouth;  // n', s'
+  void operator()(int begin, int end) const;
+};
+// Runs the geographic or the Mercator body over the whole destination.
+void RunBackgroundScale(const uint8_t* mosaic, int mosaicWidth, int mosaicHeight, int channels,
+                        const MosaicWindow& window, uint8_t* dst, int width, int height,
+                        int projection, double west, double east);
