@@ -424,6 +424,9 @@ int ProgramSettingsRequester(ProgramSettings* settings, int ignored, int clientW
 extern int PresetPreviewIndex;  // 0 city district, 1 city, 2 country
 int PresetsWindow(MapStyleRecord* record, int ignored, int clientWidth, int clientHeight);
 int PresetRowsFor(int clientWidth, int clientHeight);
+void ShowPresetPreview();
+void DrawPresetList();
+void OnPresetScroll();
 
 // ---- Land-mask mode -----------------------------------------------------------
 // 1 while the record is replaced by the white-land-on-black-water copy.
