@@ -200,7 +200,7 @@ void CommandSaveMap() {
     EnterPieceView();
     AllocateMapBuffer();
     LeavePieceView();
-    if (OutputFormatRequesterSeam() == 1) {
+    if (OutputFormatRequesterSeam() == 0) {
       ViewMode = 1;
       ExportMap();
       ViewMode = 0;
@@ -210,9 +210,9 @@ void CommandSaveMap() {
       EnterFullSizeView();
       LeavePieceView();
       RenderAndShowMap();
-      if (OutputFormatRequesterSeam() == 1) SaveCurrentMapImage();
+      if (OutputFormatRequesterSeam() == 0) SaveCurrentMapImage();
     }
-  } else if (OutputFormatRequesterSeam() == 1) {
+  } else if (OutputFormatRequesterSeam() == 0) {
     if (MapStyle.mapMode != 0) ExportMap();
     else SaveCurrentMapImage();
   }
@@ -230,7 +230,7 @@ void CommandSaveLandMask() {
       AllocateMapBuffer();
       LeavePieceView();
     }
-    if (OutputFormatRequesterSeam() == 1) {
+    if (OutputFormatRequesterSeam() == 0) {
       if (startView == 0) ViewMode = 1;
       ExportMap();
       if (startView == 0) ViewMode = 0;
@@ -242,7 +242,7 @@ void CommandSaveLandMask() {
     LeavePieceView();
     if (MapImage) {
       RenderMap(1, 0, 0);
-      if (OutputFormatRequesterSeam() == 1) SaveCurrentMapImage();
+      if (OutputFormatRequesterSeam() == 0) SaveCurrentMapImage();
     }
     ViewMode = startView == 0 ? 0 : ViewMode;
   }
@@ -543,9 +543,12 @@ int ExitQuestion() {
       // must not lose the changes.
       return SaveProject() == 0 ? 1 : 0;
     }
-    return r == 2 ? 1 : 0;
+    // -1: no requester could be shown (or the program is already quitting);
+    // a window that cannot ask must still close.
+    return r == 2 || r < 0 ? 1 : 0;
   }
-  return ShowMessageSeam(GetUiText(46), 90) == 1 ? 1 : 0;
+  const int r = ShowMessageSeam(GetUiText(46), 90);
+  return r == 1 || r < 0 ? 1 : 0;
 }
 
 void ApplyQuadrantKey(int key) {

@@ -193,10 +193,10 @@ void DrawToolbarPanel() {
   FillRectangle(MainWindow, v.tabBarX, v.tabBarHeight, v.tabBarWidth, v.viewHeight, 0, 0, 0);
   DrawGradientBar(0, 0, MainLayout.clientWidth, 31);
   const int upper = v.toolBarHeight - 42;
-  FillRectangle(MainWindow, v.toolBarX, v.toolBarY, v.toolBarWidth, upper, ThemeTextColor[0],
-                ThemeTextColor[1], ThemeTextColor[2]);
+  FillRectangle(MainWindow, v.toolBarX, v.toolBarY, v.toolBarWidth, upper, ThemeTextColor[2],
+                ThemeTextColor[1], ThemeTextColor[0]);
   FillBackgroundRectangle(MainWindow, v.toolBarX, v.toolBarY, v.toolBarWidth, upper,
-                          ThemeTextColor[0], ThemeTextColor[1], ThemeTextColor[2]);
+                          ThemeTextColor[2], ThemeTextColor[1], ThemeTextColor[0]);
   DrawGradientBar(0, v.toolBarY + 58, MainLayout.clientWidth, 42);
   if (uint8_t* status = SkinOtherPiece(20))
     BlitImage(MainWindow, status, v.toolBarX + (v.toolBarWidth - 906) / 2 + 475,

@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "core/core.h"
 #include "core/ui_seams.h"
 #include "platform/map_library.h"
 #include "platform/platform.h"
 #include "places/places.h"
+#include "requesters/requesters.h"
 #include "platform/window_system.h"
 #include "render/render.h"
 #include "stylewriter/stylewriter.h"
@@ -91,7 +93,9 @@ int PrepareProcessState() {
 
 // ---- The windowed program ----------------------------------------------------------
 
-int StartChoiceWaitLimitMs = 24 * 60 * 60 * 1000;
+// The start screen beats while it waits for the user; this long without a
+// beat it counts as gone.
+int StartChoiceWaitLimitMs = 10000;
 
 int WindowedStartAvailable() {
   int w = 0, h = 0;
@@ -190,6 +194,9 @@ int RunWindowedProgram() {
   MbtilesUpdateMode = 0;
   TakeSystemLanguage();
   ResetMapStyleDefaults();
+  StartupComplete.store(0, std::memory_order_release);
+  StartChoice.store(0, std::memory_order_release);
+  StartStatusChanged.store(0, std::memory_order_release);
   const int startScreen = StartStartScreenSeam();
   if (ReadDataFolders() != 0) ExitProgramSeam(0);
   HandStatusToStartScreen(443);
@@ -202,6 +209,7 @@ int RunWindowedProgram() {
   QuitRequested = 0;
   ViewMode = 0;
   MapRendered = 0;
+  StartupComplete.store(1, std::memory_order_release);  // the start screen offers its choices
   const int choice = startScreen == 0 ? WaitForStartChoiceSeam(StartChoiceWaitLimitMs) : -1;
   AppSettings.windowStateFlags = stateFlags;
 
@@ -287,5 +295,42 @@ void ShutdownProgram() {
   SaveProgramSettings();
 }
 
-// Points the main window's requester seams at the requesters that exist.
-void InstallMainWindowRequesters() {}
+namespace {
+int CallMapModeRequester() {
+  return MapModeRequester(0, MainLayout.clientWidth, MainLayout.clientHeight);
+}
+int CallProgramSettingsRequester() {
+  return ProgramSettingsRequester(&AppSettings, 0, MainLayout.clientWidth, MainLayout.clientHeight);
+}
+int CallOutputFormatRequester() {
+  return OutputFormatRequester(&AppSettings, 0, MainLayout.clientWidth, MainLayout.clientHeight);
+}
+void OpenPreviewProgress(const char16_t* text) {
+  // Drawn but never polled: the Preview cannot be cancelled.
+  OpenProgress(text, 0, MainLayout.clientWidth, MainLayout.clientHeight);
+}
+int StartStartScreen() {
+  try {
+    std::thread(StartScreenThread).detach();
+  } catch (...) {
+    return -1;
+  }
+  return 0;
+}
+}  // namespace
+
+// Points the main window's requester seams at the requesters.
+void InstallMainWindowRequesters() {
+  InstallCoreRequesterSeams();
+  InstallMapStyleRequesters();
+  MapModeRequesterSeam = CallMapModeRequester;
+  ProgramSettingsRequesterSeam = CallProgramSettingsRequester;
+  OutputFormatRequesterSeam = CallOutputFormatRequester;
+  EnterLandMaskModeSeam = EnterLandMaskMode;
+  LeaveLandMaskModeSeam = LeaveLandMaskMode;
+  OpenPreviewProgressSeam = OpenPreviewProgress;
+  ClosePreviewProgressSeam = CloseProgress;
+  StartStartScreenSeam = StartStartScreen;
+  SetStartStatusSeam = SetStartStatus;
+  WaitForStartChoiceSeam = WaitForStartChoice;
+}

@@ -125,7 +125,8 @@ inline int DefaultPresetsWindow() { return 0; }
 inline int (*PresetsWindowSeam)() = DefaultPresetsWindow;
 inline int DefaultProgramSettingsRequester() { return 0; }
 inline int (*ProgramSettingsRequesterSeam)() = DefaultProgramSettingsRequester;
-inline int DefaultOutputFormatRequester() { return 0; }
+// 0 after Ok, 1 on Cancel.
+inline int DefaultOutputFormatRequester() { return 1; }
 inline int (*OutputFormatRequesterSeam)() = DefaultOutputFormatRequester;
 inline void DefaultLandMaskModeSwitch() {}
 inline void (*EnterLandMaskModeSeam)() = DefaultLandMaskModeSwitch;
