@@ -70,6 +70,9 @@ TEST(StartPicture, LanguageFileAndSizesThatDoNotFit) {
   EXPECT_EQ(StartPicture[(size_t(10) * 640 + 10) * 4 + 2], 220);
   EXPECT_EQ(StartPicture[(size_t(10) * 640 + 400) * 4 + 2], 0);
   EXPECT_EQ(StartPicture[(size_t(300) * 640 + 10) * 4 + 2], 0);
+  // The pictures the set-up draws, when it has run for this build.
+  std::string drawn = std::string(TV_BUILD_DIR) + "/program/gfx/startscreen_eng.jpg";
+  if (std::ifstream(drawn)) EXPECT_EQ(LoadStartPicture(drawn), 0);
   EXPECT_EQ(LoadStartPicture(folder + "missing.jpg"), -1);
   EXPECT_EQ(StartPicture[2], 0);
   std::ofstream(folder + "broken.jpg") << "not a picture";
