@@ -170,6 +170,39 @@ TEST_F(MapDisplay, ButtonsFollowTheirSwitchAndTheBackground) {
   EXPECT_EQ(Seen(W, H, 126)->disabled, 0);
 }
 
+TEST_F(MapDisplay, EachSettingsButtonOpensItsRequester) {
+  struct Case {
+    int x, y;     // button in the map display box
+    int w, h;     // box of the requester it opens
+    int okX, okY;
+  };
+  const Case cases[] = {
+      {391, 179, 353, 392, 145, 353},  // colour scheme
+      {391, 235, 353, 140, 145, 101},  // relief
+      {391, 319, 353, 196, 145, 157},  // country border line
+      {391, 347, 353, 196, 145, 157},  // federal border line
+      {219, 431, 399, 589, 191, 549},  // traffic routes
+      {219, 459, 390, 702, 182, 661},  // designation
+      {219, 487, 340, 449, 132, 409},  // symbols
+      {219, 515, 440, 650, 232, 605},  // nature
+      {219, 543, 440, 481, 232, 437},  // green areas
+      {219, 571, 440, 373, 232, 325},  // sports fields
+      {219, 599, 440, 617, 232, 577},  // building land
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    MapStyle.mapMode = 0;
+    MapStyle.backgroundMode = 1;
+    MapStyle.showRelief = MapStyle.showCountryBorders = MapStyle.showFederalBorders = 1;
+    SeenGadgets.clear();
+    Click(W, H, c.x, c.y);
+    Click(c.w, c.h, c.okX, c.okY);
+    Click(W, H, 326, 689);
+    ASSERT_EQ(MapDisplayRequester(&MapStyle, 0, kW, kH), 1);
+    EXPECT_FALSE(SeenGadgets[c.w * 10000 + c.h].empty());
+  }
+}
+
 TEST_F(MapDisplay, QuittingEndsWithMinusOneAndKeepsEdits) {
   MapStyle.maxDetails = 0;
   Click(W, H, 219, 655);
