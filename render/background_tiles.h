@@ -66,3 +66,10 @@ struct ApplyScaleImage_Mercator {
 void RunBackgroundScale(const uint8_t* mosaic, int mosaicWidth, int mosaicHeight, int channels,
                         const MosaicWindow& window, uint8_t* dst, int width, int height,
                         int projection, double west, double east);
+
+// Relief passes over the elevation mosaic (mw x mh heights, rows north to
+// south): the tint (B, G, R a sample) and the hillshade (one byte a sample).
+struct ReliefColorStop;
+void ReliefTintColour(const ReliefColorStop* stops, int height, uint8_t bgr[3]);
+void TintElevationMosaic(const float* elevation, uint8_t* tint, int mw, int mh);
+void ShadeElevationMosaic(const float* elevation, uint8_t* shade, int mw, int mh);

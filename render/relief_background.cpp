@@ -1,5 +1,299 @@
-// placeholder
+// Relief computed from the elevation pyramid: height tint through the
+// style's colour stops, or a hillshade merged into the layer with
+// noise-driven detail shading when the map is far more detailed than the
+// elevation data.
+#include <FreeImage.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/core.h"
+#include "platform/platform.h"
+#include "render/background_tiles.h"
 #include "render/render.h"
-int BuildReliefBackground(sqlite3*, double, double, double, double, uint8_t*, int, int, int) {
-  return 0;
+#include "render/row_loop.h"
+
+namespace {
+
+constexpr int kSamples = 256;      // used samples per tile edge
+constexpr int kStoredSamples = 257;  // stored, the last row and column unused
+constexpr int kNoData = -9999;
+uint16_t ElevationScratch[kStoredSamples * kStoredSamples];
+
+bool IsJxl(const uint8_t* blob, size_t size) {
+  return (size >= 2 && blob[0] == 0xff && blob[1] == 0x0a) ||
+         (size >= 12 && std::memcmp(blob + 4, "JXL ", 4) == 0);
+}
+
+// 16-bit grey PNG or TIFF tiles of other tools.
+bool DecodeRasterElevation(const uint8_t* blob, size_t size) {
+  FIMEMORY* mem = FreeImage_OpenMemory(const_cast<uint8_t*>(blob), DWORD(size));
+  if (!mem) return false;
+  const FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromMemory(mem, 0);
+  FIBITMAP* bmp = fif == FIF_UNKNOWN ? nullptr : FreeImage_LoadFromMemory(fif, mem, 0);
+  FreeImage_CloseMemory(mem);
+  if (!bmp) return false;
+  const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bmp);
+  const bool ok = (type == FIT_UINT16 || type == FIT_INT16) &&
+                  FreeImage_GetWidth(bmp) == kStoredSamples &&
+                  FreeImage_GetHeight(bmp) == kStoredSamples;
+  if (ok)
+    for (int y = 0; y < kStoredSamples; ++y)
+      std::memcpy(ElevationScratch + y * kStoredSamples,
+                  FreeImage_GetScanLine(bmp, kStoredSamples - 1 - y), kStoredSamples * 2);
+  FreeImage_Unload(bmp);
+  return ok;
+}
+
+bool DecodeElevationTile(const uint8_t* blob, size_t size) {
+  bool ok = false;
+  if (!IsJxl(blob, size)) {
+    ok = DecodeRasterElevation(blob, size);
+  } else {
+    float* samples = nullptr;
+    uint64_t w = 0, h = 0;
+    JxlBasicInfo info{};
+    if (DecodeJxlBlob(blob, size, &samples, &w, &h, &info) && w == kStoredSamples &&
+        h == kStoredSamples && info.num_color_channels == 1 && info.num_extra_channels == 0 &&
+        info.bits_per_sample >= 9 && info.bits_per_sample <= 16)
+      ok = ConvertJxlSamples(samples, info, ElevationScratch) == 0;
+    std::free(samples);
+  }
+  if (!ok) std::memset(ElevationScratch, 0, sizeof ElevationScratch);
+  return ok;
+}
+
+void StopBytes(uint32_t color, uint8_t bgr[3]) {
+  bgr[0] = uint8_t(color);
+  bgr[1] = uint8_t(color >> 8);
+  bgr[2] = uint8_t(color >> 16);
+}
+
+}  // namespace
+
+// Colour of height h from the stops, bytes blue, green, red.
+void ReliefTintColour(const ReliefColorStop* stops, int h, uint8_t bgr[3]) {
+  int k = 0;
+  for (; k < 16 && stops[k].heightMetres != kReliefStopEnd; ++k) {
+    if (k + 1 < 16 && stops[k + 1].heightMetres != kReliefStopEnd &&
+        stops[k].heightMetres <= h && h < stops[k + 1].heightMetres)
+      break;
+  }
+  if (k >= 16) k = 15;  // a table without end mark: its last entry
+  const bool bracket = stops[k].heightMetres != kReliefStopEnd && k + 1 < 16 &&
+                       stops[k].heightMetres <= h && h < stops[k + 1].heightMetres;
+  if (!bracket && (k == 15 || stops[k + 1].heightMetres == kReliefStopEnd)) {
+    if (h == kNoData) {
+      bgr[0] = 255;
+      bgr[1] = 0;
+      bgr[2] = 0;
+    } else {
+      StopBytes(stops[k].color, bgr);
+    }
+    return;
+  }
+  uint8_t a[3], b[3];
+  StopBytes(stops[k].color, a);
+  StopBytes(stops[k + 1].color, b);
+  const int d = h - stops[k].heightMetres;
+  const int span = stops[k + 1].heightMetres - stops[k].heightMetres;
+  if (d <= 0 || span <= 0) {
+    std::memcpy(bgr, a, 3);
+    return;
+  }
+  for (int c = 0; c < 3; ++c) bgr[c] = uint8_t((b[c] * d + a[c] * (span - d)) / span);
+}
+
+// Hillshade angle of one gradient; `eastFlat` is the angle used for a slope
+// straight along x with no y component, which differs between the two passes.
+template <class T>
+static T ShadeTheta(T gx, T gy, T a, T eastFlat) {
+  const T pi = T(M_PI);
+  if (gx > 0) {
+    if (gy > 0) return a + 3 * pi / 2;
+    if (gy < 0) return 3 * pi / 2 - a;
+    return eastFlat;
+  }
+  if (gx < 0) {
+    if (gy < 0) return a + T(0.39269908169872414);
+    if (gy > 0) return T(0.39269908169872414) - a;
+    return a;
+  }
+  return gy < 0 ? pi : 0;
+}
+
+void TintElevationMosaic(const float* elevation, uint8_t* tint, int mw, int mh) {
+  const ReliefColorStop* stops = MapStyle.reliefColorStops;
+#if TV_EDITION == 2
+#pragma omp parallel for schedule(static)
+#endif
+  for (int i = 0; i < mw; ++i)
+    for (int j = 0; j < mh; ++j) {
+      const size_t at = size_t(j) * mw + i;
+      ReliefTintColour(stops, int16_t(int(elevation[at])), tint + at * 3);
+    }
+}
+
+void ShadeElevationMosaic(const float* z, uint8_t* shade, int mw, int mh) {
+  const int intensity = MapStyle.reliefIntensity;
+#if TV_EDITION == 2
+#pragma omp parallel for schedule(static)
+#endif
+  for (int i = 0; i < mw; ++i)
+    for (int j = 0; j < mh; ++j) {
+      const double gx = (double(z[size_t(j) * mw + std::min(i + 1, mw - 1)]) -
+                         z[size_t(j) * mw + std::max(i - 1, 0)]) / 90;
+      const double gy = (double(z[size_t(std::min(j + 1, mh - 1)) * mw + i]) -
+                         z[size_t(std::max(j - 1, 0)) * mw + i]) / 90;
+      const double s = std::sqrt(gx * gx + gy * gy);
+      const double a = s == 0 ? 0 : std::acos(gx / s);
+      const double theta = ShadeTheta(gx, gy, a, 0.0);
+      const double c = std::cos(theta - 6.126105674500097) * std::cos(M_PI / 2 - std::atan(s)) *
+                           std::cos(0.5277875658030853) +
+                       std::sin(M_PI / 2 - std::atan(s)) * std::sin(0.5277875658030853);
+      const int t = int(255 * c);
+      shade[size_t(j) * mw + i] = uint8_t(std::clamp(128 - (128 - t) * intensity / 50, 0, 255));
+    }
+}
+
+namespace {
+
+struct ApplyAddPerlinNoise {
+  const float* mosaic;
+  float* detail;
+  double startX, startY, scaleX, scaleY;
+  int tileColumns, tileRows, width;
+  void operator()(int begin, int end) const {
+    const int mw = tileColumns * kSamples, mh = tileRows * kSamples;
+    for (int i = begin; i < end; ++i) {
+      const int l = std::clamp(int(i * scaleY + startY), 0, mh - 1);
+      for (int j = 0; j < width; ++j) {
+        const int m = std::clamp(int(j * scaleX + startX), 0, mw - 1);
+        const float up = mosaic[size_t(std::max(l - 1, 0)) * mw + m];
+        const float down = mosaic[size_t(std::min(l + 1, mh - 1)) * mw + m];
+        const float left = mosaic[size_t(l) * mw + std::max(m - 1, 0)];
+        const float right = mosaic[size_t(l) * mw + std::min(m + 1, mw - 1)];
+        const float hi = std::max(std::max(up, down), std::max(left, right));
+        const float lo = std::min(std::min(up, down), std::min(left, right));
+        const float amplitude = std::sqrt(hi - lo);
+        detail[size_t(i) * width + j] +=
+            (amplitude * 4 + 3) *
+            PerlinNoiseTable[(i & 1023) * kPerlinNoiseSize + (j & 1023)];
+      }
+    }
+  }
+};
+
+struct ApplyDetailShade {
+  const float* d;
+  uint8_t* dst;
+  int width, height, intensity;
+  float qx, qy;
+  void operator()(int begin, int end) const {
+    const float pi = float(M_PI);
+    for (int i = begin; i < end; ++i)
+      for (int j = 0; j < width; ++j) {
+        const float gx = (d[size_t(i) * width + std::min(j + 1, width - 1)] -
+                          d[size_t(i) * width + std::max(j - 1, 0)]) / qx;
+        const float gy = (d[size_t(std::min(i + 1, height - 1)) * width + j] -
+                          d[size_t(std::max(i - 1, 0)) * width + j]) / qy;
+        const float s = std::sqrt(gx * gx + gy * gy);
+        const float a = s == 0 ? 0.0f : std::acos(gx / s);
+        const float theta = ShadeTheta(gx, gy, a, 3 * pi / 2);
+        const float c = std::cos(theta - 6.126106f) * std::cos(pi / 2 - std::atan(s)) *
+                            std::cos(0.52778757f) +
+                        std::sin(pi / 2 - std::atan(s)) * std::sin(0.52778757f);
+        const int v = (int(255 * c) - 128) * intensity / 100;
+        if (v == 0) continue;
+        uint8_t* p = dst + (size_t(i) * width + j) * 4;
+        for (int k = 0; k < 3; ++k) p[k] = uint8_t(std::clamp(p[k] + v, 0, 255));
+      }
+  }
+};
+
+}  // namespace
+
+int BuildReliefBackground(sqlite3* db, double west, double north, double east, double south,
+                          uint8_t* image, int width, int height, int mode) {
+  if (!db || !image || width <= 0 || height <= 0 || !(east != west) || (mode != 1 && mode != 2))
+    return 0;
+  int zoom = BackgroundZoomLevel(ScaleDenominator, kSamples);
+  if (zoom > 10) zoom = 10;
+  if (SetUpBackgroundGrid(zoom, west, north, east, south) != 0) return 0;
+  const BackgroundGrid& g = BackgroundTileGrid;
+  const int tileColumns = g.column1 - g.column0, tileRows = g.row1 - g.row0;
+  if (double(tileColumns) * tileRows * kSamples * kSamples * 7 > 4.0e9) return 0;
+  const int mw = tileColumns * kSamples, mh = tileRows * kSamples;
+  const size_t samples = size_t(mw) * size_t(mh);
+  float* detail = static_cast<float*>(std::malloc(size_t(width) * size_t(height) * sizeof(float)));
+  float* elevation = static_cast<float*>(std::malloc(samples * sizeof(float)));
+  uint8_t* colour = static_cast<uint8_t*>(std::malloc(samples * 3));
+  if (!detail || !elevation || !colour) {
+    std::free(detail);
+    std::free(elevation);
+    std::free(colour);
+    return 0;
+  }
+
+  bool anyTile = false;
+  for (int r = g.row0; r < g.row1; ++r)
+    for (int c = g.column0; c < g.column1; ++c) {
+      int column = 0, row = 0;
+      BackgroundTileAddress(c, r, &column, &row);
+      uint8_t* blob = nullptr;
+      size_t size = 0;
+      bool ok = false;
+      if (FetchTileBlob(db, zoom, column, row, &blob, &size) == 0)
+        ok = DecodeElevationTile(blob, size);
+      else
+        std::memset(ElevationScratch, 0, sizeof ElevationScratch);
+      std::free(blob);
+      anyTile = anyTile || ok;
+      float* square = elevation + size_t(r - g.row0) * kSamples * mw + size_t(c - g.column0) * kSamples;
+#if TV_EDITION == 2
+#pragma omp parallel for schedule(static)
+#endif
+      for (int y = 0; y < kSamples; ++y)
+        for (int x = 0; x < kSamples; ++x)
+          square[size_t(y) * mw + x] = float(int16_t(ElevationScratch[y * kStoredSamples + x]));
+    }
+
+  // Without any elevation tile neither mode has anything to show: the tint
+  // would be one flat colour over the whole map, so no layer is given.
+  int result = 0;
+  if (anyTile) {
+    const MosaicWindow m = BackgroundMosaicWindow(kSamples);
+    if (mode == 2) {
+      TintElevationMosaic(elevation, colour, mw, mh);
+      RunBackgroundScale(colour, mw, mh, 3, m, image, width, height, MapStyle.projection, west,
+                         east);
+    } else {
+      ShadeElevationMosaic(elevation, colour, mw, mh);
+      RunBackgroundScale(colour, mw, mh, 1, m, image, width, height, MapStyle.projection, west,
+                         east);
+      if (m.spanX / width < 0.5 && m.spanY / height < 0.5 && MapStyle.reliefIntensity != 0) {
+        const int sx = std::max(1, int(m.spanX)), sy = std::max(1, int(m.spanY));
+        const int x0 = std::min(int(m.startX), mw - sx), y0 = std::min(int(m.startY), mh - sy);
+        if (ResizeImage32f(elevation + size_t(y0) * mw + x0, sx, sy, mw * 4, detail, width,
+                           height, width * 4, kResizeLanczos2) == 0) {
+          RunRows(ApplyAddPerlinNoise{elevation, detail, m.startX, m.startY, m.spanX / width,
+                                      m.spanY / height, tileColumns, tileRows, width},
+                  height);
+          const float px = float((east - west) / width), py = float((north - south) / height);
+          const float qx = float(1.0 / (360.0 * double(px)));
+          const float qy = float(1.0 / (360.0 * double(py)));
+          RunRows(ApplyDetailShade{detail, image, width, height, MapStyle.reliefIntensity, qx, qy},
+                  height);
+        }
+      }
+    }
+    result = 1;
+  }
+  std::free(detail);
+  std::free(elevation);
+  std::free(colour);
+  return result;
 }
