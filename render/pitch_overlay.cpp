@@ -1,3 +1,346 @@
-// placeholder
+// Sport symbols over the pitch areas of detailed maps, scaled to each
+// pitch's real size and turned to its orientation, read straight from the
+// regional pitch databases.
+#include <cairo.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
 #include "render/render.h"
-int DrawPitchOverlay(uint8_t*, int, int) { return 0; }
+
+namespace {
+
+struct Sport {
+  const char* symbol;
+  const char* condition;
+};
+constexpr Sport kSports[12] = {
+    {"sports-soccer.png", "(sport LIKE '%soccer%')"},
+    {"sports-tennis.png", "sport='tennis'"},
+    {"sports-volleyball.png", "(sport='volleyball' OR sport='beachvolleyball')"},
+    {"sports-basketball.png", "sport='basketball'"},
+    {"sports-multi.png", "sport='multi'"},
+    {"sports-foot-us_2.png", "sport='american_football'"},
+    {"sports-hockey_2.png", "(sport LIKE '%hockey%')"},
+    {"sports-handball.png", "(sport='handball' OR sport='team_handball')"},
+    {"sports-rugby_2.png", "sport='rugby'"},
+    {"sports-baseball_2a.png", "sport='baseball'"},
+    {"sports-baseball_2b.png", "sport='baseball'"},
+    {"sports-lacrosse.png", "sport='lacrosse'"},
+};
+
+sqlite3* PitchDb = nullptr;
+cairo_surface_t* PitchSymbolImage = nullptr;
+
+struct Point {
+  double x, y;
+};
+
+constexpr double kDeg = M_PI / 180.0;
+
+// A double turned to int only when it is a sane number (NaN and huge values
+// from degenerate rings must not reach a conversion).
+bool SafeTrunc(double v, int* out) {
+  if (!(v > -1e9 && v < 1e9)) return false;
+  *out = int(v);
+  return true;
+}
+
+// First ring of a WKB polygon, read as far as the blob reaches.
+std::vector<Point> ReadRing(const uint8_t* blob, int size) {
+  std::vector<Point> ring;
+  if (!blob || size < 13) return ring;
+  uint32_t n = 0;
+  std::memcpy(&n, blob + 9, 4);
+  const size_t count = std::min<size_t>(n, size_t(size - 13) / 16);
+  ring.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    std::memcpy(&ring[i].x, blob + 13 + i * 16, 8);
+    std::memcpy(&ring[i].y, blob + 13 + i * 16 + 8, 8);
+  }
+  return ring;
+}
+
+bool InArea(const Point& p) {
+  return p.x >= MapStyle.areaWest && p.x < MapStyle.areaEast && p.y >= MapStyle.areaSouth &&
+         p.y < MapStyle.areaNorth;
+}
+
+// Direction of the edge U-V in degrees; `flipOnZero` chooses which side an
+// edge with no x extent falls on (the rectangle and baseball tests differ).
+double EdgeDirection(const Point& u, const Point& v, double cosLat, bool rectangle) {
+  const double dx = u.x - v.x, dy = (u.y - v.y) / cosLat;
+  double r = std::atan(std::fabs(dx) / std::fabs(dy)) / kDeg;
+  const bool flip = rectangle ? ((dx <= 0 && dy >= 0) || (dx > 0 && dy < 0))
+                              : ((dx < 0 && dy >= 0) || (dx >= 0 && dy < 0));
+  return flip ? 180 - r : r;
+}
+
+bool RightAngle(double a, double d, int lo, int hi) {
+  int t = 0;
+  if (!SafeTrunc(std::fabs(a - d) + 0.5, &t)) return false;
+  t %= 180;
+  return t >= lo && t <= hi;
+}
+
+// Pixel of a map position; on Mercator maps rows follow the Mercator scale.
+bool MapPixel(const Point& p, int width, int height, int* x, int* y) {
+  const MapStyleRecord& s = MapStyle;
+  double fy;
+  if (s.projection == 1) {
+    const double n = LatitudeToMercatorY(s.areaNorth), so = LatitudeToMercatorY(s.areaSouth);
+    fy = (LatitudeToMercatorY(p.y) - n) * height / (so - n);
+  } else {
+    fy = (p.y - s.areaNorth) * height / (s.areaSouth - s.areaNorth);
+  }
+  return SafeTrunc((p.x - s.areaWest) * width / (s.areaEast - s.areaWest), x) &&
+         SafeTrunc(fy, y);
+}
+
+void ClearOverlay(cairo_surface_t* overlay) {
+  cairo_surface_flush(overlay);
+  std::memset(cairo_image_surface_get_data(overlay), 0,
+              size_t(cairo_image_surface_get_stride(overlay)) *
+                  size_t(cairo_image_surface_get_height(overlay)));
+  cairo_surface_mark_dirty(overlay);
+}
+
+// Premultiplied overlay over the straight R, G, B, A image.
+void BlendOverlay(cairo_surface_t* overlay, uint8_t* image, int width, int height) {
+  cairo_surface_flush(overlay);
+  const uint8_t* data = cairo_image_surface_get_data(overlay);
+  const int stride = cairo_image_surface_get_stride(overlay);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint32_t px;
+      std::memcpy(&px, data + size_t(y) * stride + size_t(x) * 4, 4);
+      const int a = int(px >> 24);
+      if (a == 0) continue;
+      uint8_t* p = image + (size_t(y) * width + x) * 4;
+      const int ov[3] = {int((px >> 16) & 255), int((px >> 8) & 255), int(px & 255)};
+      // The colour is already multiplied by its alpha: add the image's
+      // share, not a second product with alpha.
+      for (int k = 0; k < 3; ++k) p[k] = uint8_t(std::min(255, ov[k] + p[k] * (255 - a) / 255));
+      p[3] = uint8_t(p[3] * (255 - a) / 255 + a);
+    }
+}
+
+}  // namespace
+
+double HaversineDistance(double lat1, double lon1, double lat2, double lon2) {
+  const double a = std::sin((lat2 - lat1) * kDeg / 2);
+  const double b = std::sin((lon2 - lon1) * kDeg / 2);
+  return 2 * std::asin(std::sqrt(std::cos(lat1 * kDeg) * b * b * std::cos(lat2 * kDeg) + a * a)) *
+         6370986;
+}
+
+int OpenPitchDatabase() {
+  if (sqlite3_open_v2(SqlText, &PitchDb, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
+      SQLITE_OK) {
+    sqlite3_close(PitchDb);
+    PitchDb = nullptr;
+    return -1;
+  }
+  return 0;
+}
+
+void ClosePitchDatabase() {
+  if (PitchDb) sqlite3_close(PitchDb);
+  PitchDb = nullptr;
+}
+
+void PlacePitchSymbol(cairo_t* cr, int x, int y, double scaleX, double scaleY, double angle,
+                      double cosLat) {
+  const int symW = cairo_image_surface_get_width(PitchSymbolImage);
+  const int symH = cairo_image_surface_get_height(PitchSymbolImage);
+  const int sw = int(symW * scaleX + 0.5), sh = int(symH * scaleY + 0.5);
+  if (sw < 1 || sh < 1) return;
+  cairo_surface_t* scaled = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
+  cairo_t* sc = cairo_create(scaled);
+  cairo_scale(sc, double(sw) / symW, double(sh) / symH);
+  cairo_set_source_surface(sc, PitchSymbolImage, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(sc), CAIRO_FILTER_BEST);
+  cairo_paint(sc);
+  cairo_destroy(sc);
+
+  const int m = std::max(sw, sh);
+  const int side = int(std::sqrt(2.0 * m * m) + 0.5);
+  cairo_surface_t* square = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
+  cairo_t* qc = cairo_create(square);
+  cairo_translate(qc, side / 2.0, side / 2.0);
+  cairo_rotate(qc, angle * kDeg);
+  cairo_set_source_surface(qc, scaled, -sw / 2.0, -sh / 2.0);
+  cairo_pattern_set_filter(cairo_get_source(qc), CAIRO_FILTER_BEST);
+  cairo_paint(qc);
+  cairo_destroy(qc);
+  cairo_surface_destroy(scaled);
+
+  if (cairo_surface_status(square) == CAIRO_STATUS_SUCCESS) {
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    // Plate carree stretches the ground north-south by 1 / cos(latitude).
+    if (MapStyle.projection == 0) cairo_scale(cr, 1.0, cosLat);
+    cairo_set_source_surface(cr, square, -side / 2.0, -side / 2.0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+  }
+  cairo_surface_destroy(square);
+}
+
+void DrawPitchSymbols(cairo_t* cr, int sport, int width, int height) {
+  const MapStyleRecord& s = MapStyle;
+  char sql[1024];
+  std::snprintf(sql, sizeof sql,
+                "SELECT way FROM planet_osm_polygon WHERE fid IN (SELECT pkid FROM "
+                "idx_planet_osm_polygon_way WHERE xmin >= %f AND xmax <= %f AND ymin >= %f AND "
+                "ymax <= %f) AND leisure='pitch' AND %s",
+                s.areaWest - 0.002, s.areaEast + 0.002, s.areaSouth - 0.002, s.areaNorth + 0.002,
+                kSports[sport].condition);
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(PitchDb, sql, -1, &st, nullptr) != SQLITE_OK) {
+    std::fprintf(stderr, "Failed.\n");
+    sqlite3_finalize(st);
+    return;
+  }
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    const std::vector<Point> p = ReadRing(static_cast<const uint8_t*>(sqlite3_column_blob(st, 0)),
+                                          sqlite3_column_bytes(st, 0));
+    const int n = int(p.size());
+    if (sport != 9 && sport != 10) {
+      if (n < 3) continue;
+      Point corner[4] = {p[0]};
+      int count = 1;
+      Point c = p[0];
+      for (int k = 2; k < n && count < 4; ++k) {
+        const double dxp = c.x - p[k - 1].x, dyp = c.y - p[k - 1].y;
+        const double dx = c.x - p[k].x, dy = c.y - p[k].y;
+        if ((dxp < 0 && dx > dxp) || (dxp >= 0 && dx < dxp) || (dyp < 0 && dy > dyp) ||
+            (dyp >= 0 && dy < dyp)) {
+          corner[count++] = p[k - 1];
+          c = p[k - 1];
+        }
+      }
+      if (count < 4) continue;
+      if (!InArea(corner[0]) && !InArea(corner[1]) && !InArea(corner[2]) && !InArea(corner[3]))
+        continue;
+      const double c0 = std::cos(corner[0].y * kDeg);
+      const double a = EdgeDirection(corner[0], corner[1], c0, true);
+      const double d = EdgeDirection(corner[1], corner[2], c0, true);
+      if (!RightAngle(a, d, 86, 94)) continue;
+      const double e = HaversineDistance(corner[0].y, corner[0].x, corner[1].y, corner[1].x);
+      const double f = HaversineDistance(corner[1].y, corner[1].x, corner[2].y, corner[2].x);
+      const double g = 13.5 / (c0 * ScaleDenominator);
+      const double sx = g * std::min(e, f) * 1.544, sy = g * std::max(e, f);
+      if (!(sx > 0 && sx < 10 && sy > 0 && sy < 10)) continue;
+      const Point centre = {(corner[0].x + corner[2].x) / 2, (corner[0].y + corner[2].y) / 2};
+      const double angle = (a + d + 90) / 2 + (e < f ? 0 : 90);
+      int x = 0, y = 0;
+      if (MapPixel(centre, width, height, &x, &y)) PlacePitchSymbol(cr, x, y, sx, sy, angle, c0);
+    } else {
+      if (n < 2 || std::none_of(p.begin(), p.end(), InArea)) continue;
+      double len[2] = {0, 0};
+      int idx[2] = {-1, -1};
+      for (int i = 0; i + 1 < n; ++i) {
+        const double l = HaversineDistance(p[i].y, p[i].x, p[i + 1].y, p[i + 1].x);
+        const int slot = len[0] <= len[1] ? 0 : 1;
+        if (l > len[slot]) {
+          len[slot] = l;
+          idx[slot] = i;
+        }
+      }
+      if (idx[0] < 0 || idx[1] < 0) continue;
+      const int fi = idx[0], gi = idx[1];
+      const double cf = std::cos(p[fi].y * kDeg);
+      if (!RightAngle(EdgeDirection(p[fi], p[fi + 1], cf, false),
+                      EdgeDirection(p[gi], p[gi + 1], cf, false), 75, 95))
+        continue;
+      const double k1 = HaversineDistance(p[fi + 1].y, p[fi + 1].x, p[gi].y, p[gi].x);
+      const double k2 = HaversineDistance(p[gi + 1].y, p[gi + 1].x, p[fi].y, p[fi].x);
+      const Point pp = {(p[fi + 1].x + p[gi].x) / 2, (p[fi + 1].y + p[gi].y) / 2};
+      const Point qq = {(p[gi + 1].x + p[fi].x) / 2, (p[gi + 1].y + p[fi].y) / 2};
+      const bool first = k1 > k2;
+      const Point anchor = first ? pp : qq;
+      const double size = first ? k1 : k2;
+      const double dx = first ? pp.x - qq.x : qq.x - pp.x;
+      const double dy = first ? (pp.y - qq.y) / cf : (qq.y - pp.y) / cf;
+      double theta = std::atan(dx / dy) / kDeg;
+      if (dx < 0 && dy > 0) theta -= 45;
+      else if (dx < 0 && dy < 0) theta += 45;
+      else if (dx > 0 && dy > 0) theta += first ? 225 : -45;
+      else theta += 135;
+      if (!(k2 > k1)) theta += 90;
+      const double scale = size * 13.5 / (cf * ScaleDenominator);
+      if (!(scale > 0 && scale < 10) || !std::isfinite(theta)) continue;
+      int x = 0, y = 0;
+      if (MapPixel(anchor, width, height, &x, &y))
+        PlacePitchSymbol(cr, x, y, scale, scale, theta, cf);
+    }
+  }
+  if (rc != SQLITE_DONE) std::fprintf(stderr, "Failed.\n");
+  sqlite3_finalize(st);
+}
+
+void DrawSportPitches(cairo_t* cr, int sport, int width, int height) {
+  if (sport < 0 || sport > 11) return;
+  const std::string path = DatabaseFolder + "symbols/" + kSports[sport].symbol;
+  cairo_surface_t* symbol = cairo_image_surface_create_from_png(path.c_str());
+  if (cairo_surface_status(symbol) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(symbol);
+    return;
+  }
+  // One colour for the whole symbol, its shape kept in the alpha.
+  cairo_surface_t* argb = cairo_image_surface_create(
+      CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(symbol),
+      cairo_image_surface_get_height(symbol));
+  cairo_t* c = cairo_create(argb);
+  cairo_set_source_surface(c, symbol, 0, 0);
+  cairo_paint(c);
+  cairo_destroy(c);
+  cairo_surface_destroy(symbol);
+  cairo_surface_flush(argb);
+  const uint32_t r = sport == 9 ? 204 : 255, g = sport == 9 ? 125 : 255, b = sport == 9 ? 82 : 255;
+  uint8_t* data = cairo_image_surface_get_data(argb);
+  const int stride = cairo_image_surface_get_stride(argb);
+  for (int y = 0; y < cairo_image_surface_get_height(argb); ++y)
+    for (int x = 0; x < cairo_image_surface_get_width(argb); ++x) {
+      uint32_t* px = reinterpret_cast<uint32_t*>(data + size_t(y) * stride) + x;
+      const uint32_t a = *px >> 24;
+      *px = (a << 24) | (r * a / 255) << 16 | (g * a / 255) << 8 | (b * a / 255);
+    }
+  cairo_surface_mark_dirty(argb);
+  PitchSymbolImage = argb;
+  DrawPitchSymbols(cr, sport, width, height);
+  PitchSymbolImage = nullptr;
+  cairo_surface_destroy(argb);
+}
+
+int DrawPitchOverlay(uint8_t* image, int width, int height) {
+  if (!image || width <= 0 || height <= 0) return 0;
+  if (ScaleDenominator > 25000 || MapStyle.showPitchMarking == 0) return 0;
+  if (OpenPitchDatabase() != 0) return 0;
+  cairo_surface_t* overlay = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  if (cairo_surface_status(overlay) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(overlay);
+    ClosePitchDatabase();
+    return 0;
+  }
+  ClearOverlay(overlay);
+  cairo_t* cr = cairo_create(overlay);
+  for (int sport : {0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 9}) DrawSportPitches(cr, sport, width, height);
+  BlendOverlay(overlay, image, width, height);
+  ClearOverlay(overlay);
+  // The second baseball symbol lies on top of everything else.
+  DrawSportPitches(cr, 10, width, height);
+  ClosePitchDatabase();
+  BlendOverlay(overlay, image, width, height);
+  cairo_destroy(cr);
+  cairo_surface_destroy(overlay);
+  return 1;
+}

@@ -1,0 +1,195 @@
+// Sports-pitch overlay: symbols from a tiny pitch database placed, scaled
+// and turned over the map image; pitches that fail a test are skipped.
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "render/render.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr double kMetresPerDegree = 111194.9;
+constexpr double kWest = 10.90, kEast = 10.91, kNorth = 47.805, kSouth = 47.80;
+constexpr int kW = 400, kH = 300;
+
+struct Ll {
+  double lon, lat;
+};
+
+// A ring of a rectangle long x short metres, its long side turned `degrees`
+// anticlockwise from east, centred on (lon, lat); `skew` bends the corner
+// angle away from 90 degrees.
+std::vector<Ll> Rectangle(double lon, double lat, double degrees, double skew = 0) {
+  const double a = degrees * M_PI / 180, b = (degrees + 90 + skew) * M_PI / 180;
+  const double ux = std::cos(a), uy = std::sin(a), vx = std::cos(b), vy = std::sin(b);
+  const double k[5][2] = {{-50, -30}, {50, -30}, {50, 30}, {-50, 30}, {-50, -30}};
+  std::vector<Ll> ring;
+  for (const auto& c : k) {
+    const double mx = c[0] * ux + c[1] * vx, my = c[0] * uy + c[1] * vy;
+    ring.push_back({lon + mx / (kMetresPerDegree * std::cos(lat * M_PI / 180)),
+                    lat + my / kMetresPerDegree});
+  }
+  return ring;
+}
+
+std::vector<uint8_t> Wkb(const std::vector<Ll>& ring) {
+  std::vector<uint8_t> b(13 + ring.size() * 16);
+  b[0] = 1;
+  const uint32_t type = 3, rings = 1, n = uint32_t(ring.size());
+  std::memcpy(&b[1], &type, 4);
+  std::memcpy(&b[5], &rings, 4);
+  std::memcpy(&b[9], &n, 4);
+  for (size_t i = 0; i < ring.size(); ++i) {
+    std::memcpy(&b[13 + i * 16], &ring[i].lon, 8);
+    std::memcpy(&b[13 + i * 16 + 8], &ring[i].lat, 8);
+  }
+  return b;
+}
+
+class PitchOverlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = MakeScratchFolder("pitch_overlay");
+    mkdir((folder_ + "symbols").c_str(), 0755);
+    // A portrait symbol, opaque black (the overlay recolours it white).
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 200);
+    cairo_t* c = cairo_create(s);
+    cairo_set_source_rgba(c, 0, 0, 0, 1);
+    cairo_paint(c);
+    cairo_destroy(c);
+    cairo_surface_write_to_png(s, (folder_ + "symbols/sports-soccer.png").c_str());
+    cairo_surface_destroy(s);
+    DatabaseFolder = folder_;
+    ResetMapStyleDefaults();
+    MapStyle.areaWest = kWest;
+    MapStyle.areaEast = kEast;
+    MapStyle.areaNorth = kNorth;
+    MapStyle.areaSouth = kSouth;
+    MapStyle.projection = 0;
+    MapStyle.showPitchMarking = 1;
+    ScaleDenominator = 5000;
+    image_.assign(size_t(kW) * kH * 4, 128);
+  }
+  void MakeDatabase(const std::vector<Ll>& ring, const char* sport) {
+    const std::string path = folder_ + "pitch.sqlite";
+    std::remove(path.c_str());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db,
+                 "CREATE TABLE planet_osm_polygon (way BLOB, fid INTEGER, leisure TEXT, sport "
+                 "TEXT);"
+                 "CREATE TABLE idx_planet_osm_polygon_way (pkid, xmin, xmax, ymin, ymax);",
+                 nullptr, nullptr, nullptr);
+    double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+    for (const Ll& p : ring) {
+      x0 = std::min(x0, p.lon), x1 = std::max(x1, p.lon);
+      y0 = std::min(y0, p.lat), y1 = std::max(y1, p.lat);
+    }
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO planet_osm_polygon VALUES (?, 1, 'pitch', ?)", -1, &st,
+                       nullptr);
+    const std::vector<uint8_t> wkb = Wkb(ring);
+    sqlite3_bind_blob(st, 1, wkb.data(), int(wkb.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, sport, -1, SQLITE_TRANSIENT);
+    sqlite3_step(st);
+    sqlite3_finalize(st);
+    sqlite3_prepare_v2(db, "INSERT INTO idx_planet_osm_polygon_way VALUES (1, ?, ?, ?, ?)", -1,
+                       &st, nullptr);
+    sqlite3_bind_double(st, 1, x0);
+    sqlite3_bind_double(st, 2, x1);
+    sqlite3_bind_double(st, 3, y0);
+    sqlite3_bind_double(st, 4, y1);
+    sqlite3_step(st);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    std::snprintf(SqlText, sizeof SqlText, "%s", path.c_str());
+  }
+  int ChangedPixels() const {
+    int n = 0;
+    for (size_t i = 0; i < image_.size(); i += 4) n += image_[i] != 128 ? 1 : 0;
+    return n;
+  }
+  std::string folder_;
+  std::vector<uint8_t> image_;
+};
+
+TEST_F(PitchOverlay, SymbolTakesThePitchSizeAndOrientation) {
+  const double lat = 47.8025;
+  MakeDatabase(Rectangle(10.905, lat, 30), "soccer");
+  ASSERT_EQ(DrawPitchOverlay(image_.data(), kW, kH), 1);
+  SaveTestPng("pitch_overlay_soccer", image_.data(), kW, kH);
+  // Moments of the white symbol.
+  double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      if (image_[(size_t(y) * kW + x) * 4] > 192) {
+        n += 1, sx += x, sy += y, sxx += double(x) * x, syy += double(y) * y, sxy += double(x) * y;
+      }
+  ASSERT_GT(n, 0);
+  const double cx = sx / n, cy = sy / n;
+  const double mu20 = sxx / n - cx * cx, mu02 = syy / n - cy * cy, mu11 = sxy / n - cx * cy;
+  // The centre falls on pixel 199.99.. of the map, truncated to 199.
+  EXPECT_NEAR(cx, 199, 1.5);
+  EXPECT_NEAR(cy, 149, 1.5);
+  // Scaled to the pitch: 100 x 200 symbol pixels to the 60 m x 1.544 and
+  // 100 m sides, then squeezed north-south by cos(latitude).
+  const double c0 = std::cos((lat - 30 / kMetresPerDegree - 25 / kMetresPerDegree) * M_PI / 180);
+  const double g = 13.5 / (c0 * 5000);
+  const double area = 100 * g * 60 * 1.544 * 200 * g * 100 * c0;
+  EXPECT_NEAR(n, area, area * 0.1);
+  // Its long axis follows the pitch's long side (30 degrees north of east),
+  // bent by the squeeze.
+  const double axis = 0.5 * std::atan2(2 * mu11, mu20 - mu02) * 180 / M_PI;
+  const double expected = std::atan2(-0.5 * c0, 0.866) * 180 / M_PI;
+  EXPECT_NEAR(axis, expected, 3.0);
+}
+
+TEST_F(PitchOverlay, SkipsWhatItShouldNotDraw) {
+  const struct {
+    const char* what;
+    std::vector<Ll> ring;
+    const char* sport;
+    double scale;
+    int show;
+    bool drawn;
+  } cases[] = {
+      {"at scale 25000", Rectangle(10.905, 47.8025, 30), "soccer", 25000, 1, true},
+      {"above scale 25000", Rectangle(10.905, 47.8025, 30), "soccer", 25000.5, 1, false},
+      {"switched off", Rectangle(10.905, 47.8025, 30), "soccer", 5000, 0, false},
+      {"other sport", Rectangle(10.905, 47.8025, 30), "chess", 5000, 1, false},
+      {"no symbol file", Rectangle(10.905, 47.8025, 30), "tennis", 5000, 1, false},
+      {"no right angle", Rectangle(10.905, 47.8025, 30, 12), "soccer", 5000, 1, false},
+      {"outside the area", Rectangle(10.9122, 47.8025, 30), "soccer", 5000, 1, false},
+      {"symbol too large", Rectangle(10.905, 47.8025, 30), "soccer", 150, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    image_.assign(size_t(kW) * kH * 4, 128);
+    MakeDatabase(c.ring, c.sport);
+    ScaleDenominator = c.scale;
+    MapStyle.showPitchMarking = uint8_t(c.show);
+    DrawPitchOverlay(image_.data(), kW, kH);
+    EXPECT_EQ(ChangedPixels() > 0, c.drawn);
+  }
+  // A missing database draws nothing and creates nothing.
+  std::snprintf(SqlText, sizeof SqlText, "%sabsent.sqlite", folder_.c_str());
+  ScaleDenominator = 5000;
+  MapStyle.showPitchMarking = 1;
+  image_.assign(size_t(kW) * kH * 4, 128);
+  EXPECT_EQ(DrawPitchOverlay(image_.data(), kW, kH), 0);
+  EXPECT_EQ(ChangedPixels(), 0);
+  FILE* f = std::fopen((folder_ + "absent.sqlite").c_str(), "rb");
+  EXPECT_EQ(f, nullptr);
+  if (f) std::fclose(f);
+}
+
+}  // namespace
