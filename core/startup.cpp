@@ -186,7 +186,6 @@ int RunWindowedProgram() {
   InstallToolkitSeams();
   InstallMainWindowRequesters();
   LoadProgramSettings();  // ends the program on a desktop below 1024 x 740
-  BindWindowSettings(&AppSettings.windowX, &AppSettings.windowStateFlags, &AppSettings.restoreX);
   const uint32_t stateFlags = AppSettings.windowStateFlags;
   CreateInterfaceFonts(AppSettings.uiTheme != 0);
   InitAppLock();
@@ -212,6 +211,9 @@ int RunWindowedProgram() {
   StartupComplete.store(1, std::memory_order_release);  // the start screen offers its choices
   const int choice = startScreen == 0 ? WaitForStartChoiceSeam(StartChoiceWaitLimitMs) : -1;
   AppSettings.windowStateFlags = stateFlags;
+  // Bound only now: the start screen's own window must not leave its size
+  // and place in the main window's settings.
+  BindWindowSettings(&AppSettings.windowX, &AppSettings.windowStateFlags, &AppSettings.restoreX);
 
   const int w = AppSettings.windowWidth, h = AppSettings.windowHeight;
   MainWindowPicture = static_cast<uint8_t*>(std::malloc(size_t(w) * h * 4));
