@@ -208,6 +208,9 @@ int ApplyLayerEffects(uint8_t* image, int w, int h, int baseR, int baseG, int ba
   }
   const int base[3] = {baseR, baseG, baseB};
   const uint8_t* texture = (effect.textureOn & 1) ? EffectTexture(effect.textureIndex) : nullptr;
+  // Rows are independent: the flattening and the shadow below run as static
+  // row loops in the top edition.
+  TV_OMP_STATIC_FOR
   for (int y = 0; y < h; ++y) {
     uint8_t* p = image + size_t(y) * w * 4;
     const uint8_t* texRow = texture ? texture + (y % kTextureSize) * kTextureSize : nullptr;
@@ -227,6 +230,7 @@ int ApplyLayerEffects(uint8_t* image, int w, int h, int baseR, int baseG, int ba
     const uint32_t sc = effect.shadowColor;
     const int shadow[3] = {int((sc >> 16) & 0xFF), int((sc >> 8) & 0xFF), int(sc & 0xFF)};
     const int sa = int(sc >> 24);
+    TV_OMP_STATIC_FOR
     for (int y = 0; y < h; ++y) {
       const int sy = y + dy;
       if (sy < 0 || sy >= h) continue;

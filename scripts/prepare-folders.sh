@@ -42,6 +42,8 @@ if [ -f "$cities" ] && [ -x "$build/tools/tervisol-placelist" ]; then
 fi
 # The interface skin: both theme sheets, drawn by the generator the build made.
 if [ -x "$build/bin/skinsheet" ]; then "$build/bin/skinsheet" "$program"; fi
+# The start screen pictures, one per interface language.
+if [ -x "$build/bin/startpictures" ]; then "$build/bin/startpictures" "$program"; fi
 # The demo data folder, built by our data builder from the demo extract of a
 # fictional town; skipped while it is newer than the extract and the builder.
 # It is built beside build/data under a temporary name and renamed at the end.

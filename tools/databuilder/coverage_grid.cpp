@@ -46,7 +46,8 @@ int CellsOfDatabase(const std::string& path, CellSet* cells) {
     indexes.push_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
   sqlite3_finalize(stmt);
   for (const std::string& index : indexes) {
-    std::string sql = "SELECT xmin, xmax, ymin, ymax FROM \"" + index + "\"";
+    // Placeholder rows of empty tables (negative ids) cover nothing.
+    std::string sql = "SELECT xmin, xmax, ymin, ymax FROM \"" + index + "\" WHERE pkid >= 0";
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) continue;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
       MarkBox(cells, sqlite3_column_double(stmt, 0), sqlite3_column_double(stmt, 1),

@@ -142,7 +142,14 @@ int CreateSpatialIndex(sqlite3* db, const std::string& schema, const std::string
                       "INSERT INTO " + schema + "." + index + " SELECT fid, tv_minx(" + geometry +
                       "), tv_maxx(" + geometry + "), tv_miny(" + geometry + "), tv_maxy(" + geometry +
                       ") FROM " + schema + "." + Quote(table) + " WHERE tv_minx(" + geometry +
-                      ") IS NOT NULL");
+                      ") IS NOT NULL;"
+                      // Mapnik's sqlite input takes an R-tree without rows for a missing
+                      // one and writes "<db>.index" beside the database at every load, so
+                      // parallel renders collide on it. An empty table gets one
+                      // placeholder row that names no feature and lies outside every map.
+                      "INSERT INTO " + schema + "." + index +
+                      " SELECT -1, -1e9, -1e9, -1e9, -1e9 WHERE NOT EXISTS (SELECT 1 FROM " +
+                      schema + "." + index + ")");
 }
 
 int WriteThemeDatabases(sqlite3* staging, const std::string& dataFolder, const std::string& region) {
