@@ -301,6 +301,9 @@ namespace {
 int CallMapModeRequester() {
   return MapModeRequester(0, MainLayout.clientWidth, MainLayout.clientHeight);
 }
+int CallPresetsWindow() {
+  return PresetsWindow(&MapStyle, 0, MainLayout.clientWidth, MainLayout.clientHeight);
+}
 int CallProgramSettingsRequester() {
   return ProgramSettingsRequester(&AppSettings, 0, MainLayout.clientWidth, MainLayout.clientHeight);
 }
@@ -326,6 +329,7 @@ void InstallMainWindowRequesters() {
   InstallCoreRequesterSeams();
   InstallMapStyleRequesters();
   MapModeRequesterSeam = CallMapModeRequester;
+  PresetsWindowSeam = CallPresetsWindow;
   ProgramSettingsRequesterSeam = CallProgramSettingsRequester;
   OutputFormatRequesterSeam = CallOutputFormatRequester;
   EnterLandMaskModeSeam = EnterLandMaskMode;

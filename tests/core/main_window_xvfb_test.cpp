@@ -1,5 +1,5 @@
 // The program on a private Xvfb display: the start screen's "Create new
-// project", the map mode and map display requesters answered, then the zoom
+// project", the map mode, presets and map display requesters answered, then the zoom
 // tool clicked down to the demo town; the screen is saved for a look.
 // gtest first: Xlib's macros (None, Bool) would break its headers.
 #include <gtest/gtest.h>
@@ -187,6 +187,9 @@ TEST_F(ProgramOnXvfb, NewProjectOpensTheMainWindowAndZoomsToTheDemoTown) {
   const int okX = wx + L + 570 + 46, okY = wy + T + extra + 351 + 12;
   Pause(3000);
   Click(okX, okY);  // map mode: Ok (single image)
+  Pause(2500);
+  // The presets window (21 rows of 24 pixels: 963 x 626): Cancel.
+  Click(wx + (1024 - 963) / 2 + 504 + 341 + 46, wy + (740 - 626) / 2 + 504 + 82 + 12);
   Pause(1500);
   // The map display requester (440 x 727): Cancel.
   Click(wx + (1024 - 440) / 2 + 440 - 114 + 46, wy + (740 - 727) / 2 + 685 + 4 + 12);
