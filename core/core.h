@@ -255,6 +255,94 @@ extern int UndoCount;
 void PushSettingsUndo();  // copy of MapStyle; marks the project modified
 void PopSettingsUndo();   // newest copy back into MapStyle; nothing when empty
 
+// ---- Application requesters ---------------------------------------------------
+// Requesters drawn over the dimmed client area of the main window. Each
+// returns a plain integer result; -1 always means "the program is quitting or
+// the requester could not be made".
+struct GadgetList;
+// Message box with icon, title, wrapped text and one to three buttons; flag
+// bits and results as the callers use them (9, 10, 90, 218, 258, 521).
+int ShowMessageRequester(const char16_t* text, int flags, int clientWidth, int clientHeight);
+extern const char* MakerWebAddress;  // opened by the "To the Internet site" button
+// Left and top edge of a requester of w x h centred in the client area.
+int RequesterLeft(int clientWidth, int w);
+int RequesterTop(int clientHeight, int h);
+// Marks the whole main window to be painted again.
+void MarkMainWindowForRedraw();
+// The standard request box for a gadget list that could not be made.
+void ShowButtonInitFailure();
+struct GadgetList;
+struct GadgetEvent;
+// Draws every gadget of a requester, shows it and calls RequesterShownHook.
+void ShowRequesterGadgets(GadgetList* list);
+// The next event of a requester's gadgets: -1 when the requester must end as
+// quitting (quit requested, or the window is gone), 0 when there is nothing
+// to do (a tick repaints), 1 with an event on a gadget of the list in `ev`.
+int NextRequesterEvent(GadgetList* list, GadgetEvent& ev);
+// Called (when set) each time an application requester has been drawn and
+// is about to wait for the user; tests take their screenshots here.
+extern void (*RequesterShownHook)();
+// Points the core's seams (messages, render and export progress) at the
+// requesters. Start-up calls it once after the toolkit's seams.
+void InstallCoreRequesterSeams();
+
+// Progress requesters: one bar (renders), or two bars (exports). Only one is
+// open at a time; CloseProgress closes either.
+extern GadgetList* ProgressGadgets;
+// The percentage labels as last drawn ("%3.1f%%"), and the status text of
+// the upper bar kept while the main window is minimised.
+extern char16_t ProgressLabelTexts[2][16];
+extern char16_t ProgressPendingText[256];
+extern int ProgressTextChanged;
+int OpenProgress(const char16_t* title, int flags, int clientWidth, int clientHeight);
+int UpdateProgress(float percentage);
+int OpenDualProgress(const char16_t* title, int clientWidth, int clientHeight);
+int UpdateDualProgress(int bar, float percentage, const char16_t* text, int poll);
+void CloseProgress();
+// One non-blocking poll of the open requester: 1 when Cancel was released.
+int PollProgressCancel();
+
+// Start screen (its own thread and window). The hand-over fields are shared
+// with the main thread without a lock: publish the text, then set the flag.
+extern std::atomic<const char16_t*> StartStatusText;
+extern std::atomic<int> StartStatusChanged;
+extern std::atomic<int> StartupComplete;
+extern std::atomic<int> StartChoice;  // 0 undecided, 1 new, 2 open, 4 last, -1 failure
+extern std::atomic<int> StartScreenHeartbeat;  // counts the start screen's events
+constexpr int kStartPictureWidth = 640, kStartPictureHeight = 480;
+extern uint8_t StartPicture[kStartPictureWidth * kStartPictureHeight * 4];  // B, G, R, A
+void StartScreenThread();
+// The start picture file of the interface language ("" for none).
+std::string StartPicturePath();
+// Loads a picture into StartPicture (black where the file gives nothing):
+// 0 loaded, -1 missing or unreadable.
+int LoadStartPicture(const std::string& path);
+// Main thread: a new status line for the start screen.
+void SetStartStatus(const char16_t* text);
+// Main thread: waits (1 ms sleeps) for the start screen's choice; after
+// `timeoutMs` without one the result is -1, so a start screen that never came
+// up cannot hang the start.
+int WaitForStartChoice(int timeoutMs);
+
+// Map mode, output format, program settings and presets requesters.
+int MapModeRequester(int ignored, int clientWidth, int clientHeight);
+int OutputFormatRequester(ProgramSettings* settings, int ignored, int clientWidth, int clientHeight);
+void SetQualityText(GadgetList* list, int id, int value);
+int ProgramSettingsRequester(ProgramSettings* settings, int ignored, int clientWidth,
+                             int clientHeight);
+extern int PresetPreviewIndex;  // 0 city district, 1 city, 2 country
+int PresetsWindow(MapStyleRecord* record, int ignored, int clientWidth, int clientHeight);
+int PresetRowsFor(int clientWidth, int clientHeight);
+void ShowPresetPreview();
+void DrawPresetList();
+void OnPresetScroll();
+
+// ---- Land-mask mode -----------------------------------------------------------
+// 1 while the record is replaced by the white-land-on-black-water copy.
+extern int LandMaskMode;
+void EnterLandMaskMode();
+void LeaveLandMaskMode();
+
 // ---- Main window, map view, preview, area tools, zoom, backdrops ---------------
 // The main window: tab bar (31 pixels), map view, tool bar (100 pixels, its
 // lower 42 the status bar). The toolkit's MainLayout carries the client size
@@ -353,83 +441,3 @@ void PlaceMainGadgets();           // every tool-bar gadget at its place for the
 void SetZoomLabelPercent(int percent);
 void InstallMainWindowRequesters();
 // ---- end of the main window section
-
-// ---- Application requesters ---------------------------------------------------
-// Requesters drawn over the dimmed client area of the main window. Each
-// returns a plain integer result; -1 always means "the program is quitting or
-// the requester could not be made".
-struct GadgetList;
-// Message box with icon, title, wrapped text and one to three buttons; flag
-// bits and results as the callers use them (9, 10, 90, 218, 258, 521).
-int ShowMessageRequester(const char16_t* text, int flags, int clientWidth, int clientHeight);
-extern const char* MakerWebAddress;  // opened by the "To the Internet site" button
-// Left and top edge of a requester of w x h centred in the client area.
-int RequesterLeft(int clientWidth, int w);
-int RequesterTop(int clientHeight, int h);
-// Marks the whole main window to be painted again.
-void MarkMainWindowForRedraw();
-// The standard request box for a gadget list that could not be made.
-void ShowButtonInitFailure();
-// Called (when set) each time an application requester has been drawn and
-// is about to wait for the user; tests take their screenshots here.
-extern void (*RequesterShownHook)();
-// Points the core's seams (messages, render and export progress) at the
-// requesters. Start-up calls it once after the toolkit's seams.
-void InstallCoreRequesterSeams();
-
-// Progress requesters: one bar (renders), or two bars (exports). Only one is
-// open at a time; CloseProgress closes either.
-extern GadgetList* ProgressGadgets;
-// The percentage labels as last drawn ("%3.1f%%"), and the status text of
-// the upper bar kept while the main window is minimised.
-extern char16_t ProgressLabelTexts[2][16];
-extern char16_t ProgressPendingText[256];
-extern int ProgressTextChanged;
-int OpenProgress(const char16_t* title, int flags, int clientWidth, int clientHeight);
-int UpdateProgress(float percentage);
-int OpenDualProgress(const char16_t* title, int clientWidth, int clientHeight);
-int UpdateDualProgress(int bar, float percentage, const char16_t* text, int poll);
-void CloseProgress();
-// One non-blocking poll of the open requester: 1 when Cancel was released.
-int PollProgressCancel();
-
-// Start screen (its own thread and window). The hand-over fields are shared
-// with the main thread without a lock: publish the text, then set the flag.
-extern std::atomic<const char16_t*> StartStatusText;
-extern std::atomic<int> StartStatusChanged;
-extern std::atomic<int> StartupComplete;
-extern std::atomic<int> StartChoice;  // 0 undecided, 1 new, 2 open, 4 last, -1 failure
-extern std::atomic<int> StartScreenHeartbeat;  // counts the start screen's events
-constexpr int kStartPictureWidth = 640, kStartPictureHeight = 480;
-extern uint8_t StartPicture[kStartPictureWidth * kStartPictureHeight * 4];  // B, G, R, A
-void StartScreenThread();
-// The start picture file of the interface language ("" for none).
-std::string StartPicturePath();
-// Loads a picture into StartPicture (black where the file gives nothing):
-// 0 loaded, -1 missing or unreadable.
-int LoadStartPicture(const std::string& path);
-// Main thread: a new status line for the start screen.
-void SetStartStatus(const char16_t* text);
-// Main thread: waits (1 ms sleeps) for the start screen's choice; after
-// `timeoutMs` without one the result is -1, so a start screen that never came
-// up cannot hang the start.
-int WaitForStartChoice(int timeoutMs);
-
-// Map mode, output format, program settings and presets requesters.
-int MapModeRequester(int ignored, int clientWidth, int clientHeight);
-int OutputFormatRequester(ProgramSettings* settings, int ignored, int clientWidth, int clientHeight);
-void SetQualityText(GadgetList* list, int id, int value);
-int ProgramSettingsRequester(ProgramSettings* settings, int ignored, int clientWidth,
-                             int clientHeight);
-extern int PresetPreviewIndex;  // 0 city district, 1 city, 2 country
-int PresetsWindow(MapStyleRecord* record, int ignored, int clientWidth, int clientHeight);
-int PresetRowsFor(int clientWidth, int clientHeight);
-void ShowPresetPreview();
-void DrawPresetList();
-void OnPresetScroll();
-
-// ---- Land-mask mode -----------------------------------------------------------
-// 1 while the record is replaced by the white-land-on-black-water copy.
-extern int LandMaskMode;
-void EnterLandMaskMode();
-void LeaveLandMaskMode();

@@ -112,21 +112,15 @@ int MapModeRequester(int /*ignored*/, int clientWidth, int clientHeight) {
   DrawGadgetText(MainWindow, G, 103, GetUiText(183), &GuiFontLarge);
   SetFontColor(&GuiFontLarge, saved);
   DrawDescription(L, T, extra, mode);
-  for (int i = 0; i < G->count; i++) DrawGadget(MainWindow, G, i);
-  if (!WindowMinimised()) RefreshWindow(MainWindow);
-  if (RequesterShownHook) RequesterShownHook();
+  ShowRequesterGadgets(G);
 
   int result = 0;
   GadgetEvent ev;
   while (result == 0) {
-    if (QuitRequested == 1) { result = -1; break; }
-    WaitGadgetEvent(&ev, MainWindow, G, 0);
-    if (ev.kind == EventNone) { result = -1; break; }
-    if (ev.kind == EventTick) {
-      if (!WindowMinimised()) RefreshWindow(MainWindow);
-      continue;
-    }
-    if (ev.kind != EventLeftUp || ev.gadget < 0) continue;
+    const int next = NextRequesterEvent(G, ev);
+    if (next < 0) { result = -1; break; }
+    if (next == 0) continue;
+    if (ev.kind != EventLeftUp) continue;
     int id = G->gadgets[ev.gadget].id;
     if (id >= 104 && id <= 106) {
       mode = id - 104;

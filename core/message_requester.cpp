@@ -24,6 +24,23 @@ void ShowButtonInitFailure() {
   ShowRequestBox(MainWindow, GetUiText(2), GetUiText(3), GetUiText(16), GetUiText(16));
 }
 
+void ShowRequesterGadgets(GadgetList* list) {
+  for (int i = 0; i < list->count; i++) DrawGadget(MainWindow, list, i);
+  if (!WindowMinimised()) RefreshWindow(MainWindow);
+  if (RequesterShownHook) RequesterShownHook();
+}
+
+int NextRequesterEvent(GadgetList* list, GadgetEvent& ev) {
+  if (QuitRequested == 1) return -1;
+  WaitGadgetEvent(&ev, MainWindow, list, 0);
+  if (ev.kind == EventNone) return -1;  // the window is gone
+  if (ev.kind == EventTick) {
+    if (!WindowMinimised()) RefreshWindow(MainWindow);
+    return 0;
+  }
+  return ev.gadget >= 0 && ev.gadget < list->count ? 1 : 0;
+}
+
 namespace {
 
 constexpr int kMessageWidth = 460;

@@ -169,21 +169,14 @@ int OutputFormatRequester(ProgramSettings* settings, int /*ignored*/, int client
   else DrawRequesterPanel(L + 10, T + 41, 438, 108);
   DrawRequesterPanel(L + 245, T + b - 4, 203, 32);
   DrawLabels();
-  for (int i = 0; i < G->count; i++) DrawGadget(MainWindow, G, i);
-  if (!WindowMinimised()) RefreshWindow(MainWindow);
-  if (RequesterShownHook) RequesterShownHook();
+  ShowRequesterGadgets(G);
 
   int result = -2;
   GadgetEvent ev;
   while (result == -2) {
-    if (QuitRequested == 1) { result = -1; break; }
-    WaitGadgetEvent(&ev, MainWindow, G, 0);
-    if (ev.kind == EventNone) { result = -1; break; }
-    if (ev.kind == EventTick) {
-      if (!WindowMinimised()) RefreshWindow(MainWindow);
-      continue;
-    }
-    if (ev.gadget < 0 || ev.gadget >= G->count) continue;
+    const int next = NextRequesterEvent(G, ev);
+    if (next < 0) { result = -1; break; }
+    if (next == 0) continue;
     const Gadget& g = G->gadgets[ev.gadget];
     int id = g.id;
     if (ev.kind == EventLeftDown && g.type == GadgetCycle) {

@@ -183,14 +183,9 @@ int PresetsWindow(MapStyleRecord* record, int /*ignored*/, int clientWidth, int 
   int result = -2;
   GadgetEvent ev;
   while (result == -2) {
-    if (QuitRequested == 1) { result = -1; break; }
-    WaitGadgetEvent(&ev, MainWindow, G, 0);
-    if (ev.kind == EventNone) { result = -1; break; }
-    if (ev.kind == EventTick) {
-      if (!WindowMinimised()) RefreshWindow(MainWindow);
-      continue;
-    }
-    if (ev.gadget < 0 || ev.gadget >= G->count) continue;
+    const int next = NextRequesterEvent(G, ev);
+    if (next < 0) { result = -1; break; }
+    if (next == 0) continue;
     int id = G->gadgets[ev.gadget].id;
     if (id == 103) {
       OnPresetScroll();

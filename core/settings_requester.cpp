@@ -80,21 +80,14 @@ int ProgramSettingsRequester(ProgramSettings* settings, int /*ignored*/, int cli
   DrawRequesterFrame(L, T, kSettingsWidth, kSettingsHeight);
   for (const auto& p : kSettingsPanels) DrawRequesterPanel(L + p[0], T + p[1], p[2], p[3]);
   DrawLayoutLabels(G, kSettingsLayout, n);
-  for (int i = 0; i < G->count; i++) DrawGadget(MainWindow, G, i);
-  if (!WindowMinimised()) RefreshWindow(MainWindow);
-  if (RequesterShownHook) RequesterShownHook();
+  ShowRequesterGadgets(G);
 
   int result = -2;
   GadgetEvent ev;
   while (result == -2) {
-    if (QuitRequested == 1) { result = -1; break; }
-    WaitGadgetEvent(&ev, MainWindow, G, 0);
-    if (ev.kind == EventNone) { result = -1; break; }
-    if (ev.kind == EventTick) {
-      if (!WindowMinimised()) RefreshWindow(MainWindow);
-      continue;
-    }
-    if (ev.gadget < 0) continue;
+    const int next = NextRequesterEvent(G, ev);
+    if (next < 0) { result = -1; break; }
+    if (next == 0) continue;
     int id = G->gadgets[ev.gadget].id;
     if (ev.kind == EventLeftDown) {
       if (id == 110) previewSize = GetCycleValue(G, 110);
