@@ -208,6 +208,7 @@ int RunWindowedProgram() {
   QuitRequested = 0;
   ViewMode = 0;
   MapRendered = 0;
+  BackdropStackDepth = 0;  // no requester is open yet
   StartupComplete.store(1, std::memory_order_release);  // the start screen offers its choices
   const int choice = startScreen == 0 ? WaitForStartChoiceSeam(StartChoiceWaitLimitMs) : -1;
   AppSettings.windowStateFlags = stateFlags;
