@@ -5,6 +5,7 @@
 #include <functional>
 #include <thread>
 
+#include "core/core.h"
 #include "platform/platform.h"
 #include "toolkit_fixture.h"
 
@@ -404,6 +405,10 @@ TEST_F(PopupLayout, SevenChoicesAroundTheMiddleRowAndPlacementAtTheEdges) {
   int left = 350 + w / 2 - W / 2, top = 280 + h / 2 - H / 2, listTop = top + 45;
   WsScriptClick(ws, left + w - 43 + 10, top + H - 40 + 5);  // Cancel
   int before = WsScriptState(ws).ticksServed;
+  // Closing a pop-up puts the dimmed backdrop back; with the backdrop stack
+  // full its push saves nothing, so what the pop-up drew stays for the checks.
+  const int depth = BackdropStackDepth;
+  BackdropStackDepth = kBackdropSlots;
   EXPECT_EQ(SelectionPopup(&cycle, kW, kH), -1);
   EXPECT_LT(WsScriptState(ws).ticksServed - before, 5);
   auto row = [&](int k) { return Pixel(left + 18 + 50, listTop + 4 + k * h + 12); };
@@ -428,6 +433,7 @@ TEST_F(PopupLayout, SevenChoicesAroundTheMiddleRowAndPlacementAtTheEdges) {
   ticks = WsScriptState(ws).ticksServed;
   EXPECT_EQ(SelectionPopup(&cycle, kW, kH), 3);
   EXPECT_LT(WsScriptState(ws).ticksServed - ticks, 5);
+  BackdropStackDepth = depth;
 }
 
 }  // namespace

@@ -88,9 +88,11 @@ TEST_F(LiechtensteinData, EveryThemeTableHasItsRtreeColumnsAndGeometry) {
       std::vector<std::string> columns = db.ResultColumns("SELECT * FROM \"" + table + "\"");
       for (const char* c : required)
         EXPECT_NE(std::find(columns.begin(), columns.end(), c), columns.end()) << theme << "." << table << " lacks " << c;
-      // The R-tree Mapnik looks for, holding every row.
+      // The R-tree Mapnik looks for, holding every row (an empty table holds
+      // one placeholder row with a negative id, so that Mapnik takes it).
       std::string index = "idx_" + table + "_way";
-      EXPECT_EQ(db.Int("SELECT count(*) FROM \"" + index + "\""), db.Rows(table)) << theme << " " << index;
+      EXPECT_EQ(db.Int("SELECT count(*) FROM \"" + index + "\" WHERE pkid >= 0"), db.Rows(table)) << theme << " " << index;
+      EXPECT_GE(db.Int("SELECT count(*) FROM \"" + index + "\""), 1) << theme << " " << index;
       // Little-endian WKB in degrees around the extract (whole relations such
       // as the Rhine's banks reach beyond its edge).
       EXPECT_EQ(db.Int("SELECT count(*) FROM \"" + table + "\" WHERE way IS NULL OR substr(hex(way),1,2)<>'01'"), 0)
