@@ -2,8 +2,6 @@
 // screen, main window, command loop). Without one (a server, CI) it prepares
 // the same process state, renders the map of the demo town through the
 // render workers and saves it as "demo-map.png" in the program folder.
-#include <FreeImage.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,32 +10,6 @@
 #include "platform/platform.h"
 #include "render/render.h"
 #include "stylewriter/stylewriter.h"
-
-namespace {
-
-bool SavePng(const std::string& path, const uint8_t* rgba, int width, int height) {
-  FIBITMAP* bitmap = FreeImage_Allocate(width, height, 32);
-  if (!bitmap) return false;
-  for (int y = 0; y < height; ++y) {
-    // FreeImage keeps the bottom row first and its pixels as B, G, R, A.
-    uint8_t* row = FreeImage_GetScanLine(bitmap, height - 1 - y);
-    const uint8_t* src = rgba + size_t(y) * width * 4;
-    for (int x = 0; x < width; ++x) {
-      row[x * 4 + 0] = src[x * 4 + 2];
-      row[x * 4 + 1] = src[x * 4 + 1];
-      row[x * 4 + 2] = src[x * 4 + 0];
-      row[x * 4 + 3] = src[x * 4 + 3];
-    }
-  }
-  const std::string temp = path + ".part";
-  bool ok = FreeImage_Save(FIF_PNG, bitmap, temp.c_str(), PNG_DEFAULT) != 0;
-  FreeImage_Unload(bitmap);
-  ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(temp.c_str());
-  return ok;
-}
-
-}  // namespace
 
 int RenderDemoMap();
 
@@ -73,7 +45,9 @@ int RenderDemoMap() {
   if (AllocateMapBuffer() != 0) return 1;
   RenderMap(1, 0, 0);
   const std::string out = ProgramFolderString + "demo-map.png";
-  const bool saved = SavePng(out, MapImage, MapStyle.imageWidth, MapStyle.imageHeight);
+  // The map image writers save ChosenFilePath in the chosen image format.
+  AppSettings.imageFormat = 2;  // PNG
+  const bool saved = U16Copy(ChosenFilePath, kPathUnits, ToUtf16(out)) && SaveMapImage() == 0;
   StopRenderWorkers();
   WaitRenderWorkersEnded(5000);
   FreeMapBuffer();

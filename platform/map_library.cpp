@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/map_library_internal.h"
+#include "platform/platform.h"
 
 MapContext MainMapContext;
 
@@ -38,38 +39,6 @@ bool gPluginsRegistered = false;
 void ReleaseMainMapContext() {
   delete MainMapContext.state;
   MainMapContext.state = nullptr;
-}
-
-// UTF-16 to UTF-8; false on a lone surrogate.
-bool Utf16ToUtf8Text(const char16_t* in, std::string& out) {
-  out.clear();
-  for (size_t i = 0; in[i] != 0; ++i) {
-    char32_t c = in[i];
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      char32_t low = in[i + 1];
-      if (low < 0xDC00 || low > 0xDFFF) return false;
-      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-      ++i;
-    } else if (c >= 0xDC00 && c <= 0xDFFF) {
-      return false;
-    }
-    if (c < 0x80) {
-      out.push_back(char(c));
-    } else if (c < 0x800) {
-      out.push_back(char(0xC0 | (c >> 6)));
-      out.push_back(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(char(0xE0 | (c >> 12)));
-      out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(char(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(char(0xF0 | (c >> 18)));
-      out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(char(0x80 | (c & 0x3F)));
-    }
-  }
-  return true;
 }
 
 // "EPSG:4326" as the definitions write it costs a PROJ database look-up for
@@ -133,7 +102,7 @@ int init_map(const char* programFolder) {
 
 int init_fonts(const char16_t* fontsFolder) {
   std::string folder;
-  if (!fontsFolder || !Utf16ToUtf8Text(fontsFolder, folder) || folder.empty()) {
+  if (!fontsFolder || !Utf16ToUtf8(fontsFolder, folder) || folder.empty()) {
     std::fprintf(stderr, "map library: no usable fonts folder given\n");
     return -1;
   }
