@@ -7,6 +7,7 @@ namespace {
 
 void OutRasterStyle(WriterContext& ctx, const char* name, const char* maxScale,
                     const char* minScale) {
+  ctx.styleNames.emplace_back(name);
   Out(ctx, "<Style name=\"%s\">\n    <Rule>\n      <MaxScaleDenominator>%s</MaxScaleDenominator>\n",
       name, maxScale);
   if (minScale) Out(ctx, "      <MinScaleDenominator>%s</MinScaleDenominator>\n", minScale);
@@ -15,6 +16,7 @@ void OutRasterStyle(WriterContext& ctx, const char* name, const char* maxScale,
 
 void OutPolygonStyle(WriterContext& ctx, const char* name, const char* maxScale,
                      const char* minScale, const char* fill, const char* opacity) {
+  ctx.styleNames.emplace_back(name);
   Out(ctx, "<Style name=\"%s\">\n    <Rule>\n      <MaxScaleDenominator>%s</MaxScaleDenominator>\n",
       name, maxScale);
   if (minScale) Out(ctx, "      <MinScaleDenominator>%s</MinScaleDenominator>\n", minScale);
@@ -37,6 +39,7 @@ void OutPolygonPair(WriterContext& ctx, const char* high, const char* low, const
 void OutBorderStyle(WriterContext& ctx, const char* name, const char* filter, bool scaleBand,
                     const char* stroke, const char* opacity, const BorderLineStyle& line) {
   std::string dash = BorderDashText(line.dashStyle, line.width);
+  ctx.styleNames.emplace_back(name);
   Out(ctx, "<Style name=\"%s\">\n    <Rule>\n", name);
   if (filter) Out(ctx, "      <Filter>%s</Filter>\n", filter);
   if (scaleBand)

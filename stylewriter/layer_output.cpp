@@ -25,6 +25,10 @@ void OutLayerOpen(WriterContext& ctx, std::string_view name, std::string_view sr
 }
 
 void OutStyleName(WriterContext& ctx, std::string_view styleName) {
+  // A switched-off style (the one-way arrows) leaves its layer without one.
+  bool known = false;
+  for (const std::string& name : ctx.styleNames) known = known || name == styleName;
+  if (!known) return;
   OutText(ctx, "    <StyleName>");
   OutText(ctx, styleName);
   OutText(ctx, "</StyleName>\n");

@@ -13,6 +13,7 @@ constexpr long long kNoScale = 0;
 constexpr long long kAllScales = 250000000000LL;
 
 inline void OutStyleOpen(WriterContext& ctx, std::string_view name) {
+  ctx.styleNames.emplace_back(name);
   OutText(ctx, "<Style name=\"");
   OutText(ctx, name);
   OutText(ctx, "\">\n");

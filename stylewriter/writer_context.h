@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/core.h"  // the record, kRegionCount, kLayerClassCount, RegionNames
 
@@ -42,6 +43,10 @@ struct WriterContext {
   // with "%s" in front of "world/...", "symbols/..." and "bluemarble/...".
   std::string dataFolder;
   std::string* out = nullptr;  // the definition text
+  // Names of the styles written so far. Styles precede the layers, and a
+  // layer names only styles from here: Mapnik logs an error at every render
+  // for a StyleName of a style the map does not hold.
+  std::vector<std::string> styleNames;
   int result = 0;              // 1 once a style group has something to draw
   bool overflow = false;       // the text passed kMaxDefinitionBytes
 };

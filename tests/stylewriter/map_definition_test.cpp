@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -168,6 +169,31 @@ TEST_F(MapDefinitionTest, ResultFlagOfTheFrameGroups) {
     // A definition with nothing to draw is still complete.
     Definition def(path);
     EXPECT_TRUE(def.ok) << c.layerClass;
+  }
+}
+
+// Every layer names only styles its definition holds, whatever is switched
+// off: the one-way arrows, the symbol groups, the low world polygons that
+// full detail leaves out, the borders.
+TEST_F(MapDefinitionTest, LayersNameOnlyStylesTheDefinitionHolds) {
+  for (int variant = 0; variant < 3; ++variant) {
+    SetUpMainWriterState("/data/tervisol/");
+    const uint8_t on = variant == 1 ? 1 : 0;
+    MapStyle.showDirections = MapStyle.showStations = MapStyle.showOtherSymbols = on;
+    MapStyle.showTourismSymbols = MapStyle.showCountryBorders = on;
+    MapStyle.maxDetails = variant == 2 ? 1 : 0;
+    ViewMode = variant == 2 ? 0 : 1;
+    for (int layerClass = 0; layerClass < kLayerClassCount; ++layerClass) {
+      if (Write(layerClass) == 0 && !FileExists(path)) continue;
+      Definition def(path);
+      ASSERT_TRUE(def.ok) << layerClass;
+      const std::vector<std::string> styles = def.StyleNames();
+      for (TiXmlElement* layer : def.Children("Layer"))
+        for (const std::string& name : LayerStyleNames(layer))
+          EXPECT_NE(std::find(styles.begin(), styles.end(), name), styles.end())
+              << "class " << layerClass << " variant " << variant << ": layer "
+              << layer->Attribute("name") << " names style " << name;
+    }
   }
 }
 

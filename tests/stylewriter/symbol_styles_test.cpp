@@ -22,8 +22,11 @@ TEST(SymbolStyles, SwitchesChooseTheStyles) {
   Definition none = WriteClass(s, 122, 5000, &result);
   EXPECT_TRUE(none.StyleNames().empty());
   EXPECT_EQ(result, 0);
-  // The arrow layers stay, naming a style the map does not hold.
+  // The arrow layers stay, without a style: naming the missing one would
+  // make the renderer log an error at every render.
   EXPECT_EQ(none.LayerNames(), std::vector<std::string>{"europe_directions"});
+  EXPECT_TRUE(LayerStyleNames(none.Layer("europe_directions")).empty());
+  EXPECT_EQ(none.text.find("<StyleName>directions</StyleName>"), std::string::npos);
 
   s.showStations = 1;
   Definition stations = WriteClass(s, 122, 5000, &result);
@@ -56,6 +59,8 @@ TEST(SymbolStyles, SwitchesChooseTheStyles) {
   EXPECT_NE(LayerParameter(amenity, "table").find("or \"natural\" is NOT NULL or"), std::string::npos);
   EXPECT_EQ(LayerParameter(full.Layer("europe_directions"), "file"),
             "/d/world/europe_direction.sqlite");
+  EXPECT_EQ(LayerStyleNames(full.Layer("europe_directions")),
+            std::vector<std::string>{"directions"});
   EXPECT_EQ(Rules(full.Style("pointsSustenance")).size(), 9u);
   EXPECT_EQ(Rules(full.Style("pointsTransportation")).size(), 9u);
   EXPECT_EQ(Rules(full.Style("pointsTourism")).size(), 23u);
