@@ -34,6 +34,13 @@ void BackgroundTileAddress(int c, int r, int* column, int* row);
 // set, -1 when the tile is missing or any SQLite call fails.
 int FetchTileBlob(sqlite3* db, int zoom, int column, int row, uint8_t** blob, size_t* size);
 
+// One fetched tile blob (JPEG XL, or PNG, JPEG, WebP, TIFF through
+// FreeImage) decoded into the builder's scratch: a 512 x 512 colour tile, or
+// a 257 x 257 16-bit elevation tile. False (scratch cleared) for anything
+// else.
+bool DecodeColourTile(const uint8_t* blob, size_t size);
+bool DecodeElevationTile(const uint8_t* blob, size_t size);
+
 double MercatorPixelToLatitude(double worldSize, double y);
 double LatitudeToMercatorPixel(double worldSize, double latitude);
 

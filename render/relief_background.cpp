@@ -48,6 +48,8 @@ bool DecodeRasterElevation(const uint8_t* blob, size_t size) {
   return ok;
 }
 
+}  // namespace
+
 bool DecodeElevationTile(const uint8_t* blob, size_t size) {
   bool ok = false;
   if (!IsJxl(blob, size)) {
@@ -65,6 +67,8 @@ bool DecodeElevationTile(const uint8_t* blob, size_t size) {
   if (!ok) std::memset(ElevationScratch, 0, sizeof ElevationScratch);
   return ok;
 }
+
+namespace {
 
 void StopBytes(uint32_t color, uint8_t bgr[3]) {
   bgr[0] = uint8_t(color);

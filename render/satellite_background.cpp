@@ -62,6 +62,8 @@ bool DecodeRasterTile(const uint8_t* blob, size_t size, uint8_t* rgb) {
   return ok;
 }
 
+}  // namespace
+
 // One 512 x 512 colour tile into TileScratch (R, G, B). False leaves the
 // scratch cleared.
 bool DecodeColourTile(const uint8_t* blob, size_t size) {
@@ -92,8 +94,6 @@ bool DecodeColourTile(const uint8_t* blob, size_t size) {
   if (!ok) std::memset(TileScratch, 0, kTileBytes);
   return ok;
 }
-
-}  // namespace
 
 int BackgroundZoomLevel(double scaleDenominator, int tileSize) {
   const double v = std::log2(3635365063.653804 / (scaleDenominator * tileSize * 0.0254 * 2)) + 0.5;

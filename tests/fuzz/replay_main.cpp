@@ -1,0 +1,133 @@
+// Stand-in for libFuzzer where the harnesses are built without it (the
+// ordinary build and its test run): runs every seed once, then feeds mutated
+// copies of the seeds until -max_total_time seconds have passed. Arguments as
+// libFuzzer takes them: -max_total_time=N and seed files or folders. The
+// mutations come from a fixed random seed (-seed=N to change it), so a
+// failure repeats; the input that crashed is written to ./crash-replay.
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace {
+
+const std::vector<uint8_t>* g_current = nullptr;
+
+void WriteCrashInput(int signal) {
+  if (g_current != nullptr) {
+    FILE* f = std::fopen("crash-replay", "wb");
+    if (f != nullptr) {
+      std::fwrite(g_current->data(), 1, g_current->size(), f);
+      std::fclose(f);
+    }
+    static const char note[] = "fuzz replay: the crashing input is in ./crash-replay\n";
+    ssize_t ignored = write(2, note, sizeof note - 1);
+    (void)ignored;
+  }
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void Run(const std::vector<uint8_t>& input) {
+  g_current = &input;
+  LLVMFuzzerTestOneInput(input.empty() ? nullptr : input.data(), input.size());
+  g_current = nullptr;
+}
+
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// One random change: bit flips, special bytes, cuts, insertions, copies of a
+// piece elsewhere, a splice with another seed.
+void Mutate(std::vector<uint8_t>& b, const std::vector<std::vector<uint8_t>>& seeds,
+            std::mt19937_64& rng) {
+  auto pick = [&](size_t n) { return n == 0 ? size_t(0) : size_t(rng() % n); };
+  static const uint8_t kSpecial[] = {0, 1, 0x7f, 0x80, 0xff, '0', '9', '-', '.', '<', '>', ','};
+  switch (rng() % 7) {
+    case 0:
+      if (!b.empty()) b[pick(b.size())] ^= uint8_t(1u << (rng() % 8));
+      break;
+    case 1:
+      if (!b.empty()) b[pick(b.size())] = kSpecial[pick(sizeof kSpecial)];
+      break;
+    case 2:
+      if (!b.empty()) b.resize(pick(b.size()));
+      break;
+    case 3: {
+      const size_t at = pick(b.size() + 1);
+      b.insert(b.begin() + long(at), 1 + pick(16), uint8_t(rng()));
+      break;
+    }
+    case 4:
+      if (b.size() > 1) {
+        const size_t from = pick(b.size()), len = 1 + pick(std::min<size_t>(64, b.size() - from));
+        const std::vector<uint8_t> piece(b.begin() + long(from), b.begin() + long(from + len));
+        b.insert(b.begin() + long(pick(b.size() + 1)), piece.begin(), piece.end());
+      }
+      break;
+    case 5:
+      if (b.size() > 1) b.erase(b.begin() + long(pick(b.size())));
+      break;
+    default: {
+      const std::vector<uint8_t>& other = seeds[pick(seeds.size())];
+      const size_t cut = pick(b.size() + 1);
+      b.resize(cut);
+      b.insert(b.end(), other.begin() + long(pick(other.size() + 1)), other.end());
+      break;
+    }
+  }
+  if (b.size() > (1u << 20)) b.resize(1u << 20);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double seconds = 0;
+  uint64_t seed = 1;
+  std::vector<std::vector<uint8_t>> seeds;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("-max_total_time=", 0) == 0) {
+      seconds = std::atof(arg.c_str() + 16);
+    } else if (arg.rfind("-seed=", 0) == 0) {
+      seed = std::strtoull(arg.c_str() + 6, nullptr, 10);
+    } else if (arg[0] == '-') {
+      continue;  // other libFuzzer options mean nothing here
+    } else if (std::filesystem::is_directory(arg)) {
+      for (const auto& entry : std::filesystem::directory_iterator(arg))
+        if (entry.is_regular_file()) seeds.push_back(ReadFile(entry.path()));
+    } else {
+      seeds.push_back(ReadFile(arg));
+    }
+  }
+  for (int s : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) std::signal(s, WriteCrashInput);
+  if (seeds.empty()) seeds.emplace_back();
+  for (const auto& input : seeds) Run(input);
+  Run({});
+
+  std::mt19937_64 rng(seed);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  long runs = long(seeds.size()) + 1;
+  while (std::chrono::steady_clock::now() < end) {
+    std::vector<uint8_t> input = seeds[rng() % seeds.size()];
+    const int changes = 1 + int(rng() % 4);
+    for (int k = 0; k < changes; ++k) Mutate(input, seeds, rng);
+    Run(input);
+    ++runs;
+  }
+  std::printf("%ld inputs, no crash\n", runs);
+  return 0;
+}
