@@ -1,11 +1,20 @@
 #include "test_support.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -89,4 +98,95 @@ std::string SaveTestPng(const std::string& name, const uint8_t* rgba, int width,
   std::fwrite(png.data(), 1, png.size(), f);
   std::fclose(f);
   return file.string();
+}
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// "path size mtime" of a file, or of each entry of a folder.
+void DescribeInput(const std::string& path, std::string& key) {
+  std::error_code ec;
+  std::vector<std::string> lines;
+  auto describe = [&](const fs::path& p) {
+    struct stat st;
+    if (stat(p.c_str(), &st) != 0) return;
+    lines.push_back(p.string() + " " + std::to_string(st.st_size) + " " +
+                    std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec));
+  };
+  if (fs::is_directory(path, ec)) {
+    for (const auto& entry : fs::directory_iterator(path, ec)) describe(entry.path());
+    std::sort(lines.begin(), lines.end());
+  } else if (fs::exists(path, ec)) {
+    describe(path);
+  }
+  for (const std::string& line : lines) key += line + "\n";
+}
+
+}  // namespace
+
+std::string CachedTestDataFolder(const std::string& name, const std::vector<std::string>& buildArgs,
+                                 std::string* why) {
+  const std::string base = std::string(TV_BUILD_DIR) + "/test-data";
+  const std::string builder = std::string(TV_BUILD_DIR) + "/tools/tervisol-databuilder";
+  if (access(builder.c_str(), X_OK) != 0) {
+    *why = "tools/tervisol-databuilder is not built";
+    return {};
+  }
+  std::string args;
+  for (const std::string& a : buildArgs) args += a + "\n";
+  uint64_t hash = 1469598103934665603ull;  // FNV-1a of the arguments names the folder
+  for (unsigned char c : args) hash = (hash ^ c) * 1099511628211ull;
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, "-%08x", unsigned(hash ^ (hash >> 32)));
+  const std::string folder = base + "/" + name + suffix;
+  const std::string keyFile = folder + "/test-data-inputs.txt";
+
+  std::string key = args;
+  DescribeInput(builder, key);
+  for (const std::string& a : buildArgs)
+    if (!a.empty() && a[0] != '-') DescribeInput(a, key);
+
+  std::error_code ec;
+  fs::create_directories(base, ec);
+  // Test programs may ask at the same time: one builds, the others wait.
+  const int lock = open((base + "/.lock").c_str(), O_CREAT | O_RDWR, 0644);
+  if (lock >= 0) flock(lock, LOCK_EX);
+  if (ReadText(keyFile) != key) {
+    std::remove(keyFile.c_str());
+    std::vector<std::string> all = {builder, "build", "--output", folder};
+    all.insert(all.end(), buildArgs.begin(), buildArgs.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string errPath = base + "/" + name + suffix + ".errors";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    pid_t pid;
+    int status = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
+      waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    if (status == 0) {
+      std::ofstream(keyFile, std::ios::binary) << key;
+      std::remove(errPath.c_str());
+    } else {
+      *why = "the data builder failed: " + ReadText(errPath);
+    }
+  }
+  const bool ok = ReadText(keyFile) == key;
+  if (lock >= 0) close(lock);
+  if (!ok) {
+    if (why->empty()) *why = "no data folder was built";
+    return {};
+  }
+  return folder + "/";
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 // ../shared/data beside the checkout (real OpenStreetMap, Natural Earth and
 // GeoNames data). Empty when it is absent.
@@ -13,6 +14,16 @@ std::string TestDataFolder();
 std::string MakeScratchFolder(const std::string& name);
 // Writes a PNG of an R, G, B, A buffer under the build folder for a look.
 std::string SaveTestPng(const std::string& name, const uint8_t* rgba, int width, int height);
+
+// A data folder made by the data builder ("tervisol-databuilder build
+// --output FOLDER" + buildArgs) under build/test-data, shared by the test
+// programs and kept between runs. It is keyed on its inputs: the arguments
+// pick the folder, and the size and time of the builder and of every file or
+// folder the arguments name must match what it was built from, or it is built
+// anew (a run without ../shared/data and one with it get different folders).
+// The folder with a trailing '/', or empty with the reason in `why`.
+std::string CachedTestDataFolder(const std::string& name, const std::vector<std::string>& buildArgs,
+                                 std::string* why);
 
 // Skips the current test when the shared data is absent.
 #define TV_REQUIRE_SHARED_DATA()                                              \

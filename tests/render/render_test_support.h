@@ -72,38 +72,28 @@ inline std::string RenderDataFolder(std::string* why) {
   if (!tried) {
     tried = true;
     const std::string tool = std::string(TV_BUILD_DIR) + "/tools/tervisol-databuilder";
-    if (!PathExists(tool)) {
-      reason = "no data folder in the build and no " + tool;
-    } else {
-      // Shared by every test program of this build (ctest runs each test in
-      // its own process): the builder renames a finished folder into place,
-      // so a folder that exists is complete.
-      const std::string shared = std::string(TV_BUILD_DIR) + "/test-data/render-liechtenstein/";
-      const std::string out = shared + "data";
-      MakeFolders(shared);
-      // One builder at a time: a second build would replace the folder under
-      // the programs already rendering from it.
-      const int lock = open((shared + "build.lock").c_str(), O_CREAT | O_RDWR, 0600);
+    // Its own folder: the empty R-trees are filled in place below.
+    const std::string out = SharedDataFolder().empty() ? std::string() : CachedTestDataFolder(
+        "render-liechtenstein",
+        {"--input", SharedDataFolder() + "/osm/liechtenstein-2013-08-03.osm.pbf", "--world",
+         SharedDataFolder() + "/world"},
+        &reason);
+    if (SharedDataFolder().empty()) reason = "../shared/data is absent";
+    if (!out.empty()) {
+      // Kept inside the data folder, so that a folder built anew starts over.
+      const int lock = open((out + "extras.lock").c_str(), O_CREAT | O_RDWR, 0600);
       if (lock >= 0) flock(lock, LOCK_EX);
-      if (!PathExists(out + "/world/europe_points_lite.sqlite")) {
-        RunProgramAndWait(tool, {"build", "--input",
-                                 SharedDataFolder() + "/osm/liechtenstein-2013-08-03.osm.pbf",
-                                 "--output", out, "--world", SharedDataFolder() + "/world"});
+      if (!PathExists(out + "rtrees-filled")) {
+        FillEmptyRtrees(out + "world/");
+        if (FILE* f = std::fopen((out + "rtrees-filled").c_str(), "wb")) std::fclose(f);
       }
-      if (!PathExists(shared + "rtrees-filled")) {
-        FillEmptyRtrees(out + "/world/");
-        if (FILE* f = std::fopen((shared + "rtrees-filled").c_str(), "wb")) std::fclose(f);
-      }
-      if (!PathExists(shared + "sqliteArea.bin")) {
+      if (!PathExists(out + "sqliteArea.bin")) {
         const std::string grid = MakeScratchFolder("render-grid") + "sqliteArea.bin";
         if (RunProgramAndWait(tool, {"grid", out, grid}) == 0)
-          std::rename(grid.c_str(), (shared + "sqliteArea.bin").c_str());
+          std::rename(grid.c_str(), (out + "sqliteArea.bin").c_str());
       }
       if (lock >= 0) close(lock);  // also releases the lock
-      if (PathExists(out + "/world/europe_points_lite.sqlite"))
-        folder = out + "/";
-      else
-        reason = "the data builder could not build " + out;
+      folder = out;
     }
   }
   if (why) *why = reason;
@@ -130,7 +120,7 @@ inline bool SetUpRenderEnvironment(std::string* why) {
       }
       SetRegistryFilePath(registry);
       DatabaseFolder = data;
-      const std::string grid = data.substr(0, data.size() - 5) + "sqliteArea.bin";
+      const std::string grid = data + "sqliteArea.bin";
       LoadRegionCoverageGrid(grid);  // missing: every region everywhere
       DetectRegionDatabases();
       const std::string fonts = std::string(TV_BUILD_DIR) + "/program/lib/mapnik/fonts";

@@ -81,35 +81,10 @@ inline std::string BuiltDataFolder(const std::string& kind, std::string* why) {
     *why = "../shared/data is absent";
     return {};
   }
-  std::string build = TV_BUILD_DIR;
-  std::string tool = build + "/tools/tervisol-databuilder";
-  std::string folder = build + "/test-data/" + kind;
-  std::string done = folder + "/world/europe_points_lite.sqlite";
-  if (access(done.c_str(), R_OK) == 0) return folder + "/";
-  if (access(tool.c_str(), X_OK) != 0) {
-    *why = "tools/tervisol-databuilder is not built";
-    return {};
-  }
-  mkdir((build + "/test-data").c_str(), 0755);
-  // Tests of several processes may ask at once: one builds, the others wait.
-  int lock = open((build + "/test-data/.lock").c_str(), O_CREAT | O_RDWR, 0644);
-  if (lock >= 0) flock(lock, LOCK_EX);
-  if (access(done.c_str(), R_OK) != 0) {
-    if (demo) {
-      // The demo town of the set-up, with the world shapes of the real data.
-      std::string osm = std::string(TV_SOURCE_DIR_FOR_DEMO) + "/tools/databuilder/demo/wendelstadt.osm";
-      RunTool({tool, "build", "--input", osm, "--output", folder, "--world", shared + "/world"});
-    } else {
-      RunTool({tool, "build", "--input", shared + "/osm/liechtenstein-2013-08-03.osm.pbf",
-               "--output", folder, "--world", shared + "/world"});
-    }
-  }
-  if (lock >= 0) close(lock);
-  if (access(done.c_str(), R_OK) != 0) {
-    *why = "the data builder failed";
-    return {};
-  }
-  return folder + "/";
+  // The demo town of the set-up, with the world shapes of the real data.
+  std::string input = demo ? std::string(TV_SOURCE_DIR_FOR_DEMO) + "/tools/databuilder/demo/wendelstadt.osm"
+                           : shared + "/osm/liechtenstein-2013-08-03.osm.pbf";
+  return CachedTestDataFolder(kind, {"--input", input, "--world", shared + "/world"}, why);
 }
 
 inline std::string RealDataFolder(std::string* why) { return BuiltDataFolder("liechtenstein", why); }

@@ -68,42 +68,13 @@ inline bool NewerThan(const std::string& a, const std::string& b) {
          (sa.st_mtim.tv_sec == sb.st_mtim.tv_sec && sa.st_mtim.tv_nsec > sb.st_mtim.tv_nsec);
 }
 
-// A data folder built once under build/test-data/<name> (shared by the test
-// programs, which may ask at the same time: one builds, the others wait).
-// The builder swaps a finished folder in by renaming, so a folder with its
-// stamp file is always complete. Empty, with the reason in `why`, on failure.
+// A data folder built once under build/test-data, keyed on its inputs (see
+// CachedTestDataFolder). Empty, with the reason in `why`, on failure; no
+// trailing '/'.
 inline std::string CachedDataFolder(const std::string& name, const std::vector<std::string>& buildArgs,
                                     std::string* why) {
-  std::string base = std::string(TV_BUILD_DIR) + "/test-data";
-  std::string folder = base + "/" + name;
-  std::string stamp = folder + "/databuilder.txt";
-  if (access(BuilderPath().c_str(), X_OK) != 0) {
-    *why = "tools/tervisol-databuilder is not built";
-    return {};
-  }
-  // Stale when the builder or the extract changed since.
-  std::string input;
-  for (size_t i = 0; i + 1 < buildArgs.size(); i++)
-    if (buildArgs[i] == "--input") input = buildArgs[i + 1];
-  auto fresh = [&] {
-    return PathExists(stamp) && !NewerThan(BuilderPath(), stamp) && (input.empty() || !NewerThan(input, stamp));
-  };
-  if (!fresh()) {
-    mkdir(base.c_str(), 0755);
-    int lock = open((base + "/.lock").c_str(), O_CREAT | O_RDWR, 0644);
-    if (lock >= 0) flock(lock, LOCK_EX);
-    if (!fresh()) {
-      std::vector<std::string> args = {"build", "--output", folder};
-      args.insert(args.end(), buildArgs.begin(), buildArgs.end());
-      std::string errors;
-      if (RunBuilder(args, &errors) != 0) *why = "the data builder failed: " + errors;
-    }
-    if (lock >= 0) close(lock);
-  }
-  if (!fresh()) {
-    if (why->empty()) *why = "no data folder was built";
-    return {};
-  }
+  std::string folder = CachedTestDataFolder(name, buildArgs, why);
+  if (!folder.empty()) folder.pop_back();
   return folder;
 }
 
