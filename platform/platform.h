@@ -121,7 +121,7 @@ extern std::recursive_mutex AppLock;
 // exact mean of each 2 x 2 block, rounded half up) and Lanczos with two lobes
 // (four taps, no widening on reduction). Pixel centres are aligned; 8-bit
 // results are rounded and clamped. src and dst must not overlap.
-enum ResizeMethod { kResizeLinear, kResizeSuper, kResizeLanczos2 };
+enum ResizeMethod : int { kResizeLinear, kResizeSuper, kResizeLanczos2 };
 // Resizes src (sw x sh) onto dst (dw x dh); channels 1, 3 or 4 (8-bit).
 int ResizeImage8(const uint8_t* src, int sw, int sh, int sstride, uint8_t* dst, int dw,
                  int dh, int dstride, int channels, ResizeMethod method);

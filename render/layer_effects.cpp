@@ -25,28 +25,48 @@ uint8_t CpuHasAvx2 = 0;
 
 namespace {
 
-// Sets every non-zero byte of whole 64-byte blocks to `value`.
-__attribute__((target("avx512f,avx512bw"))) void SetNonZeroAvx512Body(uint8_t* t, long blocks,
-                                                                       uint8_t value) {
+// Sets every non-zero byte of whole 64-byte blocks [first, end) to `value`.
+// The vector helpers carry the target attribute and the OpenMP loops stay
+// outside them: clang rejects an OpenMP loop inside a target function.
+__attribute__((target("avx512f,avx512bw"))) void SetNonZeroAvx512Blocks(uint8_t* t, long first,
+                                                                         long end, uint8_t value) {
   const __m512i v = _mm512_set1_epi8(char(value));
   const __m512i zero = _mm512_setzero_si512();
-  TV_OMP_STATIC_FOR
-  for (long i = 0; i < blocks; ++i) {
+  for (long i = first; i < end; ++i) {
     __m512i x = _mm512_loadu_si512(t + i * 64);
     __mmask64 nz = _mm512_cmpneq_epi8_mask(x, zero);
     _mm512_storeu_si512(t + i * 64, _mm512_mask_blend_epi8(nz, x, v));
   }
 }
 
-__attribute__((target("avx2"))) void SetNonZeroAvx2Body(uint8_t* t, long blocks, uint8_t value) {
+__attribute__((target("avx2"))) void SetNonZeroAvx2Blocks(uint8_t* t, long first, long end,
+                                                          uint8_t value) {
   const __m256i v = _mm256_set1_epi8(char(value));
   const __m256i zero = _mm256_setzero_si256();
-  TV_OMP_STATIC_FOR
-  for (long i = 0; i < blocks; ++i) {
+  for (long i = first; i < end; ++i) {
     __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + i * 32));
     __m256i isZero = _mm256_cmpeq_epi8(x, zero);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + i * 32), _mm256_blendv_epi8(v, x, isZero));
   }
+}
+
+// Blocks handed to one vector call of the parallel loops below.
+constexpr long kBlocksPerChunk = 256;
+
+void SetNonZeroAvx512Body(uint8_t* t, long blocks, uint8_t value) {
+  const long chunks = (blocks + kBlocksPerChunk - 1) / kBlocksPerChunk;
+  TV_OMP_STATIC_FOR
+  for (long c = 0; c < chunks; ++c)
+    SetNonZeroAvx512Blocks(t, c * kBlocksPerChunk, std::min(blocks, (c + 1) * kBlocksPerChunk),
+                           value);
+}
+
+void SetNonZeroAvx2Body(uint8_t* t, long blocks, uint8_t value) {
+  const long chunks = (blocks + kBlocksPerChunk - 1) / kBlocksPerChunk;
+  TV_OMP_STATIC_FOR
+  for (long c = 0; c < chunks; ++c)
+    SetNonZeroAvx2Blocks(t, c * kBlocksPerChunk, std::min(blocks, (c + 1) * kBlocksPerChunk),
+                         value);
 }
 
 void SetNonZeroBody(uint8_t* t, long count, uint8_t value) {

@@ -4,6 +4,7 @@
 set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
+  clang-14 libclang-rt-14-dev libomp-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libmapnik-dev mapnik-utils
   gdal-bin libgdal-dev libsqlite3-dev sqlite3

@@ -23,13 +23,13 @@ TEST(DataBuilderRegions, LocationsFallInTheirRegions) {
       {"Anadyr", 177.5, 64.7, "asia"},          {"Uelen", -169.8, 66.2, "asia"},
       {"Honolulu", -157.9, 21.3, "namerica"},       {"McMurdo", 166.7, -77.8, "antarctica"},
   };
-  for (const Case& c : cases) EXPECT_STREQ(RegionNames[RegionOfLocation(c.lon, c.lat)], c.region) << c.place;
+  for (const Case& c : cases) EXPECT_STREQ(BuilderRegionNames[RegionOfLocation(c.lon, c.lat)], c.region) << c.place;
 }
 
 TEST(DataBuilderRegions, TerritoriesHoldTheirOwnLocations) {
   for (int r = 0; r < RegionCount; ++r) {
     auto boxes = RegionTerritory(r);
-    ASSERT_FALSE(boxes.empty()) << RegionNames[r];
+    ASSERT_FALSE(boxes.empty()) << BuilderRegionNames[r];
     for (const auto& b : boxes) {
       EXPECT_LT(b[0], b[2]);
       EXPECT_LT(b[1], b[3]);

@@ -76,7 +76,7 @@ int ComputeCoverageGrid(const std::string& dataFolder, std::vector<uint8_t>* gri
     return -1;
   }
   for (int region = 0; region < RegionCount; region++) {
-    std::string prefix = world + "/" + RegionNames[region] + "_";
+    std::string prefix = world + "/" + BuilderRegionNames[region] + "_";
     // A region counts as installed only when its points database exists.
     if (!FileExists(prefix + "points_lite.sqlite")) continue;
     std::map<std::string, CellSet> themeCells;

@@ -13,7 +13,7 @@ struct sqlite3;
 
 // The eight regions in coverage-bit order.
 constexpr int RegionCount = 8;
-extern const char* const RegionNames[RegionCount];
+extern const char* const BuilderRegionNames[RegionCount];
 // Index of a region name, -1 when unknown.
 int RegionIndexOfName(const std::string& name);
 // The region whose territory holds the point, by the boxes of region_boxes.cpp.

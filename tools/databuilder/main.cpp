@@ -127,7 +127,7 @@ int BuildDataFolder(int argc, char** argv) {
       Fail("%s holds no mapped objects; give the region with --region", input.c_str());
       return 1;
     }
-    region = RegionNames[RegionOfLocation((summary.west + summary.east) / 2, (summary.south + summary.north) / 2)];
+    region = BuilderRegionNames[RegionOfLocation((summary.west + summary.east) / 2, (summary.south + summary.north) / 2)];
   }
 
   RemoveAbandonedFolders(output);

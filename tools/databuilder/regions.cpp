@@ -6,12 +6,12 @@
 
 #include "databuilder.h"
 
-const char* const RegionNames[RegionCount] = {"africa",   "antarctica", "asia",     "australia",
+const char* const BuilderRegionNames[RegionCount] = {"africa",   "antarctica", "asia",     "australia",
                                               "namerica", "camerica",   "samerica", "europe"};
 
 int RegionIndexOfName(const std::string& name) {
   for (int i = 0; i < RegionCount; i++)
-    if (name == RegionNames[i]) return i;
+    if (name == BuilderRegionNames[i]) return i;
   return -1;
 }
 
