@@ -1,48 +1,93 @@
 // The colour settings family, the colour scheme and the sports fields.
+#include <vector>
+
 #include "requester_fixture.h"
-#include "requesters/color_rows_data.h"
 
 namespace {
 
 using ColorSettings = RequesterTest;
 
-int (*const kMembers[3])(MapStyleRecord*, int, int) = {LandUseColorRequester, GreenAreaColorRequester,
-                                                        NatureColorRequester};
-const ColorRequesterKind* const kKinds[3] = {&kLandUseKind, &kGreenAreaKind, &kNatureKind};
+// The rows of the three members as the requesters' tables give them: switch
+// byte (layerSwitches[k] lies at offset 596 + k), colour button, effects
+// button; and each member's height and button bar top.
+struct TypedRow {
+  size_t switchOffset;
+  int colorId, effectsId;
+};
+constexpr size_t Layer(int k) { return 596 + size_t(k); }
+#define TV_SWITCH(field) offsetof(MapStyleRecord, field)
+const std::vector<TypedRow> kLandUseRows = {
+    {Layer(27), 102, 140}, {TV_SWITCH(showPowerStation), 117, 155}, {Layer(28), 103, 141},
+    {Layer(29), 104, 142}, {Layer(30), 105, 143}, {Layer(31), 106, 144},
+    {Layer(32), 107, 145}, {Layer(33), 108, 146}, {Layer(34), 109, 147},
+    {Layer(35), 110, 148}, {Layer(36), 111, 149}, {TV_SWITCH(showPlaceOfWorship), 112, 150},
+    {TV_SWITCH(showRunway), 113, 151}, {TV_SWITCH(showApron), 114, 152},
+    {TV_SWITCH(showTerminal), 115, 153}, {TV_SWITCH(showPier), 116, 154},
+    {TV_SWITCH(showHarbourDam), 119, 157}, {Layer(25), 118, 156}};
+const std::vector<TypedRow> kGreenAreaRows = {
+    {Layer(19), 103, 140}, {TV_SWITCH(showStadium), 104, 141},
+    {TV_SWITCH(showAthleticsTrack), 105, 142}, {Layer(20), 106, 143},
+    {TV_SWITCH(showMiniGolf), 107, 144}, {TV_SWITCH(showSwimmingPools), 108, 145},
+    {Layer(21), 109, 146}, {Layer(22), 110, 147}, {Layer(23), 111, 148},
+    {Layer(24), 112, 149}, {Layer(26), 113, 150}, {TV_SWITCH(showPlayground), 114, 151},
+    {TV_SWITCH(showZoo), 115, 152}};
+const std::vector<TypedRow> kNatureRows = {
+    {Layer(17), 120, 178}, {Layer(0), 102, 160}, {Layer(1), 103, 161},
+    {Layer(2), 104, 162}, {TV_SWITCH(showTrees), 105, 163}, {Layer(3), 106, 164},
+    {Layer(4), 107, 165}, {Layer(5), 108, 166}, {Layer(6), 109, 167},
+    {Layer(7), 110, 168}, {Layer(8), 111, 169}, {Layer(9), 112, 170},
+    {Layer(10), 113, 171}, {Layer(11), 114, 172}, {Layer(12), 115, 173},
+    {Layer(14), 117, 175}, {Layer(15), 118, 176}, {Layer(16), 119, 177},
+    {TV_SWITCH(showBeach), 116, 174}};
+#undef TV_SWITCH
+
+struct Member {
+  int (*open)(MapStyleRecord*, int, int);
+  int height, barTop;
+  const std::vector<TypedRow>* rows;
+};
+const Member kMembers[3] = {{LandUseColorRequester, 617, 573, &kLandUseRows},
+                            {GreenAreaColorRequester, 481, 433, &kGreenAreaRows},
+                            {NatureColorRequester, 650, 601, &kNatureRows}};
 
 TEST_F(ColorSettings, EveryCheckBoxWritesItsSwitchAndGovernsItsRow) {
   for (int m = 0; m < 3; m++) {
-    const ColorRequesterKind& k = *kKinds[m];
+    const Member& k = kMembers[m];
     const int H = k.height;
-    for (int i = 0; i < k.rowCount; i++) {
+    for (size_t i = 0; i < k.rows->size(); i++) {
       SCOPED_TRACE(testing::Message() << "member " << m << " row " << i);
-      const ColorRow& row = k.rows[i];
+      const TypedRow& row = (*k.rows)[i];
+      const int y = 67 + 28 * int(i);
       auto* bytes = reinterpret_cast<uint8_t*>(&MapStyle);
       bytes[row.switchOffset] = 1;
       MapStyleRecord before = MapStyle;
-      Click(440, H, 191, 67 + 28 * i);         // off
-      Click(440, H, 219, 67 + 28 * i);         // colour button now disabled: nothing opens
-      Click(440, H, 232, k.barTop + 4);        // Ok
-      ASSERT_EQ(kMembers[m](&MapStyle, kW, kH), 0);
+      Click(440, H, 191, y);            // off
+      Click(440, H, 219, y);            // colour button now disabled: nothing opens
+      Click(440, H, 232, k.barTop + 4);  // Ok
+      ASSERT_EQ(k.open(&MapStyle, kW, kH), 0);
       auto changed = ChangedOffsets(before, MapStyle);
       ASSERT_EQ(changed.size(), 1u);
       EXPECT_EQ(changed[0], row.switchOffset);
       EXPECT_EQ(bytes[row.switchOffset], 0);
       // Opens again with the row washed out; setting the box writes 1.
-      Click(440, H, 191, 67 + 28 * i);
+      Click(440, H, 191, y);
       Click(440, H, 232, k.barTop + 4);
-      ASSERT_EQ(kMembers[m](&MapStyle, kW, kH), 0);
+      ASSERT_EQ(k.open(&MapStyle, kW, kH), 0);
+      ASSERT_NE(Seen(440, H, row.colorId), nullptr);
+      ASSERT_NE(Seen(440, H, row.effectsId), nullptr);
       EXPECT_EQ(Seen(440, H, row.colorId)->disabled, 1);
+      EXPECT_EQ(Seen(440, H, row.colorId)->y, y);
       EXPECT_EQ(Seen(440, H, row.effectsId)->disabled, 1);
       EXPECT_EQ(Seen(440, H, row.effectsId)->x, 392);
+      EXPECT_EQ(Seen(440, H, row.effectsId)->y, y);
       EXPECT_EQ(bytes[row.switchOffset], 1);
     }
   }
-  SavePicture(440, kNatureKind.height, "requesters_nature_colors");
+  SavePicture(440, 650, "requesters_nature_colors");
 }
 
 TEST_F(ColorSettings, NatureEffectsAreCopiedEvenAfterCancelAndCancelHereRestoresAll) {
-  const int H = kNatureKind.height;
+  const int H = 650;
   // Green fields, row 5: entry 13 copied to 43, 44, 91, 9, 12.
   for (int e : {13, 43, 44, 91, 9, 12}) MapStyle.effects[e] = EffectSettings{};
   MapStyle.effects[13].shadowColor = 0xFF123456;
@@ -50,7 +95,7 @@ TEST_F(ColorSettings, NatureEffectsAreCopiedEvenAfterCancelAndCancelHereRestores
   MapStyle.layerSwitches[3] = 1;
   Click(440, H, 392, 67 + 28 * 5);
   Click(360, 505, 246, 505 - 40);  // Cancel of the effects requester
-  Click(440, H, 232, kNatureKind.barTop + 4);
+  Click(440, H, 232, 601 + 4);
   ASSERT_EQ(NatureColorRequester(&MapStyle, kW, kH), 0);
   for (int e : {43, 44, 91, 9, 12})
     EXPECT_EQ(std::memcmp(&MapStyle.effects[e], &MapStyle.effects[13], sizeof(EffectSettings)), 0) << e;
@@ -59,13 +104,13 @@ TEST_F(ColorSettings, NatureEffectsAreCopiedEvenAfterCancelAndCancelHereRestores
   Click(440, H, 392, 67 + 28 * 1);
   Click(360, 505, 140, 67);        // shadow toggled
   Click(360, 505, 152, 505 - 40);  // Ok there
-  Click(440, H, 326, kNatureKind.barTop + 4);
+  Click(440, H, 326, 601 + 4);
   ASSERT_EQ(NatureColorRequester(&MapStyle, kW, kH), 1);
   EXPECT_EQ(std::memcmp(&entry, &MapStyle, sizeof entry), 0);
   Click(440, H, 392, 67 + 28 * 1);
   Click(360, 505, 140, 67);
   Click(360, 505, 152, 505 - 40);
-  Click(440, H, 232, kNatureKind.barTop + 4);
+  Click(440, H, 232, 601 + 4);
   ASSERT_EQ(NatureColorRequester(&MapStyle, kW, kH), 0);
   auto changed = ChangedOffsets(entry, MapStyle);
   ASSERT_FALSE(changed.empty());

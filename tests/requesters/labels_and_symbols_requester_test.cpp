@@ -90,11 +90,17 @@ TEST_F(LabelsAndSymbols, DesignationChoicesStoreTheirFields) {
   EXPECT_EQ(MapStyle.sortCitiesBySize, 1);
   EXPECT_EQ(MapStyle.alwaysShowCapitals, 0);
   EXPECT_EQ(MapStyle.showTourismLabels, 1);
-  for (const DesignationRow& row : kDesignationRows) {
-    const SeenGadget* b = Seen(W, H, row.buttonId);
-    ASSERT_NE(b, nullptr);
+  // The thirteen label style buttons: id and row.
+  const struct {
+    int id, y;
+  } buttons[] = {{108, 263}, {109, 291}, {110, 319}, {111, 347}, {112, 375},
+                 {113, 403}, {126, 459}, {131, 487}, {127, 515}, {128, 543},
+                 {129, 571}, {130, 599}, {133, 627}};
+  for (const auto& button : buttons) {
+    const SeenGadget* b = Seen(W, H, button.id);
+    ASSERT_NE(b, nullptr) << button.id;
     EXPECT_EQ(b->x, 341);
-    EXPECT_EQ(b->y, row.y);
+    EXPECT_EQ(b->y, button.y) << button.id;
   }
   SavePicture(W, H, "requesters_designation");
 }

@@ -11,22 +11,45 @@ constexpr int W = 399, H = 589;
 using Traffic = RequesterTest;
 
 TEST_F(Traffic, EveryChoiceStoresItsOwnFieldAndNothingElse) {
-  for (const TrafficRow& row : kTrafficRows) {
-    SCOPED_TRACE(row.choiceId);
+  // Row, field and settings button as the requester's own tables give them.
+  struct Row {
+    int y;
+    size_t offset;
+    int bytes;
+    int button;
+  } const rows[] = {
+      {67, 30, 1, 115},
+      {95, 31, 1, 116},
+      {123, 32, 1, 117},
+      {151, offsetof(MapStyleRecord, secondaryDisplayMode), 1, 118},
+      {179, offsetof(MapStyleRecord, minorRoadDisplayMode), 1, 119},
+      {235, offsetof(MapStyleRecord, bridgeEffectsOn), 1, 136},
+      {291, offsetof(MapStyleRecord, railDisplayMode), 1, 121},
+      {319, offsetof(MapStyleRecord, tramDisplayMode), 4, 122},
+      {347, offsetof(MapStyleRecord, ferryDisplayMode), 4, 124},
+      {375, offsetof(MapStyleRecord, pedestrianLine), 4, 138},
+      {403, offsetof(MapStyleRecord, footwayLine), 4, 126},
+      {431, offsetof(MapStyleRecord, cycleLine), 4, 128},
+      {459, offsetof(MapStyleRecord, trackLine), 4, 130},
+      {487, offsetof(MapStyleRecord, pathLine), 4, 132},
+      {515, offsetof(MapStyleRecord, bridlewayLine), 4, 134},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.y);
     ResetMapStyleDefaults();
     auto* bytes = reinterpret_cast<uint8_t*>(&MapStyle);
     int32_t zero = 0;
-    std::memcpy(bytes + row.fieldOffset, &zero, row.fieldBytes);
+    std::memcpy(bytes + row.offset, &zero, size_t(row.bytes));
     MapStyleRecord before = MapStyle;
     Choose(W, H, 188, row.y, 0, 1);
     Click(W, H, 191, 549);
     ASSERT_EQ(TrafficRoutesRequester(&MapStyle, 0, kW, kH), 0);
     int32_t now = 0;
-    std::memcpy(&now, bytes + row.fieldOffset, row.fieldBytes);
+    std::memcpy(&now, bytes + row.offset, size_t(row.bytes));
     EXPECT_EQ(now, 1);
     for (size_t off : ChangedOffsets(before, MapStyle))
-      EXPECT_TRUE(off >= row.fieldOffset && off < row.fieldOffset + size_t(row.fieldBytes)) << off;
-    const SeenGadget* b = Seen(W, H, row.buttonId);
+      EXPECT_TRUE(off >= row.offset && off < row.offset + size_t(row.bytes)) << off;
+    const SeenGadget* b = Seen(W, H, row.button);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->x, 350);
     EXPECT_EQ(b->y, row.y);

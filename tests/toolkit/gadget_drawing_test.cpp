@@ -1,5 +1,6 @@
 // Drawing primitives and gadget drawing: exact blends, pixel formats,
 // clipping, and a requester with every gadget type saved for a look.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -238,7 +239,22 @@ void DrawGallery(Drawing& t, const std::string& name, const std::function<std::s
   BlitImage(MainWindow, SkinHueRing, 520, 300, 141, 141, BlitRgb24, nullptr);
   std::string path = save(name);
   std::printf("saved %s\n", path.c_str());
-  EXPECT_NE(Pixel(80, 110), Pixel(60, 460));
+  // What a wrong drawing would break: the half-transparent orange swatch in
+  // the colour button's left 37 pixels, a checked box that differs from an
+  // unchecked one, the hue ring's saturated colours.
+  const uint32_t swatch = Pixel(270 + 18, 100 + 12);
+  EXPECT_GT(int(swatch >> 16 & 255), int(swatch & 255) + 60) << std::hex << swatch;
+  int differing = 0;
+  for (int y = 0; y < 24; y++)
+    for (int x = 0; x < 28; x++) differing += Pixel(70 + x, 190 + y) != Pixel(110 + x, 190 + y);
+  EXPECT_GT(differing, 20);
+  int saturated = 0;
+  for (int x = 520; x < 661; x++) {
+    const uint32_t p = Pixel(x, 300 + 70);
+    const int r = int(p >> 16 & 255), g = int(p >> 8 & 255), b = int(p & 255);
+    saturated += std::max({r, g, b}) - std::min({r, g, b}) > 120;
+  }
+  EXPECT_GT(saturated, 10);
   for (int id : {2, 3, 4, 20, 21}) FreeButtonImages(list, id);
   FreeToggleImages(list, 9);
   FreeToggleImages(list, 10);
