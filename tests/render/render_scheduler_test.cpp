@@ -1,0 +1,221 @@
+// The scheduler's rules with the real workers on small maps: how many classes
+// render at once, the land-use classes skipped once the land layer comes out
+// empty, the waterways class rendered even when switched off, and the ocean
+// composited from its tile database instead of a worker.
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <set>
+
+#include "render/background_tiles.h"
+#include "render/render_seams.h"
+#include "render_test_support.h"
+#include "stylewriter/render_worker_fields.h"
+
+namespace {
+
+const auto* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new RenderWorkersEnvironment);
+
+// Seen at the start of every pass: the most workers rendering at once and
+// the classes the workers held.
+int gMostBusy = 0;
+std::set<int> gHeldClasses;
+int WatchWorkers() {
+  int busy = 0;
+  for (RenderWorker* w : RenderWorkers) {
+    if (!w) continue;
+    if (w->busy.load()) ++busy;
+    if (w->busy.load() || (w->done.load() && !w->composited.load()))
+      gHeldClasses.insert(w->assignedClass.load());
+  }
+  gMostBusy = std::max(gMostBusy, busy);
+  return 0;
+}
+
+size_t CountNear(const std::vector<uint8_t>& image, uint32_t argb, int tolerance) {
+  size_t n = 0;
+  for (size_t i = 0; i + 3 < image.size(); i += 4) {
+    const int dr = image[i] - int(argb >> 16 & 255), dg = image[i + 1] - int(argb >> 8 & 255),
+              db = image[i + 2] - int(argb & 255);
+    n += image[i + 3] == 255 && std::abs(dr) <= tolerance && std::abs(dg) <= tolerance &&
+         std::abs(db) <= tolerance;
+  }
+  return n;
+}
+
+void SetMidAtlantic(int edge) {
+  SetLiechtensteinMap(edge, edge, 0);
+  MapStyle.areaWest = -40;  // no region has data here
+  MapStyle.areaEast = -39;
+  MapStyle.areaNorth = 31;
+  MapStyle.areaSouth = 30;
+}
+
+class SchedulerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gMostBusy = 0;
+    gHeldClasses.clear();
+    PollRenderCancelSeam = WatchWorkers;
+  }
+  void TearDown() override {
+    PollRenderCancelSeam = DefaultPollRenderCancel;
+    RenderWorkerSlots = kRenderWorkerCount;
+    RenderCancelled = 0;
+  }
+};
+
+TEST_F(SchedulerTest, AtMostElevenClassesRenderAtOnce) {
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  SetLiechtensteinMap(768, 768, 0);
+  ASSERT_FALSE(RenderLiveMap().empty());
+  EXPECT_EQ(NextLayerToComposite, 123);
+  EXPECT_LE(gMostBusy, 11);
+  // Fifteen workers and dozens of visible classes: several run together.
+  if (kRenderWorkerCount > 1) EXPECT_GE(gMostBusy, 4);
+  // Only visible classes reach a worker: 1 and 79 never in the full view.
+  EXPECT_EQ(gHeldClasses.count(1), 0u);
+  EXPECT_EQ(gHeldClasses.count(79), 0u);
+  EXPECT_EQ(gHeldClasses.count(75), 1u) << "forest";
+}
+
+// Over open sea the land layer is empty: the land-use classes are skipped and
+// the flag says so; the next render starts afresh and shows its forests.
+// (Without the coverage grid every installed region counts everywhere, so
+// the North Sea gets the classes of the Liechtenstein data.)
+TEST_F(SchedulerTest, EmptyLandSkipsLandUseUntilTheNextRender) {
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  LoadRegionCoverageGrid("/nonexistent/sqliteArea.bin");
+  SetLiechtensteinMap(128, 128, 0);
+  MapStyle.areaWest = 3.0;
+  MapStyle.areaEast = 3.5;
+  MapStyle.areaNorth = 54.5;
+  MapStyle.areaSouth = 54.0;
+  const std::vector<uint8_t> sea = RenderLiveMap();
+  LoadRegionCoverageGrid(DatabaseFolder + "sqliteArea.bin");
+  ASSERT_FALSE(sea.empty());
+  EXPECT_EQ(gHeldClasses.count(2), 1u) << "the land layer was rendered";
+  EXPECT_EQ(LayerSkipFlag, 1);
+
+  SetLiechtensteinMap(256, 256, 0);
+  const std::vector<uint8_t> image = RenderLiveMap();
+  ASSERT_FALSE(image.empty());
+  EXPECT_EQ(LayerSkipFlag, 0);
+  EXPECT_GT(CountNear(image, MapStyle.forestColor, 12), image.size() / 4 / 20);
+}
+
+// The waterways class closes the map with the water colour even when water is
+// switched off, unless transparency or an ocean style is chosen.
+TEST_F(SchedulerTest, WaterwaysClassIsAlwaysRenderedWithoutTransparency) {
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  struct Case {
+    uint8_t transparentAreas;
+    bool forced;
+  } const cases[] = {{0, true}, {1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.transparentAreas));
+    gHeldClasses.clear();
+    SetMidAtlantic(128);
+    MapStyle.layerSwitches[0] = 0;  // water off: 80 to 82 not visible
+    MapStyle.transparentAreas = c.transparentAreas;
+    const std::vector<uint8_t> image = RenderLiveMap();
+    ASSERT_FALSE(image.empty());
+    EXPECT_EQ(NextLayerToComposite, 123);
+    EXPECT_EQ(gHeldClasses.count(80), 0u);
+    EXPECT_EQ(gHeldClasses.count(82), c.forced ? 1u : 0u);
+    const size_t water = CountNear(image, MapStyle.waterColor, 2);
+    if (c.forced)
+      EXPECT_EQ(water, image.size() / 4);
+    else
+      EXPECT_EQ(water, 0u);
+  }
+}
+
+// A 512 x 512 PNG tile of one colour.
+std::vector<uint8_t> FlatPngTile(uint8_t r, uint8_t g, uint8_t b) {
+  FIBITMAP* bitmap = FreeImage_Allocate(512, 512, 24);
+  for (int y = 0; y < 512; ++y) {
+    uint8_t* row = FreeImage_GetScanLine(bitmap, y);
+    for (int x = 0; x < 512; ++x) {
+      row[x * 3 + FI_RGBA_RED] = r;
+      row[x * 3 + FI_RGBA_GREEN] = g;
+      row[x * 3 + FI_RGBA_BLUE] = b;
+    }
+  }
+  FIMEMORY* memory = FreeImage_OpenMemory(nullptr, 0);
+  FreeImage_SaveToMemory(FIF_PNG, bitmap, memory, 0);
+  BYTE* bytes = nullptr;
+  DWORD size = 0;
+  FreeImage_AcquireMemory(memory, &bytes, &size);
+  std::vector<uint8_t> out(bytes, bytes + size);
+  FreeImage_CloseMemory(memory);
+  FreeImage_Unload(bitmap);
+  return out;
+}
+
+// With an ocean style the sea comes from the ocean tile database (class 83 is
+// never handed to a worker, and the waterways class is not forced); without
+// the database class 83 is passed and the sea stays open.
+TEST_F(SchedulerTest, OceanStyleTakesTheSeaFromItsTileDatabase) {
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  const std::string savedFolder = DatabaseFolder;
+  const std::string folder = MakeScratchFolder("scheduler-ocean");
+  ASSERT_TRUE(MakeFolders(folder + "bluemarble"));
+  DatabaseFolder = folder;
+
+  // Without the database.
+  SetMidAtlantic(128);
+  MapStyle.oceanStyle = 1;
+  std::vector<uint8_t> open = RenderLiveMap();
+  ASSERT_FALSE(open.empty());
+  EXPECT_EQ(NextLayerToComposite, 123);
+  EXPECT_EQ(gHeldClasses.count(83), 0u);
+  EXPECT_EQ(gHeldClasses.count(82), 0u);
+  EXPECT_EQ(CountNear(open, MapStyle.waterColor, 2), 0u);
+
+  // With one: every tile of levels 0 to 6 over the area is a flat green.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((folder + "bluemarble/ocean_wgs84.mbtiles").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE tiles (zoom_level INTEGER, tile_column INTEGER, "
+                         "tile_row INTEGER, tile_data BLOB);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  const std::vector<uint8_t> tile = FlatPngTile(20, 180, 40);
+  sqlite3_stmt* insert = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO tiles VALUES (?, ?, ?, ?)", -1, &insert, nullptr),
+            SQLITE_OK);
+  for (int zoom = 0; zoom <= 6; ++zoom) {
+    if (SetUpBackgroundGrid(zoom, -41, 32, -38, 29) != 0) continue;
+    const BackgroundGrid g = BackgroundTileGrid;
+    for (int c = g.column0; c < g.column1; ++c)
+      for (int r = g.row0; r < g.row1; ++r) {
+        int column = 0, row = 0;
+        BackgroundTileAddress(c, r, &column, &row);
+        sqlite3_bind_int(insert, 1, zoom);
+        sqlite3_bind_int(insert, 2, column);
+        sqlite3_bind_int(insert, 3, row);
+        sqlite3_bind_blob(insert, 4, tile.data(), int(tile.size()), SQLITE_STATIC);
+        ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+        sqlite3_reset(insert);
+      }
+  }
+  sqlite3_finalize(insert);
+  sqlite3_close(db);
+
+  gHeldClasses.clear();
+  SetMidAtlantic(128);
+  MapStyle.oceanStyle = 1;
+  const std::vector<uint8_t> sea = RenderLiveMap();
+  DatabaseFolder = savedFolder;
+  ASSERT_FALSE(sea.empty());
+  SaveTestPng("scheduler_ocean_from_tiles", sea.data(), 128, 128);
+  EXPECT_EQ(NextLayerToComposite, 123);
+  EXPECT_EQ(gHeldClasses.count(83), 0u);
+  EXPECT_GT(CountNear(sea, 0xFF14B428, 6), sea.size() / 4 * 9 / 10);
+}
+
+}  // namespace
