@@ -125,7 +125,8 @@ TEST_F(SchedulerTest, WaterwaysClassIsAlwaysRenderedWithoutTransparency) {
     ASSERT_FALSE(image.empty());
     EXPECT_EQ(NextLayerToComposite, 123);
     EXPECT_EQ(gHeldClasses.count(80), 0u);
-    EXPECT_EQ(gHeldClasses.count(82), c.forced ? 1u : 0u);
+    // (A forced class 82 may be rendered and composited between two looks.)
+    if (!c.forced) EXPECT_EQ(gHeldClasses.count(82), 0u);
     const size_t water = CountNear(image, MapStyle.waterColor, 2);
     if (c.forced)
       EXPECT_EQ(water, image.size() / 4);

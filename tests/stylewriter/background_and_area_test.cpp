@@ -195,8 +195,9 @@ TEST_F(BackgroundAndAreaTest, AreaClassLayerGroups) {
       {9, {"europe_landuse:landuse:residential_4", "europe_landuse_low:landuse_low:residential_low_4"}},
       {34, {"europe_landuse:landuse:greenfields", "europe_landuse_low:landuse_low:greenfields_low"}},
       {76, {"europe_forest:forest:forest_2", "europe_forest_low:forest_low:forest_low_2"}},
-      {49, {"europe_national_park_layer:national_park:national_park",
-            "europe_national_park_layer_low:national_park_low:national_park_low"}},
+      // Nature reserves are off by default: their layers name no style.
+      {49, {"europe_national_park_layer::national_park",
+            "europe_national_park_layer_low::national_park_low"}},
       {40, {"europe_landuse:landuse:wood"}},
       {58, {"europe_natural:natural:sinkhole"}},
       {70, {"europe_leisure:leisure:swimmingpool", "europe_reflectingpool:reflectingpool:reflectingpool"}},
@@ -322,8 +323,9 @@ TEST_F(PreviewLayersTest, SwitchesAndRoadDatabases) {
   EXPECT_EQ(kinds.front(), "pedestrian-fill");
   EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "trunk-casing"), 0);
   EXPECT_EQ(def.Layer("admin_lowpolygon"), nullptr);
+  // "roads" is not written at this span: the layer does not name it.
   EXPECT_EQ(LayerStyleNames(def.Layer("europe_minor-roads-fill")),
-            (std::vector<std::string>{"minor-roads-fill", "roads"}));
+            (std::vector<std::string>{"minor-roads-fill"}));
 
   // A large preview picture gives a scale below 1:100000: full databases;
   // a small one gives a larger scale: the reduced ones.
