@@ -181,6 +181,16 @@ void ZoomAreaByPercent(MapStyleRecord& style, int percent, int previewHeight);
 extern int StartChoiceWaitLimitMs;
 // 0 when the program can run with windows (a display answers).
 int WindowedStartAvailable();
+// A stored window position (both coordinates set, not 0x10000) moved onto
+// the virtual screen of all monitors (left, top, width, height): a
+// coordinate off it becomes the screen's left or top edge; the size is cut
+// to the screen's.
+void ClampWindowToScreen(ProgramSettings& s, int left, int top, int width, int height);
+// The project of the start screen's choice: 1 new (the project path keeps
+// only its folder), 2 open (the same, then the open dialog), 4 the last
+// project (loaded, its area turned right way up when south lies above
+// north); anything else changes nothing.
+void OpenStartChoiceProject(int choice);
 // The windowed program: start screen, main window, command loop, shutdown.
 int RunWindowedProgram();
 void RunMainCommandLoop();

@@ -26,6 +26,48 @@
 // beat it counts as gone.
 int StartChoiceWaitLimitMs = 10000;
 
+void ClampWindowToScreen(ProgramSettings& s, int left, int top, int width, int height) {
+  if (s.windowX == 0x10000 || s.windowY == 0x10000) return;
+  // A coordinate belongs to the screen in [left, left + width): a monitor left
+  // of or above the primary one has negative coordinates, and one beyond
+  // left + width is on no monitor at all.
+  if (s.windowX < left || s.windowX >= int64_t(left) + width) s.windowX = left;
+  if (s.windowY < top || s.windowY >= int64_t(top) + height) s.windowY = top;
+  s.windowWidth = std::min(width, int(s.windowWidth));
+  s.windowHeight = std::min(height, int(s.windowHeight));
+}
+
+namespace {
+
+// The project path cut after its last '/': the folder stays, no project.
+void CutProjectPathToFolder() {
+  int cut = 0;
+  for (int i = 0; i < kSettingsTextUnits && AppSettings.lastProjectPath[i]; ++i)
+    if (AppSettings.lastProjectPath[i] == u'/' || AppSettings.lastProjectPath[i] == u'\\')
+      cut = i + 1;
+  if (cut < kSettingsTextUnits) AppSettings.lastProjectPath[cut] = 0;
+}
+
+}  // namespace
+
+void OpenStartChoiceProject(int choice) {
+  switch (choice) {
+    case 1:
+      CutProjectPathToFolder();
+      break;
+    case 2:
+      CutProjectPathToFolder();
+      OpenProjectDialog();
+      break;
+    case 4:
+      LoadProjectFile(AppSettings.lastProjectPath);
+      if (MapStyle.areaSouth > MapStyle.areaNorth) std::swap(MapStyle.areaNorth, MapStyle.areaSouth);
+      break;
+    default:
+      break;
+  }
+}
+
 int WindowedStartAvailable() {
   int w = 0, h = 0;
   return PrimaryScreenSize(w, h) ? 0 : -1;
@@ -33,15 +75,10 @@ int WindowedStartAvailable() {
 
 namespace {
 
-// A stored window position moved onto the screen, its size cut to it.
 void KeepWindowOnScreen() {
-  if (AppSettings.windowX == 0x10000 || AppSettings.windowY == 0x10000) return;
-  int W = 0, H = 0;
-  if (!PrimaryScreenSize(W, H)) return;
-  if (AppSettings.windowX < 0 || AppSettings.windowX >= W) AppSettings.windowX = 0;
-  if (AppSettings.windowY < 0 || AppSettings.windowY >= H) AppSettings.windowY = 0;
-  AppSettings.windowWidth = std::min(W, int(AppSettings.windowWidth));
-  AppSettings.windowHeight = std::min(H, int(AppSettings.windowHeight));
+  int left = 0, top = 0, width = 0, height = 0;
+  if (VirtualScreenRect(left, top, width, height))
+    ClampWindowToScreen(AppSettings, left, top, width, height);
 }
 
 void HandStatusToStartScreen(int textId) { SetStartStatusSeam(GetUiText(textId)); }
@@ -59,13 +96,6 @@ void HandStatusToStartScreen(int textId) { SetStartStatusSeam(GetUiText(textId))
   std::exit(0);
 }
 
-void CutProjectPathToFolder() {
-  int cut = 0;
-  for (int i = 0; i < kSettingsTextUnits && AppSettings.lastProjectPath[i]; ++i)
-    if (AppSettings.lastProjectPath[i] == u'/' || AppSettings.lastProjectPath[i] == u'\\')
-      cut = i + 1;
-  if (cut < kSettingsTextUnits) AppSettings.lastProjectPath[cut] = 0;
-}
 
 const char16_t* MainWindowTitle() {
 #if TV_EDITION == 2
@@ -157,21 +187,7 @@ int RunWindowedProgram() {
   ShowToolkitWindow(MainWindow, (AppSettings.windowStateFlags & 1) ? WsShowNormal : WsShowMaximized);
   StartRenderWorkers();
 
-  switch (choice) {
-    case 1:
-      CutProjectPathToFolder();
-      break;
-    case 2:
-      CutProjectPathToFolder();
-      OpenProjectDialog();
-      break;
-    case 4:
-      LoadProjectFile(AppSettings.lastProjectPath);
-      if (MapStyle.areaSouth > MapStyle.areaNorth) std::swap(MapStyle.areaNorth, MapStyle.areaSouth);
-      break;
-    default:
-      break;
-  }
+  OpenStartChoiceProject(choice);
   LayoutMainWindow(w, h);
   UpdateWindowTitle();
   if (CreateMainGadgets() != 0) EndAfterMessage(4, 5, 6, 16);

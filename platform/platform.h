@@ -108,6 +108,10 @@ int OpenWithDesktop(const std::string& pathOrUrl);
 int RunProgramAndWait(const std::string& program, const std::vector<std::string>& args);
 // Screen size of the primary display; false when there is no display.
 bool PrimaryScreenSize(int& width, int& height);
+// The virtual screen, which holds every monitor: its left and top edge and
+// its size. On X the root window spans all monitors, starting at 0, 0.
+// false when there is no display.
+bool VirtualScreenRect(int& left, int& top, int& width, int& height);
 void SleepMilliseconds(int ms);
 
 // ---- Application lock -------------------------------------------------------

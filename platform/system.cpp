@@ -139,6 +139,11 @@ bool PrimaryScreenSize(int& width, int& height) {
   return true;
 }
 
+bool VirtualScreenRect(int& left, int& top, int& width, int& height) {
+  left = top = 0;
+  return PrimaryScreenSize(width, height);
+}
+
 void SleepMilliseconds(int ms) {
   if (ms <= 0) {
     std::this_thread::yield();
