@@ -1,6 +1,7 @@
 // The program on a private Xvfb display: the start screen's "Create new
 // project", the map mode, presets and map display requesters answered, then the zoom
-// tool clicked down to the demo town; the screen is saved for a look.
+// tool clicked down to the demo town, whose roads and labels must show in the
+// Preview; the screens are saved for a look.
 // gtest first: Xlib's macros (None, Bool) would break its headers.
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <set>
 #include <string>
@@ -224,6 +227,17 @@ TEST_F(ProgramOnXvfb, NewProjectOpensTheMainWindowAndZoomsToTheDemoTown) {
     east = u + b;
     north = v + h;
     south = v - h;
+    // The Preview cuts an area that passes a pole at the pole and narrows it
+    // by the same share about its middle, so that its shape stays.
+    if (north > 90 || south < -90) {
+      const double span = north - south;
+      double kept = span;
+      if (north > 90) kept -= north - 90, north = 90;
+      if (south < -90) kept -= -90 - south, south = -90;
+      const double width = east - west, d = (width - kept * width / span) / 2;
+      west += d;
+      east -= d;
+    }
     Pause(i < 6 ? 700 : 1500);
   }
   Pause(2000);
@@ -241,4 +255,32 @@ TEST_F(ProgramOnXvfb, NewProjectOpensTheMainWindowAndZoomsToTheDemoTown) {
   EXPECT_NE(at(512, 79 + 256), at(512, 50)) << png;  // the black above the picture
   EXPECT_NE(at(40, 14), at(512, 50)) << png;          // the "Preview" tab
   EXPECT_NE(at(200, 700), 0u) << png;                 // the status bar
+
+  // What a user sees of the demo town: its roads in the colours the style
+  // writes for them, and the dark text of its labels, over the land colour.
+  ResetMapStyleDefaults();
+  auto count = [&](uint32_t argb, int tolerance) {
+    size_t n = 0;
+    for (int y = 79; y < 79 + 512; ++y)
+      for (int x = 0; x < 1024; ++x) {
+        const uint32_t p = at(x, y);
+        n += std::abs(int(p >> 16) - int(argb >> 16 & 255)) <= tolerance &&
+             std::abs(int(p >> 8 & 255) - int(argb >> 8 & 255)) <= tolerance &&
+             std::abs(int(p & 255) - int(argb & 255)) <= tolerance;
+      }
+    return n;
+  };
+  const size_t pixels = 1024 * 512;
+  const size_t land = count(MapStyle.landColor, 3);
+  const size_t primary = count(MapStyle.primaryLine.lineColor, 6);
+  const size_t secondary = count(MapStyle.secondaryLine.lineColor, 6);
+  const size_t motorway = count(MapStyle.motorwayLine.lineColor, 6);
+  const size_t text = count(MapStyle.placeLabels[1].fontColor, 40);
+  std::printf("land %zu, primary %zu, secondary %zu, motorway %zu, label text %zu of %zu\n", land,
+              primary, secondary, motorway, text, pixels);
+  EXPECT_LT(land, pixels * 95 / 100) << "an empty map: " << png;
+  EXPECT_GT(primary, 300u) << "primary roads: " << png;
+  EXPECT_GT(secondary, 300u) << "secondary roads: " << png;
+  EXPECT_GT(motorway, 100u) << "motorway: " << png;
+  EXPECT_GT(text, 60u) << "label text: " << png;  // "Wendelstadt" alone gives about 130
 }
