@@ -9,8 +9,9 @@ shift || true
 bash "$top/scripts/install-packages.sh"
 export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
 # The test programs run at build time too (test discovery), so the options
-# hold from here on.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:${ASAN_OPTIONS:-}"
+# hold from here on. The program checks every allocation, and tests ask for
+# impossible ones on purpose: malloc answers null instead of ending the run.
+export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$top/tests/sanitizer/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"

@@ -107,6 +107,16 @@ void CreateToolkitFont(ToolkitFont* font, const ToolkitLogFont* lf) {
   font->hfont = new GlyphFace{ft, px};
 }
 
+void FreeToolkitFont(ToolkitFont* font) {
+  std::lock_guard<std::mutex> lock(FontMutex);
+  if (auto* gf = static_cast<GlyphFace*>(font->hfont)) {
+    FT_Done_Face(gf->face);
+    delete gf;
+  }
+  for (uint8_t* bitmap : font->glyphBitmap) delete[] bitmap;
+  std::memset(font, 0, sizeof *font);
+}
+
 void CreateInterfaceFonts(int blueTheme) {
   ToolkitLogFont lf{};
   lf.height = -11;

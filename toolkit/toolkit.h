@@ -161,6 +161,10 @@ extern ToolkitFont GuiFont, GuiFontGrey, GuiFontLarge;
 void SetFontColor(ToolkitFont* font, uint32_t rgb);
 uint32_t GetFontColor(const ToolkitFont* font);
 void CreateToolkitFont(ToolkitFont* font, const ToolkitLogFont* logfont);
+// Releases what CreateToolkitFont and drawing gave a font (its face and its
+// cached glyphs); the record is left empty. For fonts that do not live for
+// the whole run.
+void FreeToolkitFont(ToolkitFont* font);
 // Makes the three interface fonts (start-up calls it before any window).
 void CreateInterfaceFonts(int blueTheme);
 int MeasureText(const char16_t* text, ToolkitFont* font);

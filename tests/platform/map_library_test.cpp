@@ -20,6 +20,17 @@
 
 extern char** environ;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TV_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TV_LEAK_CHECKER 1
+#endif
+#endif
+#ifdef TV_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 constexpr const char* kGeographicSrs = "EPSG:4326";
@@ -601,6 +612,16 @@ TEST(MapLibraryThreads, SixteenContextsAtOnceDrawWhatOneDraws) {
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
 }
 
+// An object meant to live until the process ends: the leak checker of a
+// sanitizer build counts it (and what it holds) as in use.
+void KeepForTheWholeRun(const void* object) {
+#ifdef TV_LEAK_CHECKER
+  __lsan_ignore_object(object);
+#else
+  (void)object;
+#endif
+}
+
 // The main context lives until the process exits, after Mapnik has unloaded
 // its input plugins: exiting with a loaded map must still be clean.
 TEST(MapLibraryContextDeathTest, ExitWithALoadedMainContextIsClean) {
@@ -612,6 +633,7 @@ TEST(MapLibraryContextDeathTest, ExitWithALoadedMainContextIsClean) {
   EXPECT_EXIT(
       {
         MapContext* worker = new MapContext;  // workers' contexts are never freed
+        KeepForTheWholeRun(worker);
         if (load_map(MainMapContext, path.c_str(), 32, 32) != 0 ||
             load_map(*worker, path.c_str(), 32, 32) != 0)
           std::_Exit(3);

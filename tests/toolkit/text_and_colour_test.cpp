@@ -34,6 +34,7 @@ TEST_F(Text, MeasuringIsStableAndWideCodesStayOutOfTheCache) {
   EXPECT_GT(euro, 0);
   DrawFontText(MainWindow, u"\u20AC\u20AC", &probe, 10, 30);
   EXPECT_EQ(MeasureText(u"\u20AC", &probe), euro);
+  FreeToolkitFont(&probe);
   // Line heights of the interface fonts.
   EXPECT_EQ(GuiFont.height + GuiFont.height / 5, 13);
   EXPECT_EQ(GuiFontLarge.height + GuiFontLarge.height / 5, 22);
@@ -179,6 +180,9 @@ TEST(FontCache, TwoThreadsFillingTheCacheDrawTheSame) {
   EXPECT_TRUE(a == reference);
   EXPECT_TRUE(b == reference);
   for (int c = 32; c < 1024; c++) EXPECT_EQ(shared.advance[c], alone.advance[c]) << c;
+  FreeToolkitFont(&shared);
+  FreeToolkitFont(&alone);
+  EXPECT_EQ(shared.hfont, nullptr);
 }
 
 }  // namespace
