@@ -499,6 +499,8 @@ void CheckResize() {
   AppSettings.windowWidth = std::max(w, 1024);
   AppSettings.windowHeight = std::max(h, 740);
   const int cw = AppSettings.windowWidth, ch = AppSettings.windowHeight;
+  // Shrunk below the minimum: the window is given its minimum size back.
+  if (cw != w || ch != h) WsResizeWindow(MainWindow->hwnd, cw, ch);
   if (cw == MainWindow->clientWidth && ch == MainWindow->clientHeight) return;
   LayoutMainWindow(cw, ch);
   uint8_t* picture = static_cast<uint8_t*>(std::malloc(size_t(cw) * ch * 4));

@@ -11,6 +11,7 @@ PACKAGES=(
   libjxl-dev libminizip-dev zlib1g-dev libtinyxml-dev libtbb-dev libcairo2-dev
   libx11-dev libxext-dev libxfixes-dev libxtst-dev xvfb xauth
   fonts-dejavu-core fonts-dejavu-extra fonts-unifont fonts-wine
+  groff
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

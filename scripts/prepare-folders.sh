@@ -44,6 +44,8 @@ fi
 if [ -x "$build/bin/skinsheet" ]; then "$build/bin/skinsheet" "$program"; fi
 # The start screen pictures, one per interface language.
 if [ -x "$build/bin/startpictures" ]; then "$build/bin/startpictures" "$program"; fi
+# The user manuals the help command opens, one per interface language.
+bash "$top/scripts/make-manuals.sh" "$program"
 # The demo data folder, built by our data builder from the demo extract of a
 # fictional town; skipped while it is newer than the extract and the builder.
 # It is built beside build/data under a temporary name and renamed at the end.
