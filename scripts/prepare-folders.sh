@@ -95,3 +95,13 @@ fi
 if [ ! -f "$program/perlinnoise.bin" ] || [ "$databuilder" -nt "$program/perlinnoise.bin" ]; then
   "$databuilder" noise "$program/perlinnoise.bin"
 fi
+# The shipped colour schemes with previews of the demo town, written by our
+# scheme tool through the program's preset writer; skipped while newer than
+# the tool and the data folder.
+schemes="$build/bin/tervisol-schemes"
+if [ -x "$schemes" ]; then
+  last="$program/presets/Topographic.prs"
+  if [ ! -f "$last" ] || [ "$schemes" -nt "$last" ] || [ "$stamp" -nt "$last" ]; then
+    "$schemes" "$program" 2> >(grep -v "^Mapnik LOG>" >&2)
+  fi
+fi
