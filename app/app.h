@@ -191,6 +191,9 @@ extern int StartChoiceWaitLimitMs;
 int WindowedStartAvailable();
 // The windowed program: start screen, main window, command loop, shutdown.
 int RunWindowedProgram();
+// Start-up after the first Preview: the export the current project left
+// unfinished (its resume file) goes on. 1 when there was one, else 0.
+int ResumeInterruptedExport();
 void RunMainCommandLoop();
 // One event of the main loop (tests drive the loop through it).
 void DispatchMainEvent(const struct GadgetEvent& event);

@@ -77,8 +77,10 @@ const char16_t* MainWindowTitle() {
 #endif
 }
 
-void ResumeInterruptedExport() {
-  if (LoadExportResumeFile() != 1) return;
+}  // namespace
+
+int ResumeInterruptedExport() {
+  if (LoadExportResumeFile() != 1) return 0;
   MbtilesUpdateMode = 1;
   ExportRunning = 1;
   if (MapStyle.mapMode != 0) {
@@ -103,9 +105,8 @@ void ResumeInterruptedExport() {
   }
   MbtilesUpdateMode = 0;
   ExportRunning = 0;
+  return 1;
 }
-
-}  // namespace
 
 int RunWindowedProgram() {
   DetectCpuFeatures();
