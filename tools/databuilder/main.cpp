@@ -157,13 +157,14 @@ int BuildDataFolder(int argc, char** argv) {
     auto backgrounds = std::chrono::steady_clock::now();
     if (missing.empty()) {
       if (!shapes)
-        std::printf("no world shapes: the ocean pictures are left out and the sea of the elevation is taken "
-                    "from the relief's grey levels\n");
+        std::fprintf(stderr,
+                     "tervisol-databuilder: no world shapes: the ocean pictures are left out and the sea of the "
+                     "elevation is taken from the relief's grey levels\n");
       result = cache.empty() ? BuildBackgrounds(sources, temp)
                              : BackgroundsFromCache(sources, StripTrailingSlashes(cache), temp);
       std::printf("background pictures ready (%.2f s)\n", Seconds(backgrounds));
     } else {
-      std::printf("no satellite, ocean or relief backgrounds: %s\n", missing.c_str());
+      std::fprintf(stderr, "tervisol-databuilder: no satellite, ocean or relief backgrounds: %s\n", missing.c_str());
       if (shapes) result = WriteBackgroundRasters(temp + "/world", temp + "/bluemarble");
     }
     if (shapes) std::printf("world shapes and background rasters written (%.2f s)\n", Seconds(start));
