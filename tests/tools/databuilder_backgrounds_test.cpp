@@ -131,8 +131,11 @@ TEST(DataBuilderBackgrounds, TileDatabasesHoldEveryTileOfTheirLevels) {
       {"satellite/Brillwent2.mbtiles", 1, "512"},            {"elevation/elevation.mbtiles", 4, "257"},
   };
   const int tilesOfLevel[] = {2, 8, 32, 128, 512};
+  const bool oceanShapes = PathExists(SharedDataFolder() + "/world/ocean.shp");
   for (const auto& d : databases) {
     SCOPED_TRACE(d.file);
+    // The ocean pictures need the ocean shapes the demo folder is built with.
+    if (!oceanShapes && std::string(d.file).find("/ocean") != std::string::npos) continue;
     Db db(folder + "/" + d.file);
     ASSERT_TRUE(db);
     std::map<std::string, std::string> m = Metadata(db);

@@ -132,6 +132,9 @@ int AddTile(sqlite3* db, int zoom, int column, int tmsRow, const std::vector<uin
 int FinishTileDatabase(sqlite3* db, const std::string& path, bool keep);
 int EncodeColourTile(const uint8_t* rgb, int width, int height, float distance, std::vector<uint8_t>* out);
 int EncodeElevationTile(const int16_t* heights, int width, int height, std::vector<uint8_t>* out);
+// Runs work(i) for i in [0, count) on a few threads; -1 when any call failed
+// (the rest are then skipped).
+int RunInParallel(int count, const std::function<int(int)>& work);
 // Runs encode(i, blob) for i in [0, count) on a few threads.
 int EncodeInParallel(int count, const std::function<int(int, std::vector<uint8_t>*)>& encode,
                      std::vector<std::vector<uint8_t>>* blobs);

@@ -92,23 +92,27 @@ int EncodeElevationTile(const int16_t* heights, int width, int height, std::vect
   return ok ? 0 : -1;
 }
 
-int EncodeInParallel(int count, const std::function<int(int, std::vector<uint8_t>*)>& encode,
-                     std::vector<std::vector<uint8_t>>* blobs) {
-  blobs->assign(size_t(count), {});
+int RunInParallel(int count, const std::function<int(int)>& work) {
   std::atomic<int> next{0};
   std::atomic<int> failed{0};
-  auto work = [&] {
+  auto worker = [&] {
     for (int i = next++; i < count && failed.load() == 0; i = next++)
-      if (encode(i, &(*blobs)[size_t(i)]) != 0) failed = 1;
+      if (work(i) != 0) failed = 1;
   };
   unsigned threads = std::thread::hardware_concurrency();
   if (threads == 0) threads = 1;
   if (threads > 4) threads = 4;  // set-up shares the machine with builds
   std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads; t++) pool.emplace_back(work);
-  work();
+  for (unsigned t = 1; t < threads; t++) pool.emplace_back(worker);
+  worker();
   for (std::thread& t : pool) t.join();
   return failed.load() ? -1 : 0;
+}
+
+int EncodeInParallel(int count, const std::function<int(int, std::vector<uint8_t>*)>& encode,
+                     std::vector<std::vector<uint8_t>>* blobs) {
+  blobs->assign(size_t(count), {});
+  return RunInParallel(count, [&](int i) { return encode(i, &(*blobs)[size_t(i)]); });
 }
 
 sqlite3* CreateTileDatabase(const std::string& path, const std::vector<std::pair<std::string, std::string>>& metadata) {

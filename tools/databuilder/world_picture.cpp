@@ -329,25 +329,29 @@ int WriteWorldPictureDatabases(const WorldPicture& picture, const std::string& o
   for (auto& [path, db] : databases)
     if (FinishTileDatabase(db, path, result == 0) != 0) result = -1;
 
-  // The GeoTIFF rasters of the map definitions, each set in its look.
-  for (const RasterSet& set : kRasterSets) {
-    if (result != 0) break;
-    ApplyLook(kLooks[set.look], picture.rgb, nullptr, &toned);
-    GDALDatasetH looked = MemoryPicture(toned, picture.width, picture.height);
-    if (!looked) {
-      Fail("out of memory for the world picture");
-      result = -1;
-      break;
-    }
-    const int count = set.tenLayers ? 10 : 2;
-    for (int t = 0; t < count && result == 0; t++) {
-      const RasterTile& tile = kRasterTiles[t];
-      const std::string name = rasterFolder + "/" + tile.prefix + set.stem + tile.suffix;
-      result = WriteRaster(name + ".tiff", looked, tile, false);
-      if (result == 0) result = WriteRaster(name + "_mercator.tiff", looked, tile, true);
-    }
-    GDALClose(looked);
-  }
+  // The GeoTIFF rasters of the map definitions, each set in its look; the
+  // sets are independent and written side by side.
+  if (result == 0)
+    result = RunInParallel(int(sizeof kRasterSets / sizeof kRasterSets[0]), [&](int s) {
+      const RasterSet& set = kRasterSets[s];
+      std::vector<uint8_t> looked;
+      ApplyLook(kLooks[set.look], picture.rgb, nullptr, &looked);
+      GDALDatasetH ds = MemoryPicture(looked, picture.width, picture.height);
+      if (!ds) {
+        Fail("out of memory for the world picture");
+        return -1;
+      }
+      int written = 0;
+      const int count = set.tenLayers ? 10 : 2;
+      for (int t = 0; t < count && written == 0; t++) {
+        const RasterTile& tile = kRasterTiles[t];
+        const std::string name = rasterFolder + "/" + tile.prefix + set.stem + tile.suffix;
+        written = WriteRaster(name + ".tiff", ds, tile, false);
+        if (written == 0) written = WriteRaster(name + "_mercator.tiff", ds, tile, true);
+      }
+      GDALClose(ds);
+      return written;
+    });
   GDALClose(source);
   return result;
 }
