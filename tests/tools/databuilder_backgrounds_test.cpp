@@ -11,7 +11,7 @@
 #include <map>
 
 #include "databuilder_test_support.h"
-#include "render/render.h"
+#include "platform/jxl_codec.h"
 
 namespace {
 
