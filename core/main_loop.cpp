@@ -122,7 +122,7 @@ void SetArea(double west, double north, double east, double south) {
 void CommandPlace() {
   PushSettingsUndo();
   int out = 0;
-  const auto* place = static_cast<const ChosenPlaceRecord*>(
+  const auto* place = static_cast<const PlaceNode*>(
       PlaceSearchRequesterSeam(0, ClientWidth(), ClientHeight(), &out, nullptr));
   if (!place) {
     Refresh();
