@@ -329,6 +329,7 @@ int StartStartScreen() {
 void InstallMainWindowRequesters() {
   InstallCoreRequesterSeams();
   InstallMapStyleRequesters();
+  InstallPlaceSearchRequester();
   MapModeRequesterSeam = CallMapModeRequester;
   PresetsWindowSeam = CallPresetsWindow;
   ProgramSettingsRequesterSeam = CallProgramSettingsRequester;
