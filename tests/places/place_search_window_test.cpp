@@ -467,6 +467,32 @@ TEST_F(PlaceSearchWindow, GpsListRowsShowThePoints) {
   EXPECT_EQ(Open(true, &bounds), nullptr);
 }
 
+TEST_F(PlaceSearchWindow, GermanCountryChoicesAreSortedByFoldedNames) {
+  // German names: the tree sorts by the umlaut-folded name (Andorra,
+  // Deutschland, Land, Liechtenstein, Österreich); the choice list puts the
+  // group first and keeps Österreich among the O's, and its value map leads
+  // back to the tree positions.
+  UiLanguage = 1;
+  std::vector<Rec> places = kPlaces;
+  places.push_back({16.37208f, 48.20849f, 1691468, 2761367, 1004, CountryCodeOf('A', 'T'), u"Wien", u"Vienna"});
+  LoadList(places);
+  std::vector<int32_t> valueMap;
+  onShown = [&] {
+    Gadget* g = GadgetById(PlaceSearchGadgets, 205);
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(g->valueMap, nullptr);
+    valueMap.assign(g->valueMap, g->valueMap + g->gridRows());
+  };
+  Type(u"");
+  Choose(134, 74, 0, 5);  // Österreich
+  Ok();
+  PlaceNode* place = Open(false);
+  ASSERT_NE(place, nullptr);
+  EXPECT_EQ(valueMap, (std::vector<int32_t>{0, 3, 1, 2, 4, 5}));
+  EXPECT_EQ(SelectedCountry, 5);
+  EXPECT_EQ(std::u16string(place->name), u"Wien");
+}
+
 TEST_F(PlaceSearchWindow, EmptyTreeOffersNoPlace) {
   FreePlaceList();
   onShown = [&] {
