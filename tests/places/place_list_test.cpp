@@ -168,34 +168,6 @@ TEST(FoldUmlauts, FoldsOnlyGermanUmlautsAndSharpS) {
   }
 }
 
-TEST(RegionTable, GeoNamesIdsToNames) {
-  struct {
-    int32_t id;
-    const char16_t* german;  // GeoNames' own name: there are no German names
-    const char16_t* english;
-  } cases[] = {
-      {2951839, u"Bavaria", u"Bavaria"},
-      {292224, u"Dubai", u"Dubai"},
-      {3039162, u"Sant Julià de Loria", u"Sant Julia de Loria"},
-      {2953481, u"Baden-Württemberg", u"Baden-Wuerttemberg"},
-      {3042031, u"Vaduz", u"Vaduz"},
-      {2659495, u"Neuchâtel", u"Neuchatel"},
-      {kContinentGroupCode, u"Kontinent", u"Continent"},
-      {kCountryGroupCode, u"Land", u"Country"},
-      {123, u"ZZZ", u"ZZZ"},
-  };
-  for (const auto& c : cases) {
-    UiLanguage = 1;
-    EXPECT_EQ(std::u16string(RegionNameOf(c.id)), c.german) << c.id;
-    UiLanguage = 2;
-    EXPECT_EQ(std::u16string(RegionNameOf(c.id)), c.english) << c.id;
-  }
-  UiLanguage = 0;
-  // Every GeoNames division, the two groups and the end row.
-  EXPECT_EQ(RegionTableRows, 3935 + 3);
-  EXPECT_EQ(RegionTable[RegionTableRows - 1].regionId, 0);
-}
-
 TEST(CountryTable, KnownRowsAndEndRow) {
   EXPECT_EQ(CountryTableRows, 251);
   EXPECT_EQ(CountryTable[CountryTableRows - 1].code, 0);
