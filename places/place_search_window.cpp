@@ -391,6 +391,11 @@ PlaceNode* PlaceSearchRequester(int areaWidth, int areaHeight, GpsBounds* gpsBou
     if (QuitRequested == 1) break;
     WaitGadgetEvent(&ev, MainWindow, G, 0);
     if (ev.kind == EventNone) break;  // the window is gone
+    // Ticks show what the hover animation drew.
+    if (ev.kind == EventTick) {
+      Refresh();
+      continue;
+    }
     if ((ev.kind != EventLeftDown && ev.kind != EventLeftUp) || ev.gadget < 0 || ev.gadget >= G->count) continue;
     const int id = G->gadgets[ev.gadget].id;
     if (ev.kind == EventLeftDown) {
@@ -474,6 +479,7 @@ PlaceNode* PlaceSearchRequester(int areaWidth, int areaHeight, GpsBounds* gpsBou
         break;
       default: break;
     }
+    if (!done) Refresh();
   }
   PlaceSearchProgress = previousProgress;
   CloseWindow();

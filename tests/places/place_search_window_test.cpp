@@ -276,6 +276,24 @@ TEST_F(PlaceSearchWindow, OpeningListsEveryPlaceWithTheFirstInTheMiddleRow) {
   EXPECT_EQ(shownLongitude.substr(0, 6), u"1.4912");
 }
 
+TEST_F(PlaceSearchWindow, ProgressBarIsShownWhileTheSearchRuns) {
+  // 300 places: the bar grows by more than 10 pixels about every 5 percent,
+  // and each growth is shown, so the opening search shows the window about
+  // twenty times before the window is complete.
+  std::vector<Rec> many;
+  for (int i = 0; i < 300; i++)
+    many.push_back({9.5f, 47.1f, 1000 + i, 3042031, 1000, kLI, u"Ort " + ToUtf16(std::to_string(i)), u""});
+  LoadList(many);
+  const int before = WsScriptState(ws).presents;
+  int atShown = 0;
+  onShown = [&] { atShown = WsScriptState(ws).presents; };
+  Type(u"");
+  Cancel();
+  EXPECT_EQ(Open(false), nullptr);
+  EXPECT_GE(atShown - before, 15);
+  EXPECT_LE(atShown - before, 30);  // not once per place
+}
+
 TEST_F(PlaceSearchWindow, SearchAndChooseAPlace) {
   Type(u"vaduz");
   Ok();
