@@ -71,6 +71,7 @@ TEST_F(ShippedSchemes, PreviewsShowTheDemoTownInEachSchemesColours) {
   SavePreview("shipped_scheme_standard_city", standard);
   SavePreview("shipped_scheme_night_city", night);
   SavePreview("shipped_scheme_grey_city", grey);
+  SavePreview("shipped_scheme_topographic_country", Preview(u"Topographic.prs", 2));
   // A map, not a flat field: roads, areas and labels give many colours.
   std::set<uint32_t> colours;
   for (size_t i = 0; i < standard.size(); i += 3 * 97)
