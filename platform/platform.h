@@ -86,6 +86,9 @@ std::string UserAppDataFolder();    // $XDG_DATA_HOME or ~/.local/share
 std::string CommonAppDataFolder();  // shared application data (see README)
 std::string TempFolder();           // private per-user folder, mode 0700
 std::string ProgramFolder();        // folder of the running executable
+// The system's installed fonts (the folder the font list is built from);
+// TERVISOL_FONTS_FOLDER overrides it for tests.
+std::string SystemFontsFolder();
 // Overrides for tests and for the set-up (empty string restores the default).
 void SetUserAppDataFolder(const std::string& folder);
 void SetCommonAppDataFolder(const std::string& folder);

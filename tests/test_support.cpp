@@ -147,10 +147,15 @@ std::string CachedTestDataFolder(const std::string& name, const std::vector<std:
   const std::string folder = base + "/" + name + suffix;
   const std::string keyFile = folder + "/test-data-inputs.txt";
 
+  // The inputs: the builder, the files and folders the arguments name, and
+  // the Blue Marble picture of marble-qt-data, without which the folder has
+  // no background pictures.
   std::string key = args;
   DescribeInput(builder, key);
-  for (const std::string& a : buildArgs)
-    if (!a.empty() && a[0] != '-') DescribeInput(a, key);
+  for (size_t i = 0; i + 1 < buildArgs.size(); ++i)
+    if (buildArgs[i] == "--input" || buildArgs[i] == "--world" || buildArgs[i] == "--places")
+      DescribeInput(buildArgs[i + 1], key);
+  DescribeInput("/usr/share/marble/data/maps/earth/bluemarble/bluemarble.jpg", key);
 
   std::error_code ec;
   fs::create_directories(base, ec);
@@ -161,6 +166,12 @@ std::string CachedTestDataFolder(const std::string& name, const std::vector<std:
     std::remove(keyFile.c_str());
     std::vector<std::string> all = {builder, "build", "--output", folder};
     all.insert(all.end(), buildArgs.begin(), buildArgs.end());
+    // The background pictures are made once into a cache that every folder
+    // build of this build folder shares.
+    if (std::find(buildArgs.begin(), buildArgs.end(), "--background-cache") == buildArgs.end()) {
+      all.push_back("--background-cache");
+      all.push_back(std::string(TV_BUILD_DIR) + "/backgrounds");
+    }
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
