@@ -1,6 +1,7 @@
 // Shared set-up of the fuzzing harnesses: a private scratch folder (also the
-// per-user data folder, so nothing touches the real one), quiet seams, and a
-// writer that puts the input into a file for the readers that take paths.
+// per-user data folder and the temporary folder, so nothing touches the real
+// ones), quiet seams, and a writer that puts the input into a file for the
+// readers that take paths.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +26,9 @@ inline const std::string& Scratch() {
                         "/tervisol-fuzz-XXXXXX";
     if (mkdtemp(templ.data()) == nullptr) std::abort();
     setenv("XDG_DATA_HOME", templ.c_str(), 1);
+    // The program's private temporary folder (the KMZ unpack folder among
+    // others) is per user: a harness running beside the tests gets its own.
+    setenv("TMPDIR", templ.c_str(), 1);
     ScreenSizeSeam = NoScreen;
     ShowRequestBoxSeam = NoRequestBox;
     static std::string removeAtExit = templ;
