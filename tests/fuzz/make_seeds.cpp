@@ -104,7 +104,18 @@ int main(int argc, char** argv) {
     PresetCount = 1;
     PresetSelected = 0;
     Check(SaveSelectedPreset() == 0, "preset written");
-    Put("preset/previews.prs", Slurp(ToUtf8(PresetsFolderPath()) + "previews.prs"));
+    const std::vector<uint8_t> preset = Slurp(ToUtf8(PresetsFolderPath()) + "previews.prs");
+    Put("preset/previews.prs", preset);
+    // The same without previews (quick to read), and in the older layout:
+    // "PR12" and a shorter body.
+    std::vector<uint8_t> bare(preset.begin(), preset.begin() + sizeof(MapStyleRecord));
+    std::memset(bare.data() + offsetof(MapStyleRecord, presetPreviewSizes), 0,
+                sizeof(PresetStyle.presetPreviewSizes));
+    Put("preset/no-previews.prs", bare);
+    std::vector<uint8_t> older(preset.begin(), preset.begin() + 8 + 14648);
+    const uint32_t oldSignature = FourCC('P', 'R', '1', '2');
+    std::memcpy(older.data(), &oldSignature, 4);
+    Put("preset/older-layout.prs", older);
     Check(LoadPreset() == 0 && PresetStyleValid == 1, "preset");
     const std::vector<uint8_t> preview = Slurp(g_seeds + "/preset_preview/flat.jxl");
     PresetPreviewBlobs[0] = static_cast<uint8_t*>(std::malloc(preview.size()));
