@@ -101,3 +101,9 @@ void ShowEditorPage();
 // Handles an event of a page gadget (any id not among the fixed ids 100-102,
 // 110-118); returns 1 when it was a page gadget's event, 0 otherwise.
 int HandleEditorPageEvent(const GadgetEvent& event);
+
+// ---- Allocation (editor_window.cpp) ----
+// The preview images and the gadget list come through these, so that tests
+// can take the failure paths of the opening.
+extern void* (*EditorCalloc)(size_t count, size_t size);
+extern GadgetList* (*EditorNewGadgetList)(int capacity);
