@@ -107,3 +107,16 @@ int HandleEditorPageEvent(const GadgetEvent& event);
 // can take the failure paths of the opening.
 extern void* (*EditorCalloc)(size_t count, size_t size);
 extern GadgetList* (*EditorNewGadgetList)(int capacity);
+
+// ---- Render side as the preview calls it (editor_preview.cpp) ----
+// The preview reaches the renderers through this table (filled with the
+// render subsystem's functions), so that tests can watch what is rendered,
+// and with which area in the record, without a map library.
+struct EditorRenderCalls {
+  void (*renderSingleLayer)(int layerClass);
+  void (*renderEditorPreview)();
+  void (*compositeEditorLayer)(uint8_t* scratch, int layerClass);
+  int (*allocateMapBuffer)();
+  uint8_t (*renderMap)(uint8_t resetAfter, uint8_t previewMode, int previewNumber);
+};
+extern EditorRenderCalls EditorRender;

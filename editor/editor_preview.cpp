@@ -12,6 +12,8 @@
 #include "editor/editor_internal.h"
 
 int EditorScrollX = 0, EditorScrollY = 0;
+EditorRenderCalls EditorRender = {RenderSingleLayer, RenderEditorPreview, CompositeEditorLayer,
+                                  AllocateMapBuffer, RenderMap};
 
 namespace {
 
@@ -141,7 +143,7 @@ void CompositeInViewport() {
   std::memset(EditorPreviewImage, 0, bytes);
   if (auto* scratch = static_cast<uint8_t*>(std::malloc(bytes))) {
     for (int c = 0; c < kLayerClassCount; ++c)
-      if (LayerImages[c]) CompositeEditorLayer(scratch, c);
+      if (LayerImages[c]) EditorRender.compositeEditorLayer(scratch, c);
     std::free(scratch);
   }
   s.imageWidth = savedWidth;
@@ -204,7 +206,7 @@ void RenderEditorObjectType(int objectType) {
   if (n == 0) return;
   SetEditorPreviewViewport();
   if (objectType == 104) CopyBridgeEffects();
-  for (int i = 0; i < n; ++i) RenderSingleLayer(classes[i]);
+  for (int i = 0; i < n; ++i) EditorRender.renderSingleLayer(classes[i]);
   CompositeInViewport();
   RestoreEditorMapArea();
   DrawEditorPreview();
@@ -214,16 +216,16 @@ void RenderAllEditorLayers() {
   if (!EditorPreviewImage) return;
   SetEditorPreviewViewport();
   RenderCancelled = 0;
-  RenderEditorPreview();
+  EditorRender.renderEditorPreview();
   CompositeInViewport();
   RestoreEditorMapArea();
   DrawEditorPreview();
 }
 
 void RecalculateEditorMap() {
-  if (AllocateMapBuffer() != 0 || !MapImage) return;
+  if (EditorRender.allocateMapBuffer() != 0 || !MapImage) return;
   RenderCancelled = 0;
-  RenderMap(1, 0, 0);
+  EditorRender.renderMap(1, 0, 0);
   DrawEditorMapView(EditorScrollX, EditorScrollY);
 }
 
