@@ -16,7 +16,7 @@
 #define TV_TRACK(f) uint16_t(offsetof(TrackLineStyle, f))
 
 // ---- Gadgets (labels included); number rows come from kEditorNumberRows -------
-constexpr PageGadgetDef kPageGadgets[] = {
+inline constexpr PageGadgetDef kPageGadgets[] = {
     // Area colour page
     {500, KindSwitch, 230, 151, 229, 34, 33, 0},
     {501, KindColor, 230, 179, 229, 132, 0, 0},
@@ -231,7 +231,7 @@ constexpr PageGadgetDef kPageGadgets[] = {
 };
 
 // ---- Number rows -------------------------------------------------------------------
-constexpr EditorNumberRowDef kEditorNumberRows[] = {
+inline constexpr EditorNumberRowDef kEditorNumberRows[] = {
     {504, 505, 506, 519, 291, 1, 500, 1, {FieldEffect, TV_EFF(shadowDistance), 4, 0}, NumberInt,
      RowRendersCurrent, 1, OnShadowDistance},
     {507, 508, 509, 520, 319, 0, 359, 0, {FieldEffect, TV_EFF(shadowAngle), 4, 0}, NumberDegrees,
@@ -257,8 +257,8 @@ constexpr EditorNumberRowDef kEditorNumberRows[] = {
 };
 
 // ---- What each control edits, and what follows a change ------------------------
-constexpr EditorField kNoField = {FieldNone, 0, 0, 0};
-constexpr PageBinding kPageBindings[] = {
+inline constexpr EditorField kNoField = {FieldNone, 0, 0, 0};
+inline constexpr PageBinding kPageBindings[] = {
     // Area colour page
     {500, BindToggle, {FieldAreaSwitch, 0, 1, 0}, AfterReshow, RenderCurrentType, 0, 0},
     {501, BindColour, {FieldAreaColor, 0, 4, 0}, AfterNothing, RenderCurrentType, 0, 0},
@@ -379,7 +379,7 @@ struct LabelStyleButton {
   int16_t resetFace;   // 0 book, 1 bold, 2 oblique (kept as the page lists them)
   int16_t title;
 };
-constexpr LabelStyleButton kLabelStyleButtons[] = {
+inline constexpr LabelStyleButton kLabelStyleButtons[] = {
     {1008, 0, 0, 1, 337}, {1009, 1, 1, 0, 338}, {1010, 2, 2, 0, 339},
     {1011, 3, 3, 0, 340}, {1012, 4, 4, 0, 341}, {1013, 5, 5, 0, 342},
     {1026, 0, 6, 2, 356},  {1027, 1, 7, 0, 357},  {1028, 2, 8, 0, 358},
@@ -387,120 +387,120 @@ constexpr LabelStyleButton kLabelStyleButtons[] = {
 };
 
 // ---- Pages ---------------------------------------------------------------------------
-constexpr PageFrame kBasicFrames[] = {{125, 192}};
-constexpr int16_t kBasicShown[] = {1200, 1204, 1208, 1206, 1210, 1201, 1209, 1207, 1211, 1203, 1205, 1202};
-constexpr PageLabel kBasicLabels[] = {
+inline constexpr PageFrame kBasicFrames[] = {{125, 192}};
+inline constexpr int16_t kBasicShown[] = {1200, 1204, 1208, 1206, 1210, 1201, 1209, 1207, 1211, 1203, 1205, 1202};
+inline constexpr PageLabel kBasicLabels[] = {
     {1250, 156, PageFontGui}, {1251, 124, PageFontGrey}, {1255, 185, PageFontGrey},
     {1252, 126, PageFontGrey}, {1256, 186, PageFontGrey}, {1254, 128, PageFontGrey},
     {1253, 129, PageFontGrey}};
 
-constexpr PageFrame kBorderFrames[] = {{125, 136}, {265, 136}, {405, 52}};
-constexpr int16_t kBorderShown[] = {1100, 1105, 1106, 1107, 1108, 1115, 1109, 1101,
+inline constexpr PageFrame kBorderFrames[] = {{125, 136}, {265, 136}, {405, 52}};
+inline constexpr int16_t kBorderShown[] = {1100, 1105, 1106, 1107, 1108, 1115, 1109, 1101,
                                     1110, 1111, 1112, 1113, 1116, 1114, 1104};
-constexpr PageLabel kBorderLabels[] = {
+inline constexpr PageLabel kBorderLabels[] = {
     {1162, 462, PageFontGui}, {1163, 463, PageFontGui}, {1164, 464, PageFontGui},
     {1150, 135, PageFontGrey}, {1154, 253, PageFontGrey}, {1155, 254, PageFontGrey},
     {1157, 255, PageFontGrey}, {1151, 136, PageFontGrey}, {1158, 253, PageFontGrey},
     {1159, 254, PageFontGrey}, {1161, 255, PageFontGrey}, {1153, 137, PageFontGrey}};
 
-constexpr PageFrame kSportsFrames[] = {{125, 304}};
-constexpr int16_t kSportsShown[] = {1300, 1303, 1306, 1304, 1305, 1307, 1308, 1302, 1301, 1340};
-constexpr PageLabel kSportsLabels[] = {
+inline constexpr PageFrame kSportsFrames[] = {{125, 304}};
+inline constexpr int16_t kSportsShown[] = {1300, 1303, 1306, 1304, 1305, 1307, 1308, 1302, 1301, 1340};
+inline constexpr PageLabel kSportsLabels[] = {
     {1350, 222, PageFontGrey}, {1360, 223, PageFontGrey}, {1353, 225, PageFontGrey},
     {1356, 228, PageFontGrey}, {1354, 226, PageFontGrey}, {1355, 227, PageFontGrey},
     {1357, 229, PageFontGrey}, {1358, 230, PageFontGrey}, {1352, 224, PageFontGrey},
     {1359, 232, PageFontGrey}};
 
-constexpr PageFrame kPlacesFrames[] = {{125, 192}};
-constexpr int16_t kPlacesShown[] = {1033, 1034, 1035, 1002, 1003, 1004, 1005, 1006, 1007,
+inline constexpr PageFrame kPlacesFrames[] = {{125, 192}};
+inline constexpr int16_t kPlacesShown[] = {1033, 1034, 1035, 1002, 1003, 1004, 1005, 1006, 1007,
                                     1008, 1009, 1010, 1011, 1012, 1013};
-constexpr PageLabel kPlacesLabels[] = {
+inline constexpr PageLabel kPlacesLabels[] = {
     {1051, 310, PageFontGrey}, {1052, 311, PageFontGrey}, {1053, 312, PageFontGrey},
     {1054, 313, PageFontGrey}, {1055, 314, PageFontGrey}, {1056, 315, PageFontGrey}};
 
-constexpr PageFrame kNatureFrames[] = {{125, 220}};
-constexpr int16_t kNatureShown[] = {1033, 1034, 1035, 1020, 1025, 1021, 1022, 1023, 1024,
+inline constexpr PageFrame kNatureFrames[] = {{125, 220}};
+inline constexpr int16_t kNatureShown[] = {1033, 1034, 1035, 1020, 1025, 1021, 1022, 1023, 1024,
                                     1026, 1031, 1027, 1028, 1029, 1030, 1032};
-constexpr PageLabel kNatureLabels[] = {
+inline constexpr PageLabel kNatureLabels[] = {
     {1070, 330, PageFontGrey}, {1075, 335, PageFontGrey}, {1071, 331, PageFontGrey},
     {1072, 332, PageFontGrey}, {1073, 333, PageFontGrey}, {1074, 334, PageFontGrey},
     {1077, 336, PageFontGrey}};
 
-constexpr PageFrame kLanguageFrames[] = {{125, 108}};
-constexpr int16_t kLanguageShown[] = {1033, 1034, 1035, 1014, 1015, 1016};
-constexpr PageLabel kLanguageLabels[] = {
+inline constexpr PageFrame kLanguageFrames[] = {{125, 108}};
+inline constexpr int16_t kLanguageShown[] = {1033, 1034, 1035, 1014, 1015, 1016};
+inline constexpr PageLabel kLanguageLabels[] = {
     {1057, 316, PageFontGrey}, {1058, 317, PageFontGrey}, {1059, 319, PageFontGrey}};
 
-constexpr PageFrame kPathFrames[] = {{125, 52}, {181, 108}, {293, 108}};
-constexpr int16_t kPathShown[] = {900, 911, 903, 904, 905, 906, 912, 902, 907, 908, 909, 910, 913};
-constexpr PageLabel kPathLabels[] = {
+inline constexpr PageFrame kPathFrames[] = {{125, 52}, {181, 108}, {293, 108}};
+inline constexpr int16_t kPathShown[] = {900, 911, 903, 904, 905, 906, 912, 902, 907, 908, 909, 910, 913};
+inline constexpr PageLabel kPathLabels[] = {
     {667, LabelTitleArg, PageFontGui}, {964, 306, PageFontGui}, {965, 307, PageFontGui},
     {850, LabelItemArg, PageFontGrey}, {960, 301, PageFontGrey}, {952, 302, PageFontGrey},
     {956, 303, PageFontGrey}, {951, 300, PageFontGrey}, {954, 304, PageFontGrey},
     {958, 305, PageFontGrey}};
 
-constexpr PageFrame kTrackFrames[] = {{125, 52}, {181, 80}, {265, 80}};
-constexpr int16_t kTrackShown[] = {800, 802, 803, 804, 805, 808, 806, 807};
-constexpr PageLabel kTrackLabels[] = {
+inline constexpr PageFrame kTrackFrames[] = {{125, 52}, {181, 80}, {265, 80}};
+inline constexpr int16_t kTrackShown[] = {800, 802, 803, 804, 805, 808, 806, 807};
+inline constexpr PageLabel kTrackLabels[] = {
     {667, LabelTitleArg, PageFontGui}, {857, 274, PageFontGui}, {858, 275, PageFontGui},
     {850, LabelItemArg, PageFontGrey}, {851, 270, PageFontGrey}, {853, 272, PageFontGrey},
     {855, 273, PageFontGrey}, {856, 271, PageFontGrey}};
 
-constexpr PageFrame kBridgeFrames[] = {{125, 52}, {181, 136}, {321, 108}};
-constexpr int16_t kBridgeShown[] = {624};
-constexpr PageLabel kBridgeLabels[] = {{667, 153, PageFontGui}, {765, 376, PageFontGrey}};
+inline constexpr PageFrame kBridgeFrames[] = {{125, 52}, {181, 136}, {321, 108}};
+inline constexpr int16_t kBridgeShown[] = {624};
+inline constexpr PageLabel kBridgeLabels[] = {{667, 153, PageFontGui}, {765, 376, PageFontGrey}};
 
-constexpr PageFrame kSymbolsFrames[] = {{125, 304}};
-constexpr int16_t kSymbolsShown[] = {700, 701, 702, 703, 704, 707, 708, 709, 710, 711, 705, 706};
-constexpr PageLabel kSymbolsLabels[] = {
+inline constexpr PageFrame kSymbolsFrames[] = {{125, 304}};
+inline constexpr int16_t kSymbolsShown[] = {700, 701, 702, 703, 704, 707, 708, 709, 710, 711, 705, 706};
+inline constexpr PageLabel kSymbolsLabels[] = {
     {751, 365, PageFontGrey}, {752, 367, PageFontGrey}, {753, 366, PageFontGrey},
     {757, 370, PageFontGrey}, {758, 371, PageFontGrey}, {759, 372, PageFontGrey},
     {760, 373, PageFontGrey}, {761, 374, PageFontGrey}, {754, 368, PageFontGrey},
     {755, 369, PageFontGrey}};
 
-constexpr PageFrame kSymbolEffectsFrames[] = {{125, 52}, {181, 136}, {321, 108}};
-constexpr int16_t kSymbolEffectsShown[] = {700, 701, 712};
-constexpr PageLabel kSymbolEffectsLabels[] = {{765, 376, PageFontGrey}};
+inline constexpr PageFrame kSymbolEffectsFrames[] = {{125, 52}, {181, 136}, {321, 108}};
+inline constexpr int16_t kSymbolEffectsShown[] = {700, 701, 712};
+inline constexpr PageLabel kSymbolEffectsLabels[] = {{765, 376, PageFontGrey}};
 
-constexpr PageFrame kRoadFrames[] = {{125, 52}, {181, 80}, {265, 80}, {349, 108}};
-constexpr int16_t kRoadShown[] = {623, 619, 620, 621, 622, 625, 601, 602, 603,
+inline constexpr PageFrame kRoadFrames[] = {{125, 52}, {181, 80}, {265, 80}, {349, 108}};
+inline constexpr int16_t kRoadShown[] = {623, 619, 620, 621, 622, 625, 601, 602, 603,
                                   604, 626, 600, 605, 606, 607, 618, 627};
-constexpr PageLabel kRoadLabels[] = {
+inline constexpr PageLabel kRoadLabels[] = {
     {667, LabelTitleArg, PageFontGui}, {662, 291, PageFontGui}, {663, 292, PageFontGui},
     {664, 293, PageFontGui}, {665, LabelItemArg, PageFontGrey}, {659, 285, PageFontGrey},
     {660, 290, PageFontGrey}, {651, 286, PageFontGrey}, {655, 287, PageFontGrey},
     {650, 284, PageFontGrey}, {653, 288, PageFontGrey}, {657, 289, PageFontGrey}};
 
-constexpr PageFrame kAreaFrames[] = {{125, 80}, {209, 136}, {349, 108}, {461, 80}, {545, 80}};
-constexpr int16_t kAreaShown[] = {500, 501};
-constexpr PageLabel kAreaLabels[] = {
+inline constexpr PageFrame kAreaFrames[] = {{125, 80}, {209, 136}, {349, 108}, {461, 80}, {545, 80}};
+inline constexpr int16_t kAreaShown[] = {500, 501};
+inline constexpr PageLabel kAreaLabels[] = {
     {667, LabelTitleArg, PageFontGui}, {530, LabelItemArg, PageFontGrey}, {550, 425, PageFontGrey}};
 
 // The effect panel: every gadget, the shadow and glow part, and its labels.
-constexpr int16_t kPanelAll[] = {502, 503, 504, 505, 506, 507, 508, 509, 510, 511,
+inline constexpr int16_t kPanelAll[] = {502, 503, 504, 505, 506, 507, 508, 509, 510, 511,
                                  512, 513, 514, 515, 516, 517, 518, 519, 520, 521};
-constexpr int16_t kPanelShadowGlow[] = {502, 503, 504, 505, 506, 507, 508, 509,
+inline constexpr int16_t kPanelShadowGlow[] = {502, 503, 504, 505, 506, 507, 508, 509,
                                         510, 511, 512, 513, 514, 519, 520, 521};
-constexpr PageLabel kPanelLabels[] = {
+inline constexpr PageLabel kPanelLabels[] = {
     {535, 421, PageFontGui}, {536, 422, PageFontGui}, {537, 423, PageFontGui},
     {549, 435, PageFontGui}, {538, 424, PageFontGrey}, {539, 425, PageFontGrey},
     {540, 426, PageFontGrey}, {541, 427, PageFontGrey}, {542, 428, PageFontGrey},
     {543, 430, PageFontGrey}, {544, 431, PageFontGrey}, {545, 432, PageFontGrey},
     {546, 433, PageFontGrey}, {547, 436, PageFontGrey}, {548, 437, PageFontGrey}};
-constexpr PageLabel kPanelShadowGlowLabels[] = {
+inline constexpr PageLabel kPanelShadowGlowLabels[] = {
     {535, 421, PageFontGui}, {536, 422, PageFontGui}, {538, 424, PageFontGrey},
     {539, 425, PageFontGrey}, {540, 426, PageFontGrey}, {541, 427, PageFontGrey},
     {542, 428, PageFontGrey}, {543, 430, PageFontGrey}, {544, 431, PageFontGrey}};
 // Controls and labels of the shadow and glow part that the bridges and symbol
 // effects pages raise by 28 pixels (number rows move with their wheel).
-constexpr int16_t kPanelMovable[] = {502, 503, 510, 511, 535, 536, 538, 539, 540, 541, 542, 543, 544};
+inline constexpr int16_t kPanelMovable[] = {502, 503, 510, 511, 535, 536, 538, 539, 540, 541, 542, 543, 544};
 
 #define TV_PAGE(frames, shown, labels, panel, radio, rules)                                   \
   EditorPageDef {                                                                             \
     frames, int(std::size(frames)), shown, int(std::size(shown)), labels, int(std::size(labels)), \
         panel, radio, rules                                                                   \
   }
-constexpr EditorPageDef kEditorPages[PageKindCount] = {
+inline constexpr EditorPageDef kEditorPages[PageKindCount] = {
     TV_PAGE(kBasicFrames, kBasicShown, kBasicLabels, PanelNone, 0, BasicSettingsRules),
     TV_PAGE(kBorderFrames, kBorderShown, kBorderLabels, PanelNone, 0, nullptr),
     TV_PAGE(kSportsFrames, kSportsShown, kSportsLabels, PanelNone, 0, SportsFieldsRules),
@@ -519,7 +519,7 @@ constexpr EditorPageDef kEditorPages[PageKindCount] = {
 #undef TV_PAGE
 
 // ---- Which object type shows which page -----------------------------------------
-constexpr PageDispatchRow kPageDispatch[] = {
+inline constexpr PageDispatchRow kPageDispatch[] = {
     {124, PageBasic, 0, 0, 0, 0},
     {119, PageBorders, 0, 0, 0, 0},
     {68, PageSports, 0, 0, 0, 0},
@@ -548,9 +548,9 @@ constexpr PageDispatchRow kPageDispatch[] = {
 };
 
 // Group titles: "Color settings nature", "... green area", "... building land".
-constexpr int16_t kGroupN = 184, kGroupG = 206, kGroupB = 233;
+inline constexpr int16_t kGroupN = 184, kGroupG = 206, kGroupB = 233;
 #define TV_SW(k) uint16_t(TV_REC(layerSwitches) + (k))
-constexpr AreaPageRow kAreaPageTable[] = {
+inline constexpr AreaPageRow kAreaPageTable[] = {
     {{0, -1}, kGroupN, 185, TV_REC(landColor), TV_SW(17)},
     {{3, -1}, kGroupB, 242, TV_REC(schoolColor), TV_SW(34)},
     {{4, -1}, kGroupB, 243, TV_REC(hospitalColor), TV_SW(35)},
@@ -604,7 +604,7 @@ constexpr AreaPageRow kAreaPageTable[] = {
 #undef TV_SW
 
 // The ids every page switch hides, as ranges.
-constexpr int16_t kPageGadgetRanges[][2] = {
+inline constexpr int16_t kPageGadgetRanges[][2] = {
     {500, 521}, {600, 607}, {618, 627}, {700, 712}, {800, 800}, {802, 808},
     {900, 900}, {902, 913}, {1002, 1016}, {1020, 1035}, {1100, 1101}, {1104, 1116},
     {1200, 1211}, {1300, 1308}, {1340, 1340}};

@@ -377,7 +377,8 @@ void FreeEditorPageImages() {
 void ShowEditorPage() {
   if (!EditorGadgets || !MainWindow) return;
   const int x0 = EditorPageOriginX(), y0 = EditorPageOriginY();
-  const int r = ThemeTextColor[0], g = ThemeTextColor[1], b = ThemeTextColor[2];
+  // The theme colour is stored B, G, R (as the requester box is tinted with it).
+  const int r = ThemeTextColor[2], g = ThemeTextColor[1], b = ThemeTextColor[0];
   FillRectangle(MainWindow, x0 + kColumnX, y0 + kColumnY, kColumnW, kColumnH, r, g, b);
   FillBackgroundRectangle(MainWindow, x0 + kColumnX, y0 + kColumnY, kColumnW, kColumnH, r, g, b);
   for (const auto& range : kPageGadgetRanges)

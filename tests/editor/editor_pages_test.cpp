@@ -286,7 +286,7 @@ TEST_F(PageTest, BasicPathTrackAndSportsPagesFollowTheirSwitches) {
       {"tram off", [] { MapStyle.tramDisplayMode = 0; }, 115, Ids({{802, 808}})},
       {"tram on", [] { MapStyle.tramDisplayMode = 1; }, 115, {}},
       {"tram automatic", [] { MapStyle.tramDisplayMode = 2; }, 115, {803, 804, 805, 808}},
-      {"pitches off", [] { MapStyle.layerSwitches[18] = 0; }, 68, with1340(Ids({{1301, 1308}}))},
+      {"pitches off", [] { MapStyle.layerSwitches[18] = 0; }, 68, Ids({{1301, 1308}, {1340, 1340}})},
       {"pitches on", [] { MapStyle.layerSwitches[18] = 1; }, 68, {}},
   };
   for (const Case& c : cases) {
@@ -401,9 +401,10 @@ TEST_F(PageTest, RoadSettingsRenderOnlyTheClassesConcerned) {
   EXPECT_EQ(Rendered, (std::vector<std::string>{"T120"}));
 
   Rendered.clear();
+  const uint8_t trunk = MapStyle.roadDisplayMode[1];
   Pick(623, 2);  // display mode "Automatic"
   EXPECT_EQ(MapStyle.roadDisplayMode[0], 2);
-  EXPECT_EQ(MapStyle.roadDisplayMode[1], 0 + MapStyle.roadDisplayMode[1]);  // untouched neighbour
+  EXPECT_EQ(MapStyle.roadDisplayMode[1], trunk);
   EXPECT_EQ(Rendered, (std::vector<std::string>{"V", "S114", "S109", "S104", "R", "C"}));
   EXPECT_TRUE(Disabled(602));
 
@@ -556,6 +557,7 @@ TEST_F(PageTest, WholeNumberFieldsClampAndStepButtonsStopAtTheLimits) {
     std::u16string typed;
     int stored;
   };
+  MapStyle.railDisplayMode = 1;  // "On": the width row is usable
   const Case cases[] = {
       {119, 1115, u"25", 20}, {119, 1115, u"0", 1},  {119, 1115, u"-3", 1},
       {119, 1116, u"x", 1},   {119, 1116, u"7", 7},  {91, 808, u"25", 20},
@@ -662,7 +664,7 @@ void ShootEveryPage(EditorTest& t, WsWindow* ws, bool blue, int winX, int winY) 
         rgba[i * 4 + 3] = 255;
       }
       saved.push_back(SaveTestPng(std::string("editor_page_") + (blue ? "blue_" : "") +
-                                      kShots[next - 1].name + ".png",
+                                      kShots[next - 1].name,
                                   rgba.data(), W, H));
     }
     if (next < std::size(kShots)) {
@@ -671,6 +673,19 @@ void ShootEveryPage(EditorTest& t, WsWindow* ws, bool blue, int winX, int winY) 
       EditorSymbolsView = s.symbolsView;
       EditorObjectType = s.type;
       SetEditorLineStyle(s.type);
+      // The category cycles show where the type lives, as after a pick.
+      const StyleCategoryEntry& r = StyleCategoryRowOf(s.type);
+      const int cx = EditorWindowX + EditorPreviewWidth + 230;
+      const struct {
+        int id, y, text, choice, count;
+      } cycles[2] = {{110, 67, 447, r.mainCategory, 9},
+                     {111, 95, SubcategoryTextId(r.mainCategory), r.subcategory, r.subcategoryCount}};
+      for (const auto& c : cycles) {
+        FreeCycleImages(EditorGadgets, c.id);
+        ResetCycle(EditorGadgets, cx, EditorWindowY + c.y, 229, 24, -1, c.id, c.choice, c.count);
+        MakeCycleImages(EditorGadgets, c.id, GetUiText(c.text), c.count);
+        SetCycleValue(EditorGadgets, c.id, c.choice);
+      }
       ShowEditorPage();
     }
     next++;
