@@ -8,8 +8,12 @@
 #include "editor/editor_page_data.h"
 #include "requesters/requesters.h"
 
+// One class at a time goes through the preview's own render table, so that
+// the pages and the preview render the same way.
+static void PreviewSingleLayer(int layerClass) { EditorRender.renderSingleLayer(layerClass); }
+
 EditorPageRenderCalls EditorPageRender = {RenderEditorObjectType, RenderAllEditorLayers,
-                                          RenderSingleLayer,      SetEditorPreviewViewport,
+                                          PreviewSingleLayer,     SetEditorPreviewViewport,
                                           RestoreEditorMapArea,   CompositeEditorPreview};
 
 MapStyleRecord& EditedRecord() { return EditorRecord ? *EditorRecord : MapStyle; }

@@ -631,6 +631,43 @@ TEST_F(PageTest, OutOfRangeStoredChoicesShowAValidChoiceAndStayStored) {
   EXPECT_TRUE(ChangedOffsets(before, MapStyle).empty());
 }
 
+// ---- Through the running editor ---------------------------------------------------------
+
+TEST_F(EditorTest, PageControlsWorkInsideTheRunningEditor) {
+  // Opens on the land page: its switch at page (230, 151).
+  MapStyle.layerSwitches[17] = 1;
+  MapStyle.roadDisplayMode[0] = 1;
+  MapStyle.motorwayLine.lineWidth = 40;
+  const AreaSeen real = AreaOf(MapStyle);
+  Click(Z + 240, 161);
+  // "Traffic networks" shows the motorway page; its line width one step up.
+  {
+    // The pop-up of "Nature" (choice 6) would start above the window: it
+    // is pushed down to the frame inset, 9 pixels from the top.
+    const int cx = WinX + Z + 240, cy = WinY + 67 + 10;
+    WsScriptClick(ws, cx, cy);
+    const int top = std::max(9, WinY + 67 - 6 * 24);
+    WsScriptMove(ws, cx, top + 5 * 24 + 10);
+    WsScriptClick(ws, cx, top + 5 * 24 + 10);
+  }
+  Click(Z + 328 + 5, 319 + 5);
+  ClickOk();
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(MapStyle.layerSwitches[17], 0);
+  EXPECT_EQ(MapStyle.motorwayLine.lineWidth, 41);
+  EXPECT_EQ(AreaOf(MapStyle), real);
+  // The land switch rendered class 0; the width rendered exactly the
+  // motorway's fill, casing and bridge classes, inside the preview window.
+  std::vector<int> singles;
+  for (const RenderLogEntry& e : RenderLog)
+    if (e.kind == 'S') {
+      singles.push_back(e.layerClass);
+      EXPECT_EQ(e.area.width, Z);
+      EXPECT_EQ(e.area.height, Z);
+    }
+  EXPECT_EQ(singles, (std::vector<int>{0, 114, 109, 104}));
+}
+
 // ---- The pages as a person sees them -------------------------------------------------------
 
 struct PageShot {
