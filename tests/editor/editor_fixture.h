@@ -150,15 +150,19 @@ class EditorTest : public ::testing::Test {
   void ClickCancel() { Click(WinW - 114 + 10, WinH - 40 + 10); }
   void ClickPreview(int x, int y) { WsScriptClick(ws, PX + x, PY + y); }
   // Opens a category cycle (110 at y 67, 111 at y 95) showing `current` and
-  // picks `choice` in its pop-up.
-  void Choose(int y, int current, int choice) {
-    const int cx = WinX + Z + 230 + 10, cy = WinY + y + 10;
-    WsScriptPress(ws, cx, cy);
-    WsScriptRelease(ws, cx, cy);
-    const int ty = cy + (choice - current) * 24;
-    WsScriptMove(ws, cx, ty);
-    WsScriptPress(ws, cx, ty);
-    WsScriptRelease(ws, cx, ty);
+  // picks `choice` in its list, which opens in place: rows of 24 pixels with
+  // the current one over the cycle, kept 9 pixels inside the client area.
+  void Choose(int y, int current, int choice, int count = 19) {
+    const int gx = WinX + Z + 230 + 10, gy = WinY + y;
+    WsScriptPress(ws, gx, gy + 10);
+    WsScriptRelease(ws, gx, gy + 10);
+    int oy = gy - current * 24;
+    if (oy < 9) oy = 9;
+    if (oy + 9 + count * 24 >= kH) oy = kH - 9 - count * 24;
+    const int ty = oy + choice * 24 + 12;
+    WsScriptMove(ws, gx, ty);
+    WsScriptPress(ws, gx, ty);
+    WsScriptRelease(ws, gx, ty);
   }
   // Drags the pan knob by (dx, dy) and lets go.
   void DragKnob(int dx, int dy) {

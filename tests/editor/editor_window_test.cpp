@@ -184,14 +184,14 @@ TEST_F(EditorTest, CategoryCyclesChooseTheObjectTypeAndItsLineStyle) {
   Snapshots.clear();
   OnPreviewRender = [] { TakeSnapshot(); };
   EditorRoadLineStyle = nullptr;
-  Choose(67, 6, 5);   // "Traffic networks": its first row, motorways
+  Choose(67, 6, 5, 9);    // "Traffic networks": its first row, motorways
   DragKnob(0, 0);
-  Choose(95, 0, 5);   // "Bridges"
+  Choose(95, 0, 5, 15);   // "Bridges"
   DragKnob(0, 0);
-  Choose(67, 5, 0);   // "Basic settings": one subcategory
+  Choose(67, 5, 0, 9);    // "Basic settings": one subcategory
   DragKnob(0, 0);
-  Choose(67, 0, 7);   // "Green area"
-  Choose(95, 0, 12);  // "Zoo"
+  Choose(67, 0, 7, 9);    // "Green area"
+  Choose(95, 0, 12, 13);  // "Zoo"
   DragKnob(0, 0);
   ClickOk();
   EXPECT_EQ(Run(), 0);
@@ -221,7 +221,7 @@ TEST_F(EditorTest, ClickInThePreviewPicksTheTopmostClass) {
       {120, {0, 0, 512, 512}},   // nor do road names
       {81, {10, 10, 40, 40}},    // a river
       {101, {60, 10, 40, 40}},   // a bridge of a trunk road
-      {110, {60, 20, 10, 10}},   // under the bridge: the bridge is above
+      {91, {60, 20, 10, 10}},    // a railway under the bridge
       {17, {110, 10, 40, 40}},   // one grass class
       {106, {160, 10, 40, 40}},  // a residential road's casing
   };
