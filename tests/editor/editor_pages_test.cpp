@@ -515,6 +515,33 @@ TEST_F(PageTest, PlaceNamePagesWriteModesLanguagesAndSwitches) {
   EditorPlacePage = 0;
 }
 
+TEST_F(PageTest, ButtonsThatOpenRequestersRenderWhateverTheRequesterEndsWith) {
+  // With nothing scripted every requester ends at once without Ok: the
+  // record keeps its values and the object type's group is rendered anyway.
+  MapStyle.layerSwitches[3] = 1;
+  MapStyle.backgroundMode = 1;
+  MapStyle.showRelief = 1;
+  MapStyle.layerSwitches[18] = 1;
+  const MapStyleRecord before = MapStyle;
+  struct Case {
+    int type, place, button;
+    const char* rendered;
+  };
+  const Case cases[] = {
+      {17, 0, 501, "T17"},   {17, 0, 503, "T17"},    {124, 0, 1206, "T1"},  {124, 0, 1204, "T1"},
+      {124, 0, 1205, "T79"}, {124, 0, 1210, "T0"},   {124, 0, 1211, "T82"}, {68, 0, 1340, "T68"},
+      {68, 0, 1305, "T68"},  {121, 0, 1008, "T121"}, {121, 1, 1030, "T121"}, {114, 0, 605, "T109"},
+  };
+  for (const Case& c : cases) {
+    EditorPlacePage = c.place;
+    Show(c.type);
+    Press(c.button);
+    EXPECT_EQ(Rendered, (std::vector<std::string>{c.rendered})) << c.button;
+  }
+  EditorPlacePage = 0;
+  EXPECT_TRUE(ChangedOffsets(before, MapStyle).empty());
+}
+
 // ---- Typed numbers ---------------------------------------------------------------------
 
 TEST_F(PageTest, WidthFieldsAcceptADecimalPoint) {
