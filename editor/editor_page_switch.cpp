@@ -156,53 +156,45 @@ void BuildEditorPage(const EditorPageDef& page, const EditorPageArgs& args) {
     panelLabelCount = int(std::size(kPanelShadowGlowLabels));
   }
 
-  for (int i = 0; i < page.shownCount; i++) ShowGadget(page.shown[i]);
-  for (int i = 0; i < panelCount; i++) ShowGadget(panel[i]);
-  for (int i = 0; i < page.shownCount; i++) FillBoundSwatch(page.shown[i]);
-  for (int i = 0; i < panelCount; i++) FillBoundSwatch(panel[i]);
+  // The page's own controls and the panel's, in one list.
+  int ids[64];
+  int count = 0;
+  for (int i = 0; i < page.shownCount && count < 64; i++) ids[count++] = page.shown[i];
+  for (int i = 0; i < panelCount && count < 64; i++) ids[count++] = panel[i];
+
   GadgetList* G = EditorGadgets;
-  // Every control this page shows starts enabled; its rules disable.
-  for (int i = 0; i < page.shownCount; i++) {
-    if (Gadget* g = GadgetById(G, page.shown[i])) g->flags &= ~GadgetFlagDisabled;
+  for (int i = 0; i < count; i++) {
+    ShowGadget(ids[i]);
+    // Every control the page shows starts enabled; its rules disable.
+    if (Gadget* g = GadgetById(G, ids[i])) g->flags &= ~GadgetFlagDisabled;
   }
-  for (int i = 0; i < panelCount; i++) {
-    if (Gadget* g = GadgetById(G, panel[i])) g->flags &= ~GadgetFlagDisabled;
+  for (int i = 0; i < count; i++) FillBoundSwatch(ids[i]);
+  for (int i = 0; i < count; i++) {
+    int k = FindGadget(G, ids[i]);
+    if (k >= 0 && G->gadgets[k].type != GadgetTextField) RedrawPageGadget(ids[i]);
   }
-  auto drawPlain = [&](int id) {
-    int i = FindGadget(G, id);
-    if (i >= 0 && G->gadgets[i].type != GadgetTextField) {
-      EraseGadget(MainWindow, G, i);
-      DrawGadget(MainWindow, G, i);
-    }
-  };
-  for (int i = 0; i < page.shownCount; i++) drawPlain(page.shown[i]);
-  for (int i = 0; i < panelCount; i++) drawPlain(panel[i]);
 
   // Values; the display controls show the value the dispatch passed.
-  auto showValue = [&](int id) {
+  for (int i = 0; i < count; i++) {
+    const int id = ids[i];
     if (const EditorNumberRowDef* row = FindEditorNumberRow(id)) {
       if (row->wheel == id) ShowEditorNumberRowValue(*row);
-      return;
+      continue;
     }
     const PageBinding* b = FindPageBinding(id);
-    if (b && b->field.base == FieldDisplay) {
-      int k = FindGadget(G, id);
-      if (k < 0) return;
+    const int k = FindGadget(G, id);
+    if (!b || k < 0) continue;
+    if (b->field.base == FieldDisplay) {
       if (b->kind == BindToggle) G->gadgets[k].selected = args.display != 0 ? 1 : 0;
       else G->gadgets[k].currentChoice() = ValidChoice(args.display, CycleChoiceCount(id));
       RedrawPageGadget(id);
-      return;
-    }
-    if (b && b->field.base == FieldAreaSwitch) {
-      int k = FindGadget(G, id);
-      if (k >= 0) G->gadgets[k].selected = args.switchValue != 0 ? 1 : 0;
+    } else if (b->field.base == FieldAreaSwitch) {
+      G->gadgets[k].selected = args.switchValue != 0 ? 1 : 0;
       RedrawPageGadget(id);
-      return;
+    } else {
+      ShowBindingValue(id);
     }
-    ShowBindingValue(id);
-  };
-  for (int i = 0; i < page.shownCount; i++) showValue(page.shown[i]);
-  for (int i = 0; i < panelCount; i++) showValue(panel[i]);
+  }
 
   if (page.rules) page.rules(args);
 

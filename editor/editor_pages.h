@@ -253,8 +253,5 @@ struct EditorPageRenderCalls {
 };
 extern EditorPageRenderCalls EditorPageRender;
 
-// The preview's viewport calls (editor_preview.cpp).
-void SetEditorPreviewViewport();
-void RestoreEditorMapArea();
 // The record the pages edit: EditorRecord while the editor runs, else MapStyle.
 MapStyleRecord& EditedRecord();
