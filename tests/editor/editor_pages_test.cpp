@@ -695,6 +695,33 @@ TEST_F(EditorTest, PageControlsWorkInsideTheRunningEditor) {
   EXPECT_EQ(singles, (std::vector<int>{0, 114, 109, 104}));
 }
 
+TEST_F(EditorTest, DraggingTheRoadWidthWheelRendersTheRoadForEveryValue) {
+  MapStyle.roadDisplayMode[0] = 1;
+  MapStyle.motorwayLine.lineWidth = 40;
+  const AreaSeen real = AreaOf(MapStyle);
+  {
+    const int cx = WinX + Z + 240, cy = WinY + 67 + 10;
+    WsScriptClick(ws, cx, cy);
+    const int top = std::max(9, WinY + 67 - 6 * 24);
+    WsScriptMove(ws, cx, top + 5 * 24 + 10);
+    WsScriptClick(ws, cx, top + 5 * 24 + 10);
+  }
+  // The wheel of the line width at page (248, 319); the toolkit parks the
+  // pointer in the middle of the client and reads motion from there.
+  WsScriptPress(ws, WinX + Z + 248 + 40, WinY + 319 + 12);
+  WsScriptMove(ws, kW / 2 + 5, kH / 2);
+  WsScriptMove(ws, kW / 2 - 2, kH / 2);
+  WsScriptRelease(ws, kW / 2, kH / 2);
+  ClickOk();
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(MapStyle.motorwayLine.lineWidth, 43);
+  EXPECT_EQ(AreaOf(MapStyle), real);
+  std::vector<int> singles;
+  for (const RenderLogEntry& e : RenderLog)
+    if (e.kind == 'S') singles.push_back(e.layerClass);
+  EXPECT_EQ(singles, (std::vector<int>{114, 109, 104, 114, 109, 104}));
+}
+
 // ---- The pages as a person sees them -------------------------------------------------------
 
 struct PageShot {
