@@ -70,6 +70,9 @@ int EditorRenderGroup(int objectType, int classes[8]);
 // window there. Calls nest: only the outermost pair saves and restores.
 void SetEditorPreviewViewport();
 void RestoreEditorMapArea();
+// Puts the record's area back whatever the nesting (the editor's closing:
+// no viewport may outlive the editor).
+void EndEditorViewport();
 void ResetEditorScrollers();
 void DrawEditorPreview();
 void DrawEditorMapView(int offsetX, int offsetY);

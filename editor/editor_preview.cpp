@@ -69,6 +69,12 @@ void RestoreEditorMapArea() {
   s.imageHeight = EditorSavedArea.height;
 }
 
+void EndEditorViewport() {
+  if (ViewportDepth <= 0) return;
+  ViewportDepth = 1;
+  RestoreEditorMapArea();
+}
+
 int EditorFullMapWidth() {
   if (MapStyle.mapMode == 1 || MapStyle.mapMode == 2) return PieceSizeOfIndex();
   return ViewportDepth > 0 ? EditorSavedArea.width : MapStyle.imageWidth;

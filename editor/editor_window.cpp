@@ -288,6 +288,7 @@ int RunStyleEditor(MapStyleRecord* record, int areaWidth, int areaHeight) {
     result = HandleEditorEvent(ev);
   }
 
+  EndEditorViewport();
   FreeEditorGadgets();
   FreeEditorImages();
   LeavePieceView();
