@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "core/core.h"
 #include "core/ui_seams.h"
+#include "editor/editor.h"
 #include "platform/map_library.h"
 #include "platform/platform.h"
 #include "places/places.h"
@@ -258,6 +259,7 @@ int StartStartScreen() {
 void InstallMainWindowRequesters() {
   InstallCoreRequesterSeams();
   InstallMapStyleRequesters();
+  InstallStyleEditor();
   MapModeRequesterSeam = CallMapModeRequester;
   PresetsWindowSeam = CallPresetsWindow;
   ProgramSettingsRequesterSeam = CallProgramSettingsRequester;
