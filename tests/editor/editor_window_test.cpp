@@ -304,3 +304,26 @@ TEST_F(EditorTest, PanKnobMovesThePreviewWindowWithinTheMap) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 100 x 100 map with the automatic size: a 96-pixel preview, the window
+// 575 wide and still 673 high, centred in the client area.
+TEST_F(EditorTest, SmallMapGivesASmallPreviewInAWindowOfTheLeastHeight) {
+  AppSettings.editorPreviewSize = 2;
+  MapStyle.imageWidth = MapStyle.imageHeight = 100;
+  const int w = 96 + 479, h = 673, x = (kW - w) / 2, y = (kH - h) / 2;
+  WsScriptClick(ws, x + w - 208 + 10, y + h - 40 + 10);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(EditorPreviewWidth, 96);
+  EXPECT_EQ(EditorWindowWidth, w);
+  EXPECT_EQ(EditorWindowHeight, h);
+  EXPECT_EQ(EditorWindowX, x);
+  EXPECT_EQ(EditorPreviewX, x + 15);
+  EXPECT_EQ(EditorPreviewY, y + 46);
+  ASSERT_FALSE(RenderLog.empty());
+  EXPECT_EQ(RenderLog[0].area.width, 96);
+  AppSettings.editorPreviewSize = 0;
+}
+
+}  // namespace
