@@ -144,8 +144,8 @@ void DrawEditorFrame() {
   DrawGadgetText(MainWindow, EditorGadgets, 116, GetUiText(459), &GuiFont);
   DrawGadgetText(MainWindow, EditorGadgets, 117, GetUiText(460), &GuiFontGrey);
   DrawGadgetText(MainWindow, EditorGadgets, 118, GetUiText(461), &GuiFontGrey);
-  // End pieces that close the scroller tracks, in the track's colour.
-  const uint8_t* c = SkinTrackFillPixel;
+  // End pieces that close the scroller strips, in the preview frame's colour.
+  const uint8_t* c = GroupFrameColor;
   FillRectangle(MainWindow, px, py + z, 5, 24, c[0], c[1], c[2]);
   FillRectangle(MainWindow, px + z - 5, py + z, 5, 24, c[0], c[1], c[2]);
   FillRectangle(MainWindow, px + z, py, 24, 5, c[0], c[1], c[2]);
