@@ -37,6 +37,9 @@ bool U16Copy(char16_t* dst, size_t cap, std::u16string_view src);
 // Locale-independent number parsing: false unless the whole text is a number.
 bool ParseDouble(std::string_view text, double& out);
 bool ParseInt(std::string_view text, long long& out);
+// Locale-independent fixed-point text ("-12.50" for -12.5 with 2 decimals);
+// empty only for values that do not fit 400 characters.
+std::string FormatFixed(double value, int decimals);
 
 // ---- Paths ------------------------------------------------------------------
 // The one place where '\' of the Windows path templates becomes '/'.
@@ -83,6 +86,13 @@ inline constexpr char16_t kRegValueVersion[] = u"VERSION";
 std::string UserAppDataFolder();    // $XDG_DATA_HOME or ~/.local/share
 std::string CommonAppDataFolder();  // shared application data (see README)
 std::string TempFolder();           // private per-user folder, mode 0700
+// This process's own folder of map definitions inside the temporary folder
+// (made once with mkdtemp, removed with its files at exit), so that two
+// renders at once never read each other's files. Empty when it cannot be made.
+std::string DefinitionsFolder();
+// Removes the definitions folders of processes that no longer run; the
+// number removed.
+int RemoveStaleDefinitionFolders();
 std::string ProgramFolder();        // folder of the running executable
 // Overrides for tests and for the set-up (empty string restores the default).
 void SetUserAppDataFolder(const std::string& folder);

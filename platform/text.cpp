@@ -196,6 +196,14 @@ bool ParseDouble(std::string_view text, double& out) {
   return true;
 }
 
+std::string FormatFixed(double value, int decimals) {
+  char text[400];
+  auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed,
+                                 decimals < 0 ? 0 : decimals);
+  if (ec != std::errc()) return std::string();
+  return std::string(text, end);
+}
+
 bool ParseInt(std::string_view text, long long& out) {
   if (!text.empty() && text[0] == '+') {
     text.remove_prefix(1);
