@@ -10,7 +10,14 @@
 #include "requesters/requesters.h"
 #include "toolkit/toolkit.h"
 
+int FrameOverflows = 0;
+
 namespace {
+
+void AddBinding(RequesterFrame& f, const FrameBinding& binding) {
+  if (f.bindingCount >= kFrameMaxBindings) return void(++FrameOverflows);
+  f.bindings[f.bindingCount++] = binding;
+}
 
 // Requesters nest strictly; the wheel callbacks find their own frame here by
 // the gadget list the toolkit hands them.
@@ -24,7 +31,7 @@ RequesterFrame* FrameOfList(GadgetList* list) {
 }
 
 void AddImageJob(RequesterFrame& f, int id, int kind, const char16_t* text, int count, int icon) {
-  if (f.imageCount >= kFrameMaxImages) return;
+  if (f.imageCount >= kFrameMaxImages) return void(++FrameOverflows);
   f.images[f.imageCount++] = FrameImage{id, kind, text, count, icon, nullptr};
 }
 
@@ -200,7 +207,7 @@ void FrameOkCancel(RequesterFrame& f, int barTop) {
 }
 
 void FrameGroup(RequesterFrame& f, int y, int height) {
-  if (f.groupCount >= kFrameMaxGroups) return;
+  if (f.groupCount >= kFrameMaxGroups) return void(++FrameOverflows);
   f.groups[f.groupCount][0] = y;
   f.groups[f.groupCount][1] = height;
   f.groupCount++;
@@ -208,7 +215,7 @@ void FrameGroup(RequesterFrame& f, int y, int height) {
 
 static void PushLabel(RequesterFrame& f, int id, int x, int y, int w, int h, uint32_t align,
                       const char16_t* text, int font) {
-  if (f.labelCount >= kFrameMaxLabels) return;
+  if (f.labelCount >= kFrameMaxLabels) return void(++FrameOverflows);
   // Requesters add their labels after their controls, so the list keeps the
   // order buttons, controls, labels.
   FrameLabel& l = f.labels[f.labelCount++];
@@ -237,7 +244,7 @@ void FrameRowLabel(RequesterFrame& f, int id, int y, int width, const char16_t* 
 
 void FrameSwitch(RequesterFrame& f, int id, int x, int y, int width, void* field, int bytes) {
   AddToggleButton(f.list, f.left + x, f.top + y, width, 24, id, FrameFieldValue(field, bytes) ? 1 : 0, nullptr);
-  if (f.bindingCount < kFrameMaxBindings) f.bindings[f.bindingCount++] = FrameBinding{id, BindSwitch, field, bytes, 0, {}};
+  AddBinding(f, FrameBinding{id, BindSwitch, field, bytes, 0, {}});
   AddImageJob(f, id, FrameImageSwitch, nullptr, 0, 0);
 }
 
@@ -285,6 +292,7 @@ void FrameGovern(RequesterFrame& f, int switchId, int governedId) {
   if (!b) return;
   for (int k = 0; k < kFrameMaxGoverned; k++)
     if (!b->governed[k]) { b->governed[k] = governedId; return; }
+  ++FrameOverflows;
 }
 
 void FrameChoice(RequesterFrame& f, int id, int x, int y, int width, const char16_t* choices, int count,
@@ -292,20 +300,20 @@ void FrameChoice(RequesterFrame& f, int id, int x, int y, int width, const char1
   // A stored value outside the choices (a damaged file) shows the nearest one.
   int current = Clamp(FrameFieldValue(field, bytes) - offset, 0, count - 1);
   AddCycle(f.list, f.left + x, f.top + y, width, id, current, count, nullptr);
-  if (f.bindingCount < kFrameMaxBindings) f.bindings[f.bindingCount++] = FrameBinding{id, BindChoice, field, bytes, offset, {}};
+  AddBinding(f, FrameBinding{id, BindChoice, field, bytes, offset, {}});
   AddImageJob(f, id, FrameImageChoice, choices, count, 0);
 }
 
 void FrameNumberedChoice(RequesterFrame& f, int id, int x, int y, int width, void* field, int bytes) {
   int current = Clamp(FrameFieldValue(field, bytes), 0, 6);
   AddCycle(f.list, f.left + x, f.top + y, width, id, current, 7, nullptr);
-  if (f.bindingCount < kFrameMaxBindings) f.bindings[f.bindingCount++] = FrameBinding{id, BindChoice, field, bytes, 0, {}};
+  AddBinding(f, FrameBinding{id, BindChoice, field, bytes, 0, {}});
   AddImageJob(f, id, FrameImageNumbered, nullptr, 7, 0);
 }
 
 void FrameNumber(RequesterFrame& f, int wheelId, int fieldId, int x, int y, int fieldWidth, int minValue,
                  int maxValue, void* field, int bytes, int format) {
-  if (f.rowCount >= kFrameMaxNumberRows) return;
+  if (f.rowCount >= kFrameMaxNumberRows) return void(++FrameOverflows);
   FrameNumberRow& r = f.rows[f.rowCount++];
   r.wheelId = wheelId;
   r.fieldId = fieldId;
@@ -329,7 +337,7 @@ void FrameNumber(RequesterFrame& f, int wheelId, int fieldId, int x, int y, int 
 
 void FrameColorButton(RequesterFrame& f, int id, int x, int y, int width, const char16_t* caption, uint32_t* field) {
   AddImageButton(f.list, f.left + x, f.top + y, width, 24, id, nullptr, nullptr, nullptr, nullptr);
-  if (f.bindingCount < kFrameMaxBindings) f.bindings[f.bindingCount++] = FrameBinding{id, BindColor, field, 4, 0, {}};
+  AddBinding(f, FrameBinding{id, BindColor, field, 4, 0, {}});
   AddImageJob(f, id, FrameImageColor, caption, 0, 0);
 }
 
@@ -346,7 +354,7 @@ void FrameIconButton(RequesterFrame& f, int id, int x, int y, int iconSet) {
 void FrameCheckBox(RequesterFrame& f, int id, int x, int y, void* field, int bytes) {
   AddToggleButton(f.list, f.left + x, f.top + y, 28, 24, id, FrameFieldValue(field, bytes) ? 1 : 0,
                   CheckBoxPictureSlots());
-  if (f.bindingCount < kFrameMaxBindings) f.bindings[f.bindingCount++] = FrameBinding{id, BindSwitch, field, bytes, 0, {}};
+  AddBinding(f, FrameBinding{id, BindSwitch, field, bytes, 0, {}});
   AddImageJob(f, id, FrameImageCheck, nullptr, 0, 0);
 }
 

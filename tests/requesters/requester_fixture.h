@@ -61,6 +61,8 @@ class RequesterTest : public ::testing::Test {
     SeenGadgets.clear();
   }
   void TearDown() override {
+    EXPECT_EQ(FrameOverflows, 0) << "a requester asked for more than its frame holds";
+    FrameOverflows = 0;
     RequesterDrawnHook = nullptr;
     CloseToolkitWindow(nullptr);
     WsUseBackend(nullptr);
