@@ -40,6 +40,12 @@ bool ParseInt(std::string_view text, long long& out);
 // Locale-independent fixed-point text ("-12.50" for -12.5 with 2 decimals);
 // empty only for values that do not fit 400 characters.
 std::string FormatFixed(double value, int decimals);
+// A small printf for the UTF-16 format texts of the UI text table: %d and %f
+// with the flag "0", a width and a precision; "%%" prints "%". Arguments are
+// taken in order, integers from `ints` for %d and doubles from `reals` for
+// %f. The result is cut to fit `out` (`cap` units with the terminator).
+void FormatNumberText(char16_t* out, size_t cap, const char16_t* format, const int* ints,
+                      const double* reals);
 
 // ---- Paths ------------------------------------------------------------------
 // The one place where '\' of the Windows path templates becomes '/'.

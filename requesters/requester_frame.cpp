@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/core.h"
+#include "platform/platform.h"
 #include "requesters/requesters.h"
 #include "toolkit/toolkit.h"
 
@@ -70,15 +72,21 @@ void OnFrameWheel(GadgetList* list, int id, int value) {
   RedrawTextField(*f, r->fieldId);
 }
 
-// A typed width in pixels with up to two decimals, as tenths of a pixel.
+// A typed width in pixels with up to two decimals, as tenths of a pixel: the
+// leading number of the text (a point before the decimals, whatever the
+// locale), read by the platform's locale-free parser.
 int ReadTypedTenths(const char16_t* text) {
-  char ascii[kFrameTextUnits + 1] = {0};
-  int n = 0;
-  for (int i = 0; text[i] && n < kFrameTextUnits; i++)
-    ascii[n++] = text[i] < 128 ? char(text[i]) : ' ';
+  std::string number;
+  int i = 0;
+  while (text[i] == u' ') i++;
+  if (text[i] == u'-' || text[i] == u'+') number += char(text[i++]);
+  for (; i < kFrameTextUnits && text[i] >= u'0' && text[i] <= u'9'; i++) number += char(text[i]);
+  if (text[i] == u'.') {
+    number += '.';
+    for (i++; i < kFrameTextUnits && text[i] >= u'0' && text[i] <= u'9'; i++) number += char(text[i]);
+  }
   double v = 0;
-  if (std::sscanf(ascii, "%lf", &v) != 1) return 0;
-  if (!std::isfinite(v)) return 0;
+  if (!ParseDouble(number, v)) return 0;
   if (v > 1e6) v = 1e6;
   if (v < -1e6) v = -1e6;
   // The small bias keeps 0.3 typed from becoming 2 through binary rounding.
@@ -132,23 +140,11 @@ int ReadTypedInteger(const char16_t* text) {
 }
 
 void FormatFrameNumber(const FrameNumberRow& row, int value) {
-  // The localised formats: "%d" (49), "%d°" (51), "%1.2f" (52).
+  // The localised formats: "%d" (49), "%d°" (51), "%1.2f" (52), written
+  // without the locale.
   const char16_t* fmt = GetUiText(row.format == FrameFormatTenths ? 52 : row.format == FrameFormatDegrees ? 51 : 49);
-  char ascii[16] = {0};
-  bool degrees = false;
-  int n = 0;
-  for (int i = 0; fmt[i] && n < 15; i++) {
-    if (fmt[i] == u'°') { degrees = true; continue; }
-    ascii[n++] = fmt[i] < 128 ? char(fmt[i]) : ' ';
-  }
-  char out[64];
-  if (row.format == FrameFormatTenths) std::snprintf(out, sizeof out, ascii, value / 10.0);
-  else std::snprintf(out, sizeof out, ascii, value);
-  char16_t* t = const_cast<char16_t*>(row.text);
-  int k = 0;
-  for (; out[k] && k < kFrameTextUnits - 2; k++) t[k] = char16_t(out[k]);
-  if (degrees && k < kFrameTextUnits - 1) t[k++] = u'°';
-  t[k] = 0;
+  const double tenths = value / 10.0;
+  FormatNumberText(const_cast<char16_t*>(row.text), kFrameTextUnits, fmt, &value, &tenths);
 }
 
 FrameNumberRow* FindNumberRow(RequesterFrame& frame, int wheelId) {
