@@ -199,7 +199,7 @@ struct SkinPiece {
 // The piece table (made from the layout list), ended by a null destination.
 SkinPiece* SkinPieceTablePtr();
 extern int SkinPieceCount;  // entries before the terminator
-// Pictures of individual windows, by index (0..27; see skin_layout_data.h).
+// Pictures of individual windows, by index (0..53; see skin_layout_data.h).
 uint8_t* SkinOtherPiece(int index);
 // Marks the colour entries: not a storage, but the walk must go on.
 extern uint8_t* const SkinColorPlaceholder;
