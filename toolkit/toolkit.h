@@ -608,6 +608,13 @@ void RestoreMapArea();
 // Localised interface text by id (weak default: the English texts the
 // toolkit uses).
 const char16_t* ToolkitText(int id);
+// Text ids of the file chooser's own texts in the program's text table.
+enum FileChooserTextId {
+  kChooserYes = 30, kChooserNo = 31,
+  kChooserOpen = 474, kChooserSave = 475, kChooserOpenTitle = 476, kChooserSaveTitle = 477,
+  kChooserName = 478, kChooserNoFolder = 479, kChooserNoFile = 480, kChooserReplace = 481,
+  kChooserPathTooLong = 482,
+};
 
 // ============================================================================
 // Message box, file chooser, file search

@@ -33,9 +33,20 @@ const char16_t* ToolkitText(int id) {
     case 24: return u"S";
     case 25: return u"V";
     case 26: return u"Transparency";
+    case 30: return u"Yes";
+    case 31: return u"No";
     case 49: return u"%d";
     case 420: return u"Selection";
     case 465: return u"Choose Font";
+    case 474: return u"Open";
+    case 475: return u"Save";
+    case 476: return u"Open file";
+    case 477: return u"Save file";
+    case 478: return u"Name:";
+    case 479: return u"The folder does not exist.";
+    case 480: return u"The file does not exist.";
+    case 481: return u"exists already. Replace it?";
+    case 482: return u"The path is too long.";
     default: return u"";
   }
 }
