@@ -44,7 +44,13 @@ void KeepWindowOnScreen() {
   AppSettings.windowHeight = std::min(H, int(AppSettings.windowHeight));
 }
 
-void HandStatusToStartScreen(int textId) { SetStartStatusSeam(GetUiText(textId)); }
+// Whether a start screen runs to take the status lines (nobody to wait for
+// otherwise).
+bool StartScreenRunning = false;
+
+void HandStatusToStartScreen(int textId) {
+  if (StartScreenRunning) SetStartStatusSeam(GetUiText(textId));
+}
 
 [[noreturn]] void EndAfterMessage(int t1, int t2, int t3, int t4) {
   ShowRequestBoxSeam(GetUiText(t1), GetUiText(t2), GetUiText(t3), GetUiText(t4));
@@ -126,6 +132,7 @@ int RunWindowedProgram() {
   StartChoice.store(0, std::memory_order_release);
   StartStatusChanged.store(0, std::memory_order_release);
   const int startScreen = StartStartScreenSeam();
+  StartScreenRunning = startScreen == 0;
   if (ReadDataFolders() != 0) ExitProgramSeam(0);
   HandStatusToStartScreen(443);
   if (InitMapLibrary() != 0)
@@ -267,6 +274,6 @@ void InstallMainWindowRequesters() {
   OpenPreviewProgressSeam = OpenPreviewProgress;
   ClosePreviewProgressSeam = CloseProgress;
   StartStartScreenSeam = StartStartScreen;
-  SetStartStatusSeam = SetStartStatus;
+  SetStartStatusSeam = [](const char16_t* text) { HandStartStatus(text, StartChoiceWaitLimitMs); };
   WaitForStartChoiceSeam = WaitForStartChoice;
 }
