@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -42,31 +41,6 @@ inline void RecordDrawnRequester(RequesterFrame& f) {
     pic[i * 4 + 1] = MainWindow->backBuffer[i * 4 + 1];
     pic[i * 4 + 2] = MainWindow->backBuffer[i * 4];
   }
-}
-
-// Switches the C library's number format to German (decimal comma). The
-// locale is built once into the build folder from the system's locale
-// sources; false, with the reason, where there are none.
-inline bool UseGermanNumbers(std::string* why) {
-  const std::string folder = std::string(TV_BUILD_DIR) + "/test-locales";
-  const std::string locale = folder + "/de_DE.UTF-8";
-  setenv("LOCPATH", folder.c_str(), 1);
-  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
-    const std::string build = "mkdir -p '" + folder + "' && localedef -i de_DE -f UTF-8 '" +
-                              locale + "' >/dev/null 2>&1";
-    if (std::system(build.c_str()) != 0 || !std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
-      *why = "no German locale (localedef and /usr/share/i18n are needed)";
-      return false;
-    }
-  }
-  char text[16];
-  std::snprintf(text, sizeof text, "%.1f", 2.5);
-  if (std::string(text) != "2,5") {
-    std::setlocale(LC_NUMERIC, "C");
-    *why = "the German locale writes no decimal comma";
-    return false;
-  }
-  return true;
 }
 
 class RequesterTest : public ::testing::Test {
