@@ -181,12 +181,23 @@ int ComposeZoomedPreview(const uint8_t* preview, int w, int h, int percent, uint
 // Preview's middle).
 void ZoomAreaByPercent(MapStyleRecord& style, int percent, int previewHeight);
 
+// First start: the per-user Projects, Presets and Images folders, and the
+// shipped colour schemes (program folder's presets/) copied into an empty
+// Presets folder. 0, or -1 when a folder or a copy failed.
+int PrepareUserFolders();
+// The installed-font list of the font chooser, from the system fonts folder
+// (FontsPathW is set to it); returns how many fonts it holds.
+int LoadInstalledFonts();
+
 // Start-up with windows and the main command loop.
 extern int StartChoiceWaitLimitMs;
 // 0 when the program can run with windows (a display answers).
 int WindowedStartAvailable();
 // The windowed program: start screen, main window, command loop, shutdown.
 int RunWindowedProgram();
+// Start-up after the first Preview: the export the current project left
+// unfinished (its resume file) goes on. 1 when there was one, else 0.
+int ResumeInterruptedExport();
 void RunMainCommandLoop();
 // One event of the main loop (tests drive the loop through it).
 void DispatchMainEvent(const struct GadgetEvent& event);

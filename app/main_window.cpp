@@ -95,7 +95,7 @@ void OnVerticalScroller() {
 }
 
 void MakeIconImages(int id, int icon, int rowPosition) {
-  const int k = icon % kLargeIconCount;
+  const int k = (kCommandIconFirst + icon) % kLargeIconCount;
   MakeMainIconButtonImages(MainGadgets, id, SkinLargeIcons[k][0], SkinLargeIcons[k][1],
                            SkinLargeIcons[k][2], rowPosition);
 }

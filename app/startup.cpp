@@ -83,8 +83,10 @@ const char16_t* MainWindowTitle() {
 #endif
 }
 
-void ResumeInterruptedExport() {
-  if (LoadExportResumeFile() != 1) return;
+}  // namespace
+
+int ResumeInterruptedExport() {
+  if (LoadExportResumeFile() != 1) return 0;
   MbtilesUpdateMode = 1;
   ExportRunning = 1;
   if (MapStyle.mapMode != 0) {
@@ -109,9 +111,8 @@ void ResumeInterruptedExport() {
   }
   MbtilesUpdateMode = 0;
   ExportRunning = 0;
+  return 1;
 }
-
-}  // namespace
 
 int RunWindowedProgram() {
   DetectCpuFeatures();
@@ -121,6 +122,7 @@ int RunWindowedProgram() {
   InstallToolkitSeams();
   InstallMainWindowRequesters();
   LoadProgramSettings();  // ends the program on a desktop below 1024 x 740
+  PrepareUserFolders();
   const uint32_t stateFlags = AppSettings.windowStateFlags;
   CreateInterfaceFonts(AppSettings.uiTheme != 0);
   InitAppLock();
@@ -138,6 +140,10 @@ int RunWindowedProgram() {
   if (InitMapLibrary() != 0)
     std::fprintf(stderr, "Tervisol: the map-rendering library did not start\n");
   if (InitFreeTypeLibrary() != 0) ExitProgramSeam(-1);
+  // The system's fonts: listed for the font chooser, and known to the
+  // renderer so that a chosen font is also drawn on the map.
+  LoadInstalledFonts();
+  init_fonts(ToUtf16(SystemFontsFolder()).c_str());
   HandStatusToStartScreen(445);
   LoadPlaceList();
   KeepWindowOnScreen();
@@ -159,6 +165,7 @@ int RunWindowedProgram() {
   MainWindow = OpenToolkitWindow(MainWindowTitle(), MainWindowPicture, w, h, AppSettings.windowX,
                                  AppSettings.windowY, ToolkitWindowFramed);
   if (!MainWindow) EndAfterMessage(0, 1, 16, 16);
+  WsSetMinimumSize(MainWindow->hwnd, 1024, 740);
   if (AppSettings.windowX != 0x10000 && AppSettings.windowY != 0x10000)
     MoveToolkitWindow(MainWindow, AppSettings.windowX, AppSettings.windowY);
   ShowToolkitWindow(MainWindow, (AppSettings.windowStateFlags & 1) ? WsShowNormal : WsShowMaximized);
@@ -252,6 +259,7 @@ void OpenPreviewProgress(const char16_t* text) {
   OpenProgress(text, 0, MainLayout.clientWidth, MainLayout.clientHeight);
 }
 int StartStartScreen() {
+  LoadStartPicture(StartPicturePath());  // black where no picture loads
   try {
     std::thread(StartScreenThread).detach();
   } catch (...) {
@@ -265,6 +273,7 @@ int StartStartScreen() {
 void InstallMainWindowRequesters() {
   InstallCoreRequesterSeams();
   InstallMapStyleRequesters();
+  InstallPlaceSearchRequester();
   MapModeRequesterSeam = CallMapModeRequester;
   PresetsWindowSeam = CallPresetsWindow;
   ProgramSettingsRequesterSeam = CallProgramSettingsRequester;

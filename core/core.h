@@ -250,6 +250,9 @@ extern char16_t PresetPath[kPathUnits];
 extern const double PresetPreviewAreas[kPresetPreviewCount][4];
 std::u16string PresetsFolderPath();  // user folder + "Presets/"
 int SavePreset(int mode);  // 0 last name, 1 selected preset, other: ask
+// Writes PresetStyle and its blobs as a preset file at `path` (".prs" added
+// when missing), without asking or showing a message: 0 or -1.
+int WritePresetTo(const std::u16string& path);
 int RenderPresetPreview(int entry);
 int EncodePresetPreview(int entry);
 int DecodePresetPreview(int entry);

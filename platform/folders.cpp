@@ -122,6 +122,12 @@ std::string UserAppDataFolder() {
   return DefaultUserAppDataFolder();
 }
 
+std::string SystemFontsFolder() {
+  const char* override = std::getenv("TERVISOL_FONTS_FOLDER");
+  if (override != nullptr && override[0] == '/') return WithSlash(override);
+  return "/usr/share/fonts/";
+}
+
 std::string CommonAppDataFolder() {
   {
     std::lock_guard<std::mutex> lock(g_foldersMutex);

@@ -102,6 +102,9 @@ std::string DefinitionsFolder();
 // number removed.
 int RemoveStaleDefinitionFolders();
 std::string ProgramFolder();        // folder of the running executable
+// The system's installed fonts (the folder the font list is built from);
+// TERVISOL_FONTS_FOLDER overrides it for tests.
+std::string SystemFontsFolder();
 // Overrides for tests and for the set-up (empty string restores the default).
 void SetUserAppDataFolder(const std::string& folder);
 void SetCommonAppDataFolder(const std::string& folder);

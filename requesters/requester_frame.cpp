@@ -363,7 +363,7 @@ namespace {
 
 // The settings and effects icons of the small buttons: images kept for the
 // whole run and shared by every such button, made on first use.
-constexpr int kIconOfSet[2] = {5, 7};
+constexpr int kIconOfSet[2] = {kSettingsSmallIcon, kEffectsSmallIcon};
 uint8_t IconImages[2][3][28 * 24 * 3];
 bool IconMade[2] = {false, false};
 

@@ -219,6 +219,11 @@ int LoadSkinSheetFrom(const std::string& pathUtf8);
 constexpr int kLargeIconCount = 80;
 constexpr int kSmallIconCount = 36;
 constexpr int kWideW = 36, kWideH = 33, kNarrowW = 28, kNarrowH = 32;
+// The pictograms the skin sheet draws for commands: the main tool bar's
+// buttons from this large icon on (in the order of its icon column), and
+// the small buttons' settings gear and effects sparkle.
+constexpr int kCommandIconFirst = 40;
+constexpr int kSettingsSmallIcon = 20, kEffectsSmallIcon = 21;
 // Button backgrounds by set (0 wide 36 x 33, 1 narrow 28 x 32) and row position
 // (0 first, 1 inner, 2 last, 3 single). RGBA.
 extern uint8_t SkinButtonRowPieces[2][4][kWideW * kWideH * 4];
