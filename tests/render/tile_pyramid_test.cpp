@@ -332,13 +332,12 @@ TEST_F(TilePyramidTest, AFailedTileIsSkippedInMbtilesAndReportedAsAFailedMapInFi
     ExpectCutOut(LoadTileRow(db, 3, 14, 4), 256, 256);
     ExpectCutOut(LoadTileRow(db, 3, 1, 1), 1024, 1024);
   }
-  // Tile files: a level folder that cannot be made fails the map, said with
-  // the map-creation text.
+  // Tile files: a tile that cannot be written (a folder stands at its name)
+  // fails the map, said with the map-creation text.
   AppSettings.tilesAsMbtiles = 0;
   messages_ = 0;
-  ASSERT_TRUE(MakeFolders(folder_ + "Synth"));
-  std::fclose(std::fopen((folder_ + "Synth/3").c_str(), "wb"));
-  GeographicPiece(2, 1);
+  ASSERT_TRUE(MakeFolders(Tile(3, 10, 3) + "/taken"));
+  GeographicPiece(2, 1);  // columns 10 to 13, rows 3 to 6
   RunTileThread(0);
   EXPECT_EQ(TileThreadError, kTileWriteFailed);
   EXPECT_EQ(messages_, 1);
