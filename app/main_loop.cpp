@@ -120,15 +120,17 @@ void SetArea(double west, double north, double east, double south) {
   MapStyle.areaSouth = south;
 }
 
+// The undo step is taken only once a place was chosen: a cancelled search
+// leaves the project unmodified.
 void CommandPlace() {
-  PushSettingsUndo();
   int out = 0;
-  const auto* place = static_cast<const ChosenPlaceRecord*>(
+  const auto* place = static_cast<const PlaceNode*>(
       PlaceSearchRequesterSeam(0, ClientWidth(), ClientHeight(), &out, nullptr));
   if (!place) {
     Refresh();
     return;
   }
+  PushSettingsUndo();
   const double lon = place->longitude, lat = place->latitude;
   SetArea(lon - 0.045, lat + 0.045, lon + 0.045, lat - 0.045);
   PreviewNeedsRender = 1;
@@ -136,13 +138,13 @@ void CommandPlace() {
 }
 
 void CommandGpsPoints() {
-  PushSettingsUndo();
   int out = 0;
   float b[4] = {0, 0, 0, 0};  // west, east, north, south
   if (!PlaceSearchRequesterSeam(0, ClientWidth(), ClientHeight(), &out, b)) {
     Refresh();
     return;
   }
+  PushSettingsUndo();
   float mx = (b[1] - b[0]) / 5, my = (b[2] - b[3]) / 5;
   if (mx == 0) mx = 0.045f;
   if (my == 0) my = 0.045f;
@@ -510,6 +512,8 @@ void CheckResize() {
   AppSettings.windowWidth = std::max(w, 1024);
   AppSettings.windowHeight = std::max(h, 740);
   const int cw = AppSettings.windowWidth, ch = AppSettings.windowHeight;
+  // Shrunk below the minimum: the window is given its minimum size back.
+  if (cw != w || ch != h) WsResizeWindow(MainWindow->hwnd, cw, ch);
   if (cw == MainWindow->clientWidth && ch == MainWindow->clientHeight) return;
   LayoutMainWindow(cw, ch);
   uint8_t* picture = static_cast<uint8_t*>(std::malloc(size_t(cw) * ch * 4));
@@ -555,10 +559,11 @@ int ExitQuestion() {
       // must not lose the changes.
       return SaveProject() == 0 ? 1 : 0;
     }
-    // -1: no requester could be shown (or the program is already quitting);
-    // a window that cannot ask must still close.
-    return r == 2 || r < 0 ? 1 : 0;
+    // Only No quits without saving. A question that could not be shown
+    // (-1) is no answer: quitting then would lose the changes.
+    return r == 2 ? 1 : 0;
   }
+  // Nothing to lose: a window that cannot ask (-1) still closes.
   const int r = ShowMessageSeam(GetUiText(46), 90);
   return r == 1 || r < 0 ? 1 : 0;
 }

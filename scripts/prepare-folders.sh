@@ -24,16 +24,23 @@ fi
 "$fontrename" "$unifont" "$program/lib/mapnik/fonts/unifont-medium.otf" unifont Medium
 # The place list of the place search, from the GeoNames table of the shared
 # data when it is there (without it the program runs without a place list).
+# Each place's region comes from the GeoNames division list beside it, the
+# list the committed region table was generated from (tools/regiontable).
 cities="$top/../shared/data/world/cities1000.tsv"
-if [ -f "$cities" ] && [ -x "$build/tools/tervisol-placelist" ]; then
+placelist="$build/tools/tervisol-placelist"
+if [ -f "$cities" ] && [ -x "$placelist" ]; then
   for name in popdata_sort_mrd.txt popdata_sort_apx.txt; do
-    [ "$program/$name" -nt "$cities" ] || "$build/tools/tervisol-placelist" "$cities" "$program/$name"
+    if [ ! "$program/$name" -nt "$cities" ] || [ "$placelist" -nt "$program/$name" ]; then
+      "$placelist" "$cities" "$program/$name"
+    fi
   done
 fi
 # The interface skin: both theme sheets, drawn by the generator the build made.
 if [ -x "$build/bin/skinsheet" ]; then "$build/bin/skinsheet" "$program"; fi
 # The start screen pictures, one per interface language.
 if [ -x "$build/bin/startpictures" ]; then "$build/bin/startpictures" "$program"; fi
+# The user manuals the help command opens, one per interface language.
+bash "$top/scripts/make-manuals.sh" "$program"
 # The demo data folder, built by our data builder from the demo extract of a
 # fictional town; skipped while it is newer than the extract and the builder.
 # It is built beside build/data under a temporary name and renamed at the end.
@@ -107,4 +114,19 @@ if [ ! -f "$program/sqliteArea.bin" ] || [ "$stamp" -nt "$program/sqliteArea.bin
 fi
 if [ ! -f "$program/perlinnoise.bin" ] || [ "$databuilder" -nt "$program/perlinnoise.bin" ]; then
   "$databuilder" noise "$program/perlinnoise.bin"
+fi
+# The shipped colour schemes with previews of the demo town, written by our
+# scheme tool through the program's preset writer; skipped while newer than
+# the tool and the data folder.
+schemes="$build/bin/tervisol-schemes"
+if [ -x "$schemes" ]; then
+  last="$program/presets/Topographic.prs"
+  if [ ! -f "$last" ] || [ "$schemes" -nt "$last" ] || [ "$stamp" -nt "$last" ]; then
+    # A temporary folder of its own: the map definitions of its render
+    # workers must not meet those of a program running beside it.
+    scheme_tmp="$(mktemp -d)"
+    TMPDIR="$scheme_tmp" "$schemes" "$program" 2>&1 | grep -v "^Mapnik LOG>" || true
+    rm -rf "$scheme_tmp"
+    [ -f "$last" ] || { echo "prepare-folders: the colour schemes were not made" >&2; exit 1; }
+  fi
 fi
