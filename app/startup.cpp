@@ -12,6 +12,7 @@
 #include "core/core.h"
 #include "core/ui_seams.h"
 #include "editor/editor.h"
+#include "editor/editor_seams.h"
 #include "platform/map_library.h"
 #include "platform/platform.h"
 #include "places/places.h"
@@ -275,6 +276,10 @@ void InstallMainWindowRequesters() {
   InstallCoreRequesterSeams();
   InstallMapStyleRequesters();
   InstallStyleEditor();
+  ReliefRequesterSeam = ReliefRequester;
+  EffectSettingsRequesterSeam = EffectSettingsRequester;
+  LabelStyleRequesterSeam = LabelStyleRequester;
+  ColorSchemeRequesterSeam = ColorSchemeRequester;
   InstallPlaceSearchRequester();
   MapModeRequesterSeam = CallMapModeRequester;
   PresetsWindowSeam = CallPresetsWindow;

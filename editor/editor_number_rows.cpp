@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "editor/editor_page_data.h"
-#include "requesters/requesters.h"
 
 // One class at a time goes through the preview's own render table, so that
 // the pages and the preview render the same way.
@@ -99,7 +98,7 @@ void WriteEditorField(const EditorField& f, int value) {
 namespace {
 
 constexpr int kRowCount = int(std::size(kEditorNumberRows));
-char16_t RowTexts[kRowCount][16];
+char16_t RowTexts[kRowCount][kEditorRowTextUnits];
 
 int RowIndex(const EditorNumberRowDef& row) { return int(&row - kEditorNumberRows); }
 
@@ -167,14 +166,10 @@ const EditorNumberRowDef* FindEditorNumberRow(int id) {
 char16_t* EditorRowText(const EditorNumberRowDef& row) { return RowTexts[RowIndex(row)]; }
 
 void FormatEditorRowValue(const EditorNumberRowDef& row, int value, char16_t* out16) {
-  // The requesters' printing of the localised formats "%d" (49), "%d°" (51)
-  // and "%1.2f" (52) of tenths.
-  FrameNumberRow scratch{};
-  scratch.format = row.format == NumberTenths    ? FrameFormatTenths
-                   : row.format == NumberDegrees ? FrameFormatDegrees
-                                                 : FrameFormatInt;
-  FormatFrameNumber(scratch, value);
-  std::memcpy(out16, scratch.text, sizeof scratch.text);
+  const int format = row.format == NumberTenths    ? NumberFieldTenths
+                     : row.format == NumberDegrees ? NumberFieldDegrees
+                                                   : NumberFieldInt;
+  FormatNumberField(out16, kEditorRowTextUnits, format, value);
 }
 
 int ReadTypedWholeNumber(const char16_t* text) { return ReadTypedInteger(text); }

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "editor/editor_page_data.h"
-#include "requesters/requesters.h"
+#include "editor/editor_seams.h"
 
 namespace {
 
@@ -24,8 +24,6 @@ void RedrawPageGadget(int id) {
   DrawGadget(MainWindow, EditorGadgets, i);
 }
 
-// The pages' icon buttons share one look made from the skin's settings icon.
-constexpr int kSettingsIcon = 5;
 
 void MakePageGadgetImages(const PageGadgetDef& d) {
   GadgetList* G = EditorGadgets;
@@ -40,8 +38,9 @@ void MakePageGadgetImages(const PageGadgetDef& d) {
       break;
     case KindColor: MakeTextButtonImages(G, d.id, GetUiText(d.text)); break;
     case KindIcon:
-      MakeIconButtonImages(G, d.id, SkinSmallIcons[kSettingsIcon][0], SkinSmallIcons[kSettingsIcon][1],
-                           SkinSmallIcons[kSettingsIcon][2], RowSingle);
+      // The pages' settings buttons share the requesters' gear icon.
+      MakeIconButtonImages(G, d.id, SkinSmallIcons[kSettingsSmallIcon][0], SkinSmallIcons[kSettingsSmallIcon][1],
+                           SkinSmallIcons[kSettingsSmallIcon][2], RowSingle);
       break;
     case KindSmall: MakeIconButtonImages(G, d.id, nullptr, nullptr, nullptr, RowSingle); break;
     case KindTextButton: MakeTextButtonImages(G, d.id, GetUiText(d.text)); break;
@@ -231,18 +230,18 @@ void RunPageAction(int action, int id) {
   MapStyleRecord& rec = EditedRecord();
   const int w = MainLayout.clientWidth, h = MainLayout.clientHeight;
   switch (action) {
-    case ActionColourScheme: ColorSchemeRequester(rec.reliefColorStops, w, h); break;
-    case ActionRelief: ReliefRequester(&rec.reliefDirection, 0, w, h); break;
-    case ActionLandEffects: EffectSettingsRequester(&rec.effects[0], 4, w, h, 185); break;
-    case ActionWaterEffects: EffectSettingsRequester(&rec.effects[39], 4, w, h, 186); break;
-    case ActionSportsEffects: EffectSettingsRequester(&rec.effects[46], 4, w, h, 207); break;
+    case ActionColourScheme: ColorSchemeRequesterSeam(rec.reliefColorStops, w, h); break;
+    case ActionRelief: ReliefRequesterSeam(&rec.reliefDirection, 0, w, h); break;
+    case ActionLandEffects: EffectSettingsRequesterSeam(&rec.effects[0], 4, w, h, 185); break;
+    case ActionWaterEffects: EffectSettingsRequesterSeam(&rec.effects[39], 4, w, h, 186); break;
+    case ActionSportsEffects: EffectSettingsRequesterSeam(&rec.effects[46], 4, w, h, 207); break;
     case ActionPlaceLabel:
     case ActionNatureLabel:
       for (const LabelStyleButton& b : kLabelStyleButtons) {
         if (b.id != id) continue;
         PlaceLabelStyle* style =
             action == ActionPlaceLabel ? &rec.placeLabels[b.labelIndex] : &rec.natureLabels[b.labelIndex];
-        LabelStyleRequester(style, rec.fonts[b.fontSlot].fontFile, rec.fonts[b.fontSlot].faceName, b.resetFace,
+        LabelStyleRequesterSeam(style, rec.fonts[b.fontSlot].fontFile, rec.fonts[b.fontSlot].faceName, b.resetFace,
                             0, w, h, b.title);
       }
       break;
@@ -350,7 +349,7 @@ void AddEditorPageGadgets() {
         GadgetFlagAlignRight | (r.format == NumberTenths ? GadgetFlagDecimalInput : GadgetFlagIntegerInput);
     char16_t* text = EditorRowText(r);
     FormatEditorRowValue(r, r.initial, text);
-    AddTextField(G, x0 + 354, y + 6, 104, flags, r.text, text, 16, Rgb3(SkinTrackFillPixel));
+    AddTextField(G, x0 + 354, y + 6, 104, flags, r.text, text, kEditorRowTextUnits, Rgb3(SkinTrackFillPixel));
   }
   // Every page gadget starts hidden.
   for (const PageGadgetDef& d : kPageGadgets) SetGadgetState(G, d.id, GadgetHidden);

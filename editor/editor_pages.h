@@ -88,9 +88,11 @@ void ShowEditorNumberRowValue(const EditorNumberRowDef& row);
 // A step button (-1 / +1) or the end of a text entry of a row.
 void StepEditorNumberRow(const EditorNumberRowDef& row, int delta);
 void EndEditorNumberText(const EditorNumberRowDef& row);
-// Text buffer of a row's text field (16 units).
+// Text buffer of a row's text field (kEditorRowTextUnits units).
+constexpr int kEditorRowTextUnits = 16;
 char16_t* EditorRowText(const EditorNumberRowDef& row);
-// The row's value printed in its format ("%d", "%d°", "%1.2f" of tenths).
+// The row's value printed in its format ("%d", "%d°", "%1.2f" of tenths) into
+// kEditorRowTextUnits units.
 void FormatEditorRowValue(const EditorNumberRowDef& row, int value, char16_t* out16);
 // A typed width in pixels as tenths: the integer part of (x + 0.0001) * 10;
 // reading stops at the first character that does not belong to the number,

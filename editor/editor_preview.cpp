@@ -181,7 +181,10 @@ int EditorRenderGroup(int t, int classes[8]) {
     for (int c = first; c <= last; ++c) classes[n++] = c;
   };
   if (t < 0 || t > 122) return 0;
-  if (t == 1) range(0, 2);
+  // The land polygons (class 2) are drawn in the land colour over the land
+  // fill (class 0): without them a land colour change would not show.
+  if (t == 0) for (int c : {0, 2}) classes[n++] = c;
+  else if (t == 1) range(0, 2);
   else if (t >= 6 && t <= 9) range(6, 9);
   else if (t >= 16 && t <= 23) range(16, 23);
   else if (t >= 25 && t <= 32) range(25, 32);

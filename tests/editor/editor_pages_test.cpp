@@ -8,6 +8,7 @@
 
 #include "editor/editor_pages.h"
 #include "editor_fixture.h"
+#include "editor/editor_seams.h"
 #include "requesters/requesters.h"
 
 namespace {
@@ -515,9 +516,33 @@ TEST_F(PageTest, PlaceNamePagesWriteModesLanguagesAndSwitches) {
   EditorPlacePage = 0;
 }
 
+// The requesters the settings buttons opened, through the editor's seams.
+std::vector<std::string> Opened;
+
+void InstallRecordingRequesterSeams() {
+  ReliefRequesterSeam = [](int32_t* pair, int ignored, int w, int h) {
+    Opened.push_back("relief");
+    return ReliefRequester(pair, ignored, w, h);
+  };
+  EffectSettingsRequesterSeam = [](EffectSettings* e, int options, int w, int h, int title) {
+    Opened.push_back("effects " + std::to_string(e - MapStyle.effects) + " " + std::to_string(title));
+    return EffectSettingsRequester(e, options, w, h, title);
+  };
+  LabelStyleRequesterSeam = [](PlaceLabelStyle* s, char16_t* file, char16_t* face, int variant, int shortForm,
+                               int w, int h, int title) {
+    Opened.push_back("label " + std::to_string(title));
+    return LabelStyleRequester(s, file, face, variant, shortForm, w, h, title);
+  };
+  ColorSchemeRequesterSeam = [](ReliefColorStop* stops, int w, int h) {
+    Opened.push_back(stops == MapStyle.reliefColorStops ? "scheme" : "scheme elsewhere");
+    return ColorSchemeRequester(stops, w, h);
+  };
+}
+
 TEST_F(PageTest, ButtonsThatOpenRequestersRenderWhateverTheRequesterEndsWith) {
   // With nothing scripted every requester ends at once without Ok: the
   // record keeps its values and the object type's group is rendered anyway.
+  InstallRecordingRequesterSeams();
   MapStyle.layerSwitches[3] = 1;
   MapStyle.backgroundMode = 1;
   MapStyle.showRelief = 1;
@@ -526,17 +551,23 @@ TEST_F(PageTest, ButtonsThatOpenRequestersRenderWhateverTheRequesterEndsWith) {
   struct Case {
     int type, place, button;
     const char* rendered;
+    const char* opened;  // the map style requester the button opened, if any
   };
   const Case cases[] = {
-      {17, 0, 501, "T17"},   {17, 0, 503, "T17"},    {124, 0, 1206, "T1"},  {124, 0, 1204, "T1"},
-      {124, 0, 1205, "T79"}, {124, 0, 1210, "T0"},   {124, 0, 1211, "T82"}, {68, 0, 1340, "T68"},
-      {68, 0, 1305, "T68"},  {121, 0, 1008, "T121"}, {121, 1, 1030, "T121"}, {114, 0, 605, "T109"},
+      {17, 0, 501, "T17", ""},           {17, 0, 503, "T17", ""},
+      {124, 0, 1206, "T1", ""},          {124, 0, 1204, "T1", "scheme"},
+      {124, 0, 1205, "T79", "relief"},   {124, 0, 1210, "T0", "effects 0 185"},
+      {124, 0, 1211, "T82", "effects 39 186"}, {68, 0, 1340, "T68", "effects 46 207"},
+      {68, 0, 1305, "T68", ""},          {121, 0, 1008, "T121", "label 337"},
+      {121, 1, 1030, "T121", "label 360"}, {114, 0, 605, "T109", ""},
   };
   for (const Case& c : cases) {
     EditorPlacePage = c.place;
     Show(c.type);
+    Opened.clear();
     Press(c.button);
     EXPECT_EQ(Rendered, (std::vector<std::string>{c.rendered})) << c.button;
+    EXPECT_EQ(Opened, *c.opened ? std::vector<std::string>{c.opened} : std::vector<std::string>{}) << c.button;
   }
   EditorPlacePage = 0;
   EXPECT_TRUE(ChangedOffsets(before, MapStyle).empty());
@@ -683,8 +714,9 @@ TEST_F(EditorTest, PageControlsWorkInsideTheRunningEditor) {
   EXPECT_EQ(MapStyle.layerSwitches[17], 0);
   EXPECT_EQ(MapStyle.motorwayLine.lineWidth, 41);
   EXPECT_EQ(AreaOf(MapStyle), real);
-  // The land switch rendered class 0; the width rendered exactly the
-  // motorway's fill, casing and bridge classes, inside the preview window.
+  // The land switch rendered the land fill and the land polygons (classes 0
+  // and 2); the width rendered exactly the motorway's fill, casing and bridge
+  // classes, inside the preview window.
   std::vector<int> singles;
   for (const RenderLogEntry& e : RenderLog)
     if (e.kind == 'S') {
@@ -692,7 +724,7 @@ TEST_F(EditorTest, PageControlsWorkInsideTheRunningEditor) {
       EXPECT_EQ(e.area.width, Z);
       EXPECT_EQ(e.area.height, Z);
     }
-  EXPECT_EQ(singles, (std::vector<int>{0, 114, 109, 104}));
+  EXPECT_EQ(singles, (std::vector<int>{0, 2, 114, 109, 104}));
 }
 
 TEST_F(EditorTest, DraggingTheRoadWidthWheelRendersTheRoadForEveryValue) {

@@ -100,6 +100,23 @@ TEST_F(EditorRenderTest, ForestColourChangesThePreviewOnlyWhereForestIsDrawn) {
   EXPECT_GT(reddish, forestPixels / 3);
 }
 
+// The land object type re-renders the land: the new colour shows where the
+// land was.
+TEST_F(EditorRenderTest, LandColourShowsInThePreview) {
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  SetVaduzMap();
+  OpenPreview();
+  RenderAllEditorLayers();
+  MapStyle.landColor = 0xFF2040C0;
+  RenderEditorObjectType(0);
+  const std::vector<uint8_t> after = PreviewCopy();
+  SaveTestPng("editor_preview_blue_land", after.data(), 512, 512);
+  size_t blue = 0;
+  for (size_t i = 0; i < size_t(512) * 512; ++i)
+    if (after[i * 4] == 0x20 && after[i * 4 + 1] == 0x40 && after[i * 4 + 2] == 0xC0) ++blue;
+  EXPECT_GT(blue, size_t(512) * 512 / 4);
+}
+
 TEST_F(EditorRenderTest, ClicksOnAForestAndARoadPickThem) {
   TV_REQUIRE_RENDER_ENVIRONMENT();
   SetVaduzMap();
