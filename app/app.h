@@ -75,8 +75,12 @@ std::string StartPicturePath();
 // Loads a picture into StartPicture (black where the file gives nothing):
 // 0 loaded, -1 missing or unreadable.
 int LoadStartPicture(const std::string& path);
-// Main thread: a new status line for the start screen.
+// A new status line for the start screen: published, not waited for.
 void SetStartStatus(const char16_t* text);
+// Main thread: the hand-over of a status line. Publishes it and waits (1 ms
+// sleeps) until the start screen has drawn it; 0 then, -1 when the start
+// screen has ended or gave no sign of life for `quietLimitMs`.
+int HandStartStatus(const char16_t* text, int quietLimitMs);
 // Main thread: waits (1 ms sleeps) for the start screen's choice; after
 // `timeoutMs` without one the result is -1, so a start screen that never came
 // up cannot hang the start.

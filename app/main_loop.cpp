@@ -290,14 +290,25 @@ void CommandMapDisplay() {
 }
 
 void CommandStyleEditor() {
+  const int modifiedBefore = ProjectModified, undoBefore = UndoCount;
   PushSettingsUndo();
   if (ViewMode == 0) EnterFullSizeView();
   else EnterPieceView();
   RenderAndShowMap();
   LeavePieceView();
-  if (RunStyleEditorSeam(&MapStyle, 0, ClientWidth(), ClientHeight()) == 0) {
+  const int result = RunStyleEditorSeam(&MapStyle, 0, ClientWidth(), ClientHeight());
+  if (result == 0) {
     PreviewNeedsRender = 1;
     MarkModified();
+  } else if (UndoCount == undoBefore + 1 &&
+             std::memcmp(&UndoStack[UndoCount - 1], &MapStyle, sizeof MapStyle) == 0) {
+    // The editor could not open, or was cancelled: nothing changed, so the
+    // undo step and the modified mark it brought go again.
+    --UndoCount;
+    if (ProjectModified != modifiedBefore) {
+      ProjectModified = modifiedBefore;
+      UpdateWindowTitle();
+    }
   }
   ViewMode = 0;
   SelectTab(130);
@@ -548,10 +559,11 @@ int ExitQuestion() {
       // must not lose the changes.
       return SaveProject() == 0 ? 1 : 0;
     }
-    // -1: no requester could be shown (or the program is already quitting);
-    // a window that cannot ask must still close.
-    return r == 2 || r < 0 ? 1 : 0;
+    // Only No quits without saving. A question that could not be shown
+    // (-1) is no answer: quitting then would lose the changes.
+    return r == 2 ? 1 : 0;
   }
+  // Nothing to lose: a window that cannot ask (-1) still closes.
   const int r = ShowMessageSeam(GetUiText(46), 90);
   return r == 1 || r < 0 ? 1 : 0;
 }

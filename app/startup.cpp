@@ -11,6 +11,8 @@
 #include "app/app.h"
 #include "core/core.h"
 #include "core/ui_seams.h"
+#include "editor/editor.h"
+#include "editor/editor_seams.h"
 #include "platform/map_library.h"
 #include "platform/platform.h"
 #include "places/places.h"
@@ -81,7 +83,13 @@ void KeepWindowOnScreen() {
     ClampWindowToScreen(AppSettings, left, top, width, height);
 }
 
-void HandStatusToStartScreen(int textId) { SetStartStatusSeam(GetUiText(textId)); }
+// Whether a start screen runs to take the status lines (nobody to wait for
+// otherwise).
+bool StartScreenRunning = false;
+
+void HandStatusToStartScreen(int textId) {
+  if (StartScreenRunning) SetStartStatusSeam(GetUiText(textId));
+}
 
 [[noreturn]] void EndAfterMessage(int t1, int t2, int t3, int t4) {
   ShowRequestBoxSeam(GetUiText(t1), GetUiText(t2), GetUiText(t3), GetUiText(t4));
@@ -158,6 +166,7 @@ int RunWindowedProgram() {
   StartChoice.store(0, std::memory_order_release);
   StartStatusChanged.store(0, std::memory_order_release);
   const int startScreen = StartStartScreenSeam();
+  StartScreenRunning = startScreen == 0;
   if (ReadDataFolders() != 0) ExitProgramSeam(0);
   HandStatusToStartScreen(443);
   if (InitMapLibrary() != 0)
@@ -282,6 +291,11 @@ int StartStartScreen() {
 void InstallMainWindowRequesters() {
   InstallCoreRequesterSeams();
   InstallMapStyleRequesters();
+  InstallStyleEditor();
+  ReliefRequesterSeam = ReliefRequester;
+  EffectSettingsRequesterSeam = EffectSettingsRequester;
+  LabelStyleRequesterSeam = LabelStyleRequester;
+  ColorSchemeRequesterSeam = ColorSchemeRequester;
   InstallPlaceSearchRequester();
   MapModeRequesterSeam = CallMapModeRequester;
   PresetsWindowSeam = CallPresetsWindow;
@@ -292,6 +306,6 @@ void InstallMainWindowRequesters() {
   OpenPreviewProgressSeam = OpenPreviewProgress;
   ClosePreviewProgressSeam = CloseProgress;
   StartStartScreenSeam = StartStartScreen;
-  SetStartStatusSeam = SetStartStatus;
+  SetStartStatusSeam = [](const char16_t* text) { HandStartStatus(text, StartChoiceWaitLimitMs); };
   WaitForStartChoiceSeam = WaitForStartChoice;
 }

@@ -82,7 +82,9 @@ double PreviewRowToLatitude(double row);  // MapStyle and PreviewWidth
 // French and Italian. Texts with "|" are the choices of a cycle gadget; the
 // file-chooser filters (58 to 62 and 466) are "name", NUL, "pattern", NUL
 // pairs ended by a second NUL, which is why every entry carries its size.
-constexpr int UiTextCount = 474;
+// Ids 474 to 482 are the texts of the program's own file chooser (the
+// toolkit names them).
+constexpr int UiTextCount = 483;
 struct UiText {
   const char16_t* text;
   uint32_t size;  // UTF-16 units including the closing zero

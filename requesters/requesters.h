@@ -63,9 +63,15 @@ constexpr int kFrameMaxLabels = 64;
 constexpr int kFrameMaxGroups = 8;
 constexpr int kFrameMaxImages = 80;
 constexpr int kFrameTextUnits = 16;
-constexpr int kFrameMaxGoverned = 8;
+// The sports fields' switch governs nine controls, the most of any requester.
+constexpr int kFrameMaxGoverned = 16;
+// What a requester asked for beyond these limits and did not get (a row, a
+// label, a governed control...): never more than 0 in a correct program; the
+// tests check it after every requester.
+extern int FrameOverflows;
 
 enum FrameFont { FrameFontLarge = 0, FrameFontGui = 1, FrameFontGrey = 2 };
+// The toolkit's number field formats (NumberFieldFormat), value for value.
 enum FrameNumberFormat { FrameFormatInt = 0, FrameFormatDegrees = 1, FrameFormatTenths = 2 };
 enum FrameBindingKind { BindSwitch = 0, BindChoice = 1, BindColor = 2 };
 enum FrameImageKind {
@@ -166,8 +172,6 @@ void FrameChoiceState(RequesterFrame& frame, int id, int x, int y, int width,
                       const char16_t* choices, int count, int current);
 // Enables or disables gadgets and redraws them.
 void SetFrameGadgetsEnabled(RequesterFrame& frame, const int* ids, int count, int enabled);
-// Largest shadow distance and glow width of this edition.
-int EffectSizeLimit();
 void FrameChoice(RequesterFrame& frame, int id, int x, int y, int width, const char16_t* choices,
                  int count, void* field, int bytes, int offset);
 void FrameNumberedChoice(RequesterFrame& frame, int id, int x, int y, int width, void* field,
@@ -197,7 +201,6 @@ extern void (*RequesterDrawnHook)(RequesterFrame& frame);
 // Helpers the requesters share.
 void RedrawFrameGadget(RequesterFrame& frame, int id);
 void ApplyGovernedState(RequesterFrame& frame, int switchId, int redraw);
-int ReadTypedInteger(const char16_t* text);
 int FrameFieldValue(const void* field, int bytes);
 void SetFrameFieldValue(void* field, int bytes, int value);
 // Prints a number row's value into its text buffer (localised format).

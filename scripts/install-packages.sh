@@ -15,7 +15,7 @@ PACKAGES=(
   libx11-dev libxext-dev libxfixes-dev libxtst-dev xvfb xauth
   fonts-dejavu-core fonts-dejavu-extra fonts-unifont fonts-wine
   marble-qt-data
-  groff
+  groff locales
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

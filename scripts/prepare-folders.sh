@@ -37,6 +37,16 @@ if [ -f "$cities" ] && [ -x "$placelist" ]; then
 fi
 # The interface skin: both theme sheets, drawn by the generator the build made.
 if [ -x "$build/bin/skinsheet" ]; then "$build/bin/skinsheet" "$program"; fi
+# A German locale for the tests that check numbers ignore the locale, made
+# once into the build folder (the system need not have it generated).
+locales="$build/test-locales"
+if [ ! -d "$locales/de_DE.UTF-8" ] && command -v localedef >/dev/null && [ -d /usr/share/i18n/locales ]; then
+  rm -rf "$locales.tmp" && mkdir -p "$locales.tmp"
+  if localedef -i de_DE -f UTF-8 "$locales.tmp/de_DE.UTF-8" >/dev/null 2>&1; then
+    mkdir -p "$locales" && mv "$locales.tmp/de_DE.UTF-8" "$locales/"
+  fi
+  rm -rf "$locales.tmp"
+fi
 # The start screen pictures, one per interface language.
 if [ -x "$build/bin/startpictures" ]; then "$build/bin/startpictures" "$program"; fi
 # The user manuals the help command opens, one per interface language.
