@@ -98,7 +98,8 @@ PieceGridCells ComputePieceGrid(const MapStyleRecord& s, int pieceSize, int prev
     g.across = std::fabs(s.areaEast - s.areaWest) * kEarthCircumference / 360.0 / (P * m);
     g.down = std::fabs(LatitudeToMercatorY(s.areaSouth) - LatitudeToMercatorY(s.areaNorth)) / (P * m);
   } else {
-    g.across = std::fabs(s.areaEast - s.areaWest) / (360.0 / std::ldexp(1.0, z + 1) / 512.0 * P);
+    // 2^(z + 1) as 2 x 2^z: z + 1 overflows for the largest zoom level.
+    g.across = std::fabs(s.areaEast - s.areaWest) / (360.0 / std::ldexp(2.0, z) / 512.0 * P);
     g.down = std::fabs(s.areaSouth - s.areaNorth) / (180.0 / std::ldexp(1.0, z) / 512.0 * P);
   }
   if (!(g.across > 0) || !(g.down > 0)) return PieceGridCells{0, 0, 0, 0};
