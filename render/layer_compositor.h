@@ -1,12 +1,48 @@
-// The compositor's steps that the editor compositing shares.
+// The compositor's steps that the editor compositing shares, and what the
+// scheduler hands over from the workers with a finished layer.
 #pragma once
 #include <cstdint>
 
 #include "core/map_style_record.h"
 
-// Blends the layer into the map by the CompositeMode.
-void BlendLayer(const uint8_t* layer, uint8_t* map, int h, int mode, const MapStyleRecord& style);
+// Blends the layer into the map by the CompositeMode. `rows` (null: every
+// row) flags the layer's rows that hold any non-zero byte; the others are
+// fully transparent.
+void BlendLayer(const uint8_t* layer, uint8_t* map, int h, int mode, const MapStyleRecord& style,
+                const uint8_t* rows = nullptr);
 // Glow in the class colour, background save or mix, texture, drop shadow and
 // glow in the glow colour, on `layer` over `map`. 0, or -1 when a glow failed.
+// `rows` as for BlendLayer, in and out: a glow spreads the layer beyond its
+// rows and sets it to null.
 int ApplyClassEffects(uint8_t* layer, uint8_t* map, int w, int h, int layerClass, int mode,
-                      const EffectSettings& effect, int saveBackground, int mix, uint8_t* rgb);
+                      const EffectSettings& effect, int saveBackground, int mix, uint8_t* rgb,
+                      const uint8_t** rows = nullptr);
+
+// Rows of the layer that CompositeLayer is about to take which hold any
+// non-zero byte (one flag a row, non-zero for such a row); every other row
+// is fully transparent. Null: every row may hold pixels. The scheduler sets
+// it for a worker's layer; CompositeLayer uses it to leave out the rows
+// where blending changes nothing and sets it back to null.
+extern const uint8_t* CompositeRowFlags;
+
+// A worker's finishing pass over its rendered layer, in one sweep of the
+// image: rows whose bytes are all zero are left alone (nothing was drawn
+// there), every other row gets the trees ramp, the class tint and the alpha
+// lift of PostProcessLayer. The same pixels as PostProcessLayer in every
+// row that holds a non-zero byte; the untouched rows keep their zeros
+// (PostProcessLayer would give a tinted class's transparent pixels the class
+// colour there, which no blend reads). `rowFlags` (height bytes) gets 2 for a
+// row with a non-zero alpha, 1 for a row with other non-zero bytes, 0 for an
+// all-zero row. Returns 1 when every alpha was 0 as rendered (the layer is
+// empty; the pass has then changed nothing that is read).
+int FinishRenderedLayer(uint8_t* pixels, int width, int height, const MapStyleRecord& style,
+                        int layerClass, int threads, uint8_t* rowFlags);
+// The row flags of the worker's last finished layer (null when none).
+const uint8_t* FinishedLayerRows(int workerIndex);
+
+// Wake-ups instead of polling: every worker that finishes a request counts
+// one event. The scheduler reads the count, looks at the workers, and when
+// nothing was left to do waits until the count moves on (or the timeout
+// passes, so that it keeps polling the user interface).
+uint64_t WorkerEventCount();
+void WaitForWorkerEvent(uint64_t seen, int timeoutMs);

@@ -11,6 +11,7 @@
 #include "core/ui_seams.h"
 #include "platform/map_library.h"
 #include "platform/platform.h"
+#include "render/layer_compositor.h"
 #include "render/render.h"
 #include "render/render_seams.h"
 #include "stylewriter/render_worker_fields.h"
@@ -151,6 +152,7 @@ uint8_t CompositeOrStore(uint8_t* layer, int workerIndex, int empty, int preview
     StoreEditorLayer(layer, workerIndex, empty);
   else
     result = CompositeLayer(layer, workerIndex, empty, 0, previewClass);
+  CompositeRowFlags = nullptr;
   RenderCompositeSeconds +=
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return result;
@@ -202,6 +204,8 @@ uint8_t CompositeFinishedWorkers(bool editor) {
     worker->composited.store(1, kRelease);
     SendWorkerRequest(worker, WorkerRequest(kRequestAcknowledge, 0));
     const int empty = worker->empty.load(kAcquire) == 1;
+    // Rows where the worker found nothing drawn need no blending.
+    CompositeRowFlags = empty ? nullptr : FinishedLayerRows(i);
     result |= CompositeOrStore(worker->layerBuffer, i, empty, 0, editor);
   }
   return result;
@@ -218,6 +222,8 @@ uint8_t RunPasses(bool editor) {
   uint8_t result = 0;
   int lastShown = -1;
   while (NextLayerToComposite < kEndClass) {
+    const uint64_t seen = WorkerEventCount();
+    const int startedBefore = NextLayerToStart, compositedBefore = NextLayerToComposite;
     if (PollRenderCancelSeam()) RenderCancelRequested = 1;
     HandOutClasses();
     AdvancePastUnrenderedClasses();
@@ -229,8 +235,11 @@ uint8_t RunPasses(bool editor) {
       ShowProgress(float(NextLayerToComposite) * 100.0f / 123.0f, true);
       lastShown = NextLayerToComposite;
     }
-    SleepMilliseconds(1);
     if (QuitRequested == 1 || RenderCancelRequested != 0) break;
+    // Nothing moved in this pass: sleep until a worker finishes something,
+    // but look at the user interface at least every few milliseconds.
+    if (NextLayerToStart == startedBefore && NextLayerToComposite == compositedBefore)
+      WaitForWorkerEvent(seen, 4);
   }
   return result;
 }

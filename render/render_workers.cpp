@@ -6,15 +6,21 @@
 // before clearing busy, so a pending result is never seen as idle.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "core/core.h"
 #include "core/ui_seams.h"
 #include "platform/map_library.h"
 #include "platform/platform.h"
+#include "render/layer_compositor.h"
 #include "render/render.h"
 #include "stylewriter/render_worker_fields.h"
 #include "stylewriter/stylewriter.h"
@@ -22,8 +28,12 @@
 #if TV_EDITION == 2
 #include <omp.h>
 #define TV_OMP_STATIC_FOR _Pragma("omp parallel for schedule(static) num_threads(team)")
+#define TV_OMP_PRAGMA(text) _Pragma(#text)
+#define TV_OMP_STATIC_FOR_REDUCE_OR(v) \
+  TV_OMP_PRAGMA(omp parallel for schedule(static) num_threads(team) reduction(| : v))
 #else
 #define TV_OMP_STATIC_FOR
+#define TV_OMP_STATIC_FOR_REDUCE_OR(v)
 #endif
 
 RenderWorker* RenderWorkers[kMaxRenderWorkers] = {};
@@ -33,7 +43,73 @@ namespace {
 constexpr auto kAcquire = std::memory_order_acquire;
 constexpr auto kRelease = std::memory_order_release;
 bool WorkersStarted = false;
+
+// What the pool keeps beside each worker's record (the record is shared
+// with the definition writer): the rows its last layer touches, and the
+// wake-up of its loop. Wake-ups only shorten the waits; the words of the
+// record stay the protocol.
+struct WorkerSide {
+  std::vector<uint8_t> rowFlags;
+  std::mutex lock;
+  std::condition_variable wake;
+};
+WorkerSide Sides[kMaxRenderWorkers];
+
+// Finished requests, counted for the scheduler's waits.
+std::atomic<uint64_t> WorkerEvents{0};
+std::mutex EventLock;
+std::condition_variable EventWake;
+
+void CountWorkerEvent() {
+  WorkerEvents.fetch_add(1, std::memory_order_acq_rel);
+  { std::lock_guard<std::mutex> hold(EventLock); }
+  EventWake.notify_all();
+}
+
+void WakeWorker(const RenderWorker* worker) {
+  if (worker->index < 0 || worker->index >= kMaxRenderWorkers) return;
+  WorkerSide& side = Sides[worker->index];
+  { std::lock_guard<std::mutex> hold(side.lock); }
+  side.wake.notify_one();
+}
+
+// Loaded definitions kept between renders, one per class: parsing a
+// definition and opening its data sources costs more than many a class's
+// drawing. A class is drawn from its kept map while the text the writer
+// produced for it is the same as when it was loaded. Whichever worker gets
+// the class uses the entry (one at a time); entries are never freed, as
+// their maps must not outlive Mapnik's plugins at exit.
+struct KeptMap {
+  std::mutex lock;
+  std::string text;
+  int width = 0, height = 0;
+  bool loaded = false;
+  MapContext context;
+};
+KeptMap* KeptMaps[kLayerClassCount] = {};
+std::mutex KeptMapsLock;
+
+KeptMap& KeptMapOf(int layerClass) {
+  std::lock_guard<std::mutex> hold(KeptMapsLock);
+  KeptMap*& kept = KeptMaps[layerClass];
+  if (!kept) kept = new KeptMap;
+  return *kept;
+}
 }  // namespace
+
+uint64_t WorkerEventCount() { return WorkerEvents.load(std::memory_order_acquire); }
+
+void WaitForWorkerEvent(uint64_t seen, int timeoutMs) {
+  std::unique_lock<std::mutex> hold(EventLock);
+  EventWake.wait_for(hold, std::chrono::milliseconds(timeoutMs),
+                     [seen] { return WorkerEvents.load(std::memory_order_acquire) != seen; });
+}
+
+const uint8_t* FinishedLayerRows(int workerIndex) {
+  if (workerIndex < 0 || workerIndex >= kMaxRenderWorkers) return nullptr;
+  const std::vector<uint8_t>& flags = Sides[workerIndex].rowFlags;
+  return flags.empty() ? nullptr : flags.data();
+}
 
 // ---- Post-processing ------------------------------------------------------------
 
@@ -106,6 +182,75 @@ void PostProcessLayer(uint8_t* pixels, int width, int height, const MapStyleReco
   }
 }
 
+int FinishRenderedLayer(uint8_t* pixels, int width, int height, const MapStyleRecord& style,
+                        int layerClass, int threads, uint8_t* rowFlags) {
+  if (!pixels || width <= 0 || height <= 0) return 1;
+#if TV_EDITION == 2
+  const int team = threads > 0 ? threads : omp_get_max_threads();
+#endif
+  const bool ramp = layerClass == 118 && style.showTrees == 1;
+  const bool tint = IsTintedLayerClass(layerClass);
+  uint8_t lift[256];
+  BuildAlphaLiftTable(lift);
+  // The ramp tables with the lift folded into the alpha one; the tint's
+  // alpha (class alpha times coverage) likewise.
+  uint8_t rampTable[4][256];
+  if (ramp) {
+    const uint32_t tc = style.treeColor;
+    const int channel[4] = {int((tc >> 16) & 0xFF), int((tc >> 8) & 0xFF), int(tc & 0xFF),
+                            int(tc >> 24)};
+    for (int k = 0; k < 4; ++k)
+      for (int i = 0; i < 256; ++i) rampTable[k][i] = uint8_t(i * channel[k] / 255);
+    for (int i = 0; i < 256; ++i) rampTable[3][i] = lift[rampTable[3][i]];
+  }
+  uint8_t tintAlpha[256];
+  uint32_t tintColour = 0;
+  if (tint) {
+    const uint32_t colour = LayerClassColorOf(style, layerClass);
+    const int a = int(colour >> 24);
+    for (int m = 0; m < 256; ++m) tintAlpha[m] = lift[a * m / 255];
+    // R, G, B bytes in memory order, alpha added per pixel.
+    tintColour = ((colour >> 16) & 0xFF) | (colour & 0xFF00) | ((colour & 0xFF) << 16);
+  }
+  const size_t rowBytes = size_t(width) * 4;
+  int anyAlpha = 0;
+  TV_OMP_STATIC_FOR_REDUCE_OR(anyAlpha)
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = pixels + size_t(y) * rowBytes;
+    uint32_t all = 0;
+    for (int x = 0; x < width; ++x) {
+      uint32_t px;
+      std::memcpy(&px, row + size_t(x) * 4, 4);
+      all |= px;
+    }
+    if (all == 0) {
+      rowFlags[y] = 0;
+      continue;
+    }
+    const bool rowAlpha = (all >> 24) != 0;
+    rowFlags[y] = rowAlpha ? 2 : 1;
+    anyAlpha |= rowAlpha ? 1 : 0;
+    uint8_t* p = row;
+    if (tint) {
+      for (int x = 0; x < width; ++x, p += 4) {
+        const uint32_t px = tintColour | (uint32_t(tintAlpha[std::max(p[0], p[1])]) << 24);
+        std::memcpy(p, &px, 4);
+      }
+    } else if (ramp) {
+      for (int x = 0; x < width; ++x, p += 4) {
+        if (!p[3]) continue;
+        p[0] = rampTable[0][p[0]];
+        p[1] = rampTable[1][p[1]];
+        p[2] = rampTable[2][p[2]];
+        p[3] = rampTable[3][p[3]];
+      }
+    } else if (rowAlpha) {
+      for (int x = 0; x < width; ++x, p += 4) p[3] = lift[p[3]];
+    }
+  }
+  return anyAlpha ? 0 : 1;
+}
+
 // ---- The worker ---------------------------------------------------------------
 
 namespace {
@@ -158,8 +303,18 @@ int RenderWorker::RenderLayer(int c) {
   if (databaseFolder.empty()) return 0;
   if (WriteMapDefinition(mapPath.c_str(), c) != 1) return 0;
   empty.store(0, kRelease);
-  load_map(context, mapPath.c_str(), w, h);
-  long result = render_to_buffer(context, style.areaWest, style.areaNorth, style.areaEast,
+  // The writer leaves the text it wrote in writerScratch.
+  KeptMap& kept = KeptMapOf(c);
+  std::lock_guard<std::mutex> hold(kept.lock);
+  if (!kept.loaded || kept.width != w || kept.height != h || kept.text != writerScratch) {
+    kept.loaded = load_map(kept.context, mapPath.c_str(), w, h) == 0;
+    // A failed load is tried again next time, as the file may change.
+    if (kept.loaded) kept.text = writerScratch;
+    else kept.text.clear();
+    kept.width = w;
+    kept.height = h;
+  }
+  long result = render_to_buffer(kept.context, style.areaWest, style.areaNorth, style.areaEast,
                                  style.areaSouth, layerBuffer, w, h, &renderedExtent[0],
                                  &renderedExtent[1], &renderedExtent[2], &renderedExtent[3],
                                  nullptr, style.projection);
@@ -183,28 +338,39 @@ void RenderWorker::Run(int workerIndex) {
   // A worker without a private temp folder cannot write definitions.
   if (tempFolder.empty()) databaseFolder.clear();
 
+  WorkerSide& side = Sides[workerIndex];
   for (;;) {
     if (skipRequest.load(kAcquire) == 1) {
       skipRequest.store(0, kRelease);
       empty.store(1, kRelease);
       done.store(1, kRelease);
       busy.store(0, kRelease);
+      CountWorkerEvent();
     }
     if (renderRequest.load(kAcquire) == 1) {
       renderRequest.store(0, kRelease);
       const int c = requestClass.load(kAcquire);
       RenderLayer(c);
       if (empty.load(kAcquire) == 0) {
-        const size_t count = size_t(bufferWidth) * bufferHeight;
-        if (LayerIsTransparent(layerBuffer, count)) empty.store(1, kRelease);
-        else PostProcessLayer(layerBuffer, int(bufferWidth), int(bufferHeight), style, c,
-                              WorkerTeamSize());
+        side.rowFlags.resize(bufferHeight);
+        if (FinishRenderedLayer(layerBuffer, int(bufferWidth), int(bufferHeight), style, c,
+                                WorkerTeamSize(), side.rowFlags.data()) == 1)
+          empty.store(1, kRelease);
       }
       done.store(1, kRelease);
       busy.store(0, kRelease);
+      CountWorkerEvent();
     }
     if (acknowledge.load(kAcquire) == 1) acknowledge.store(0, kRelease);
-    SleepMilliseconds(1);
+    {
+      // Sleeps until a request comes (SendWorkerRequest wakes it); the
+      // timeout only guards against a word written without a wake-up.
+      std::unique_lock<std::mutex> hold(side.lock);
+      side.wake.wait_for(hold, std::chrono::milliseconds(50), [this] {
+        return skipRequest.load(kAcquire) == 1 || renderRequest.load(kAcquire) == 1 ||
+               acknowledge.load(kAcquire) == 1 || quitRequest.load(kAcquire) != 0;
+      });
+    }
     // A request that came in with the quit is served first.
     if (quitRequest.load(kAcquire) != 0 && skipRequest.load(kAcquire) == 0 &&
         renderRequest.load(kAcquire) == 0)
@@ -223,18 +389,21 @@ void SendWorkerRequest(RenderWorker* worker, uint32_t request) {
     case kRequestSkip:
       worker->requestClass.store(c, kRelease);
       worker->skipRequest.store(1, kRelease);
+      WakeWorker(worker);
       break;
     case kRequestRender:
       worker->requestClass.store(c, kRelease);
       worker->renderRequest.store(1, kRelease);
+      WakeWorker(worker);
       break;
     case kRequestAcknowledge:
+      // Nothing waits on it: the worker clears it when it next wakes.
       worker->acknowledge.store(1, kRelease);
       break;
     case kRequestReleaseBuffer:
       // The buffer is the worker's while it is busy: wait for it.
       while (worker->busy.load(kAcquire) != 0 && worker->running.load(kAcquire) != 0)
-        SleepMilliseconds(1);
+        WaitForWorkerEvent(WorkerEventCount(), 1);
       worker->bufferWidth = 0;
       worker->bufferHeight = 0;
       std::free(worker->layerBuffer);
@@ -242,6 +411,7 @@ void SendWorkerRequest(RenderWorker* worker, uint32_t request) {
       break;
     case kRequestQuit:
       worker->quitRequest.store(1, kRelease);
+      WakeWorker(worker);
       break;
     default:
       break;
@@ -283,11 +453,12 @@ int WaitRenderWorkersEnded(int timeoutMs) {
 
 void WaitForIdleRenderWorkers() {
   for (;;) {
+    const uint64_t seen = WorkerEventCount();
     bool anyBusy = false;
     for (RenderWorker* worker : RenderWorkers)
       if (worker && worker->busy.load(kAcquire) && worker->running.load(kAcquire))
         anyBusy = true;
     if (!anyBusy) return;
-    SleepMilliseconds(1);
+    WaitForWorkerEvent(seen, 5);
   }
 }
