@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,30 @@ void UseWellKnownSrs(mapnik::Map& map) {
   if (IsGeographicEpsg(map.srs())) map.set_srs("epsg:4326");
   for (mapnik::layer& layer : map.layers())
     if (IsGeographicEpsg(layer.srs())) layer.set_srs("epsg:4326");
+}
+
+bool ReadDefinition(const char* path, std::string& text) {
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+// A fully transparent background makes the renderer fill the whole image
+// with zero bytes pixel by pixel before it draws; render_to_buffer clears a
+// map without background with one memset instead. Same pixels either way.
+void DropTransparentBackground(std::string& text) {
+  const size_t map = text.find("<Map ");
+  if (map == std::string::npos) return;
+  const size_t end = text.find('>', map);
+  static constexpr std::string_view kAttribute = " background-color=\"transparent\"";
+  const size_t at = text.find(kAttribute, map);
+  if (at == std::string::npos || at > end) return;
+  text.erase(at, kAttribute.size());
 }
 
 }  // namespace
@@ -148,7 +173,14 @@ int load_map(MapContext& context, const char* path, int width, int height) {
     if (!context.state) context.state = new MapContextState;
     // A fresh map each time: loading into a used map would add to its layers.
     context.state->map = mapnik::Map(width, height);
-    mapnik::load_map(context.state->map, path, false);
+    std::string text;
+    if (!ReadDefinition(path, text)) throw std::runtime_error("the file cannot be read");
+    // Relative names in the definition stay relative to its own folder.
+    std::string folder = path;
+    const size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? std::string("./") : folder.substr(0, slash + 1);
+    DropTransparentBackground(text);
+    mapnik::load_map_string(context.state->map, text, false, folder);
     UseWellKnownSrs(context.state->map);
     context.state->geographic = MapSrsIsGeographic(context.state->map.srs());
     context.state->loaded = true;

@@ -182,6 +182,32 @@ void PostProcessLayer(uint8_t* pixels, int width, int height, const MapStyleReco
   }
 }
 
+namespace {
+// The bitwise OR of a row's pixels, eight at a time: zero exactly when every
+// byte is zero. This read decides for most rows of most classes that there
+// is nothing to do, so it runs at memory speed.
+uint32_t OrOfPixels(const uint8_t* row, int width) {
+  uint64_t a = 0, b = 0, c = 0, d = 0;
+  int x = 0;
+  for (; x + 8 <= width; x += 8) {
+    uint64_t w[4];
+    std::memcpy(w, row + size_t(x) * 4, 32);
+    a |= w[0];
+    b |= w[1];
+    c |= w[2];
+    d |= w[3];
+  }
+  const uint64_t both = a | b | c | d;
+  uint32_t all = uint32_t(both) | uint32_t(both >> 32);
+  for (; x < width; ++x) {
+    uint32_t px;
+    std::memcpy(&px, row + size_t(x) * 4, 4);
+    all |= px;
+  }
+  return all;
+}
+}  // namespace
+
 int FinishRenderedLayer(uint8_t* pixels, int width, int height, const MapStyleRecord& style,
                         int layerClass, int threads, uint8_t* rowFlags) {
   if (!pixels || width <= 0 || height <= 0) return 1;
@@ -217,12 +243,7 @@ int FinishRenderedLayer(uint8_t* pixels, int width, int height, const MapStyleRe
   TV_OMP_STATIC_FOR_REDUCE_OR(anyAlpha)
   for (int y = 0; y < height; ++y) {
     uint8_t* row = pixels + size_t(y) * rowBytes;
-    uint32_t all = 0;
-    for (int x = 0; x < width; ++x) {
-      uint32_t px;
-      std::memcpy(&px, row + size_t(x) * 4, 4);
-      all |= px;
-    }
+    const uint32_t all = OrOfPixels(row, width);
     if (all == 0) {
       rowFlags[y] = 0;
       continue;
