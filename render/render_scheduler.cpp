@@ -76,9 +76,45 @@ void ResetWorkerWords() {
   }
 }
 
-// Gives every worker the record and the view of this render, and a layer
-// buffer of the image size (kept when it already has that size).
+// Layer buffers are made when a worker is first handed a class, and no more
+// of them than fit the budget (but at least a few): a worker without one
+// takes no class while the budget is spent. At 4096 x 4096 pixels a buffer
+// holds 64 MB, and one for each of fifteen workers was most of a render's
+// memory; an 8192-pixel export piece needs 340 MB a buffer.
+constexpr size_t kLayerBufferBudget = size_t(288) << 20;
+constexpr int kMinLayerBuffers = 4;
+int LayerBufferLimit = kMaxRenderWorkers;
+
+int LayerBufferCap(int w, int h) {
+  const size_t bytes = size_t(w) * size_t(h) * 4;
+  const size_t fit = bytes ? kLayerBufferBudget / bytes : size_t(kMaxRenderWorkers);
+  return int(std::clamp<size_t>(fit, kMinLayerBuffers, kMaxRenderWorkers));
+}
+
+bool HasBufferOfSize(const RenderWorker* worker, int w, int h) {
+  return worker->layerBuffer && worker->bufferWidth == uint32_t(w) &&
+         worker->bufferHeight == uint32_t(h);
+}
+
+int LiveLayerBuffers() {
+  int n = 0;
+  for (RenderWorker* worker : RenderWorkers)
+    if (worker && worker->layerBuffer) ++n;
+  return n;
+}
+
+void FreeLayerBuffer(RenderWorker* worker) {
+  worker->bufferWidth = 0;
+  worker->bufferHeight = 0;
+  std::free(worker->layerBuffer);
+  worker->layerBuffer = nullptr;
+}
+
+// Gives every worker the record and the view of this render. Buffers of the
+// image size are kept (up to the budget's number), others freed.
 void PrepareWorkers(int w, int h) {
+  LayerBufferLimit = LayerBufferCap(w, h);
+  int kept = 0;
   for (RenderWorker* worker : RenderWorkers) {
     if (!worker) continue;
     worker->style = MapStyle;
@@ -89,18 +125,24 @@ void PrepareWorkers(int w, int h) {
     worker->renderedExtent[1] = RenderedExtent[3];
     worker->renderedExtent[2] = RenderedExtent[2];
     worker->renderedExtent[3] = RenderedExtent[1];
-    if (worker->layerBuffer && worker->bufferWidth == uint32_t(w) &&
-        worker->bufferHeight == uint32_t(h))
-      continue;
-    worker->bufferWidth = 0;
-    worker->bufferHeight = 0;
-    std::free(worker->layerBuffer);
-    worker->layerBuffer = static_cast<uint8_t*>(std::malloc(size_t(w) * size_t(h) * 4));
-    if (worker->layerBuffer) {
-      worker->bufferWidth = uint32_t(w);
-      worker->bufferHeight = uint32_t(h);
-    }
+    if (HasBufferOfSize(worker, w, h) && kept < LayerBufferLimit) ++kept;
+    else FreeLayerBuffer(worker);
   }
+}
+
+// A buffer for a worker about to be handed a class: false when it has none
+// and the budget allows no more. A failed allocation still hands the class
+// out (the worker answers it as empty), as a worker without memory always has.
+bool EnsureLayerBuffer(RenderWorker* worker, int w, int h) {
+  if (HasBufferOfSize(worker, w, h)) return true;
+  if (LiveLayerBuffers() >= LayerBufferLimit) return false;
+  FreeLayerBuffer(worker);
+  worker->layerBuffer = static_cast<uint8_t*>(std::malloc(size_t(w) * size_t(h) * 4));
+  if (worker->layerBuffer) {
+    worker->bufferWidth = uint32_t(w);
+    worker->bufferHeight = uint32_t(h);
+  }
+  return true;
 }
 
 // Hands the next classes to idle workers.
@@ -109,12 +151,22 @@ void HandOutClasses() {
   int busyCount = 0;
   for (int i = 0; i < SlotCount(); ++i)
     if (RenderWorkers[i] && RenderWorkers[i]->busy.load(kAcquire)) ++busyCount;
-  for (int i = 0; i < SlotCount(); ++i) {
-    RenderWorker* worker = RenderWorkers[i];
+  // Workers that hold a buffer first, so that the budget's buffers are used
+  // before others wait for one.
+  int order[kMaxRenderWorkers];
+  int count = 0;
+  for (int pass = 0; pass < 2; ++pass)
+    for (int i = 0; i < SlotCount(); ++i)
+      if (RenderWorkers[i] && (RenderWorkers[i]->layerBuffer != nullptr) == (pass == 0))
+        order[count++] = i;
+  for (int k = 0; k < count; ++k) {
+    RenderWorker* worker = RenderWorkers[order[k]];
     if (!worker || busyCount > kMaxBusyAtHandOut) continue;
     // A worker that has left its loop would never answer.
     if (!worker->running.load(kAcquire) || worker->quitRequest.load(kAcquire)) continue;
     if (worker->busy.load(kAcquire) || worker->done.load(kAcquire)) continue;
+    if (NextLayerToStart < kEndClass && !EnsureLayerBuffer(worker, s.imageWidth, s.imageHeight))
+      continue;
     while (NextLayerToStart < kEndClass) {
       const int c = NextLayerToStart++;
       if (c == 0 && s.backgroundMode > 1) continue;  // the compositor builds the background
