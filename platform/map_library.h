@@ -58,6 +58,12 @@ int get_map_extent(MapContext& context, double west, double north, double east, 
 long render_to_buffer(MapContext& context, double west, double north, double east,
                       double south, uint8_t* pixels, int width, int height, double* minX,
                       double* minY, double* maxX, double* maxY, void* callback, int projection);
+// As render_to_buffer, for a buffer whose bytes the caller has already set
+// to zero (a worker clears only the rows its last layer left non-zero): the
+// library does not clear it again.
+long render_to_clear_buffer(MapContext& context, double west, double north, double east,
+                            double south, uint8_t* pixels, int width, int height, double* minX,
+                            double* minY, double* maxX, double* maxY, int projection);
 // The scale denominator Mapnik uses for rule scale limits for that area at
 // that size; depends on the arguments only, never on what the context holds.
 // -1 for an unusable area, size or projection.

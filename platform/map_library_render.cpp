@@ -174,10 +174,11 @@ double getScaleDenominator(MapContext& context, double west, double north, doubl
   return mapnik::scale_denominator(scale, MapProjectionIsGeographic(projection));
 }
 
-long render_to_buffer(MapContext& context, double west, double north, double east,
-                      double south, uint8_t* pixels, int width, int height, double* minX,
-                      double* minY, double* maxX, double* maxY, void* callback, int projection) {
-  (void)callback;  // progress reports are not supported
+namespace {
+
+long RenderInto(MapContext& context, double west, double north, double east, double south,
+                uint8_t* pixels, int width, int height, double* minX, double* minY, double* maxX,
+                double* maxY, int projection, bool alreadyClear) {
   // The out values are only written once known: callers seed them with the
   // last extent and keep it when the area is unusable.
   if (!pixels || !MapImageSizeValid(width, height)) {
@@ -220,7 +221,7 @@ long render_to_buffer(MapContext& context, double west, double north, double eas
   // A map with a background colour (every written definition has a
   // transparent one) makes the renderer fill the whole image itself before
   // drawing; clearing it here first would write every pixel twice.
-  if (!map.background()) std::memset(pixels, 0, bytes);
+  if (!map.background() && !alreadyClear) std::memset(pixels, 0, bytes);
   try {
     if (int(map.width()) != width || int(map.height()) != height) {
       map.resize(unsigned(width), unsigned(height));
@@ -257,4 +258,21 @@ long render_to_buffer(MapContext& context, double west, double north, double eas
     return -1;
   }
   return 0;
+}
+
+}  // namespace
+
+long render_to_buffer(MapContext& context, double west, double north, double east,
+                      double south, uint8_t* pixels, int width, int height, double* minX,
+                      double* minY, double* maxX, double* maxY, void* callback, int projection) {
+  (void)callback;  // progress reports are not supported
+  return RenderInto(context, west, north, east, south, pixels, width, height, minX, minY, maxX,
+                    maxY, projection, false);
+}
+
+long render_to_clear_buffer(MapContext& context, double west, double north, double east,
+                            double south, uint8_t* pixels, int width, int height, double* minX,
+                            double* minY, double* maxX, double* maxY, int projection) {
+  return RenderInto(context, west, north, east, south, pixels, width, height, minX, minY, maxX,
+                    maxY, projection, true);
 }

@@ -20,6 +20,7 @@
 int NextLayerToComposite = 0;
 int CompositeOpacity = 255;
 const uint8_t* CompositeRowFlags = nullptr;
+uint8_t CompositeLayerSpread = 0;
 uint8_t LayerSkipFlag = 0;
 int RenderOutOfMemory = 0;
 uint8_t* BackgroundRgb = nullptr;
@@ -98,6 +99,7 @@ int OpenOceanDatabase(int* zoom) {
 // Glow around the layer's own pixels (mask kept so the layer's alpha only
 // grows), or in the underlay mode around the map's opaque pixels. 0 or -1.
 int GlowStep(uint8_t* layer, uint8_t* map, int w, int h, int mode, int size, Rgba colour) {
+  CompositeLayerSpread = 1;
   if (mode == ModeUnderlay) {
     RunRows(ApplySendLayerDropGlow{layer, map}, h);
     return GlowUnderlay(layer, w, h, size, colour.r, colour.g, colour.b, colour.a);

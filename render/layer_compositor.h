@@ -39,6 +39,12 @@ int FinishRenderedLayer(uint8_t* pixels, int width, int height, const MapStyleRe
                         int layerClass, int threads, uint8_t* rowFlags);
 // The row flags of the worker's last finished layer (null when none).
 const uint8_t* FinishedLayerRows(int workerIndex);
+// The worker's buffer no longer matches its row flags (reallocated, or a
+// glow painted beyond its rows): its next render clears it whole.
+void ForgetLayerBufferRows(int workerIndex);
+// Set to 1 by the compositor when a glow painted the layer beyond the rows
+// that held pixels; the scheduler resets it before each call.
+extern uint8_t CompositeLayerSpread;
 
 // Wake-ups instead of polling: every worker that finishes a request counts
 // one event. The scheduler reads the count, looks at the workers, and when

@@ -104,6 +104,7 @@ int LiveLayerBuffers() {
 }
 
 void FreeLayerBuffer(RenderWorker* worker) {
+  ForgetLayerBufferRows(worker->index);
   worker->bufferWidth = 0;
   worker->bufferHeight = 0;
   std::free(worker->layerBuffer);
@@ -138,6 +139,7 @@ bool EnsureLayerBuffer(RenderWorker* worker, int w, int h) {
   if (LiveLayerBuffers() >= LayerBufferLimit) return false;
   FreeLayerBuffer(worker);
   worker->layerBuffer = static_cast<uint8_t*>(std::malloc(size_t(w) * size_t(h) * 4));
+  ForgetLayerBufferRows(worker->index);
   if (worker->layerBuffer) {
     worker->bufferWidth = uint32_t(w);
     worker->bufferHeight = uint32_t(h);
@@ -258,7 +260,9 @@ uint8_t CompositeFinishedWorkers(bool editor) {
     const int empty = worker->empty.load(kAcquire) == 1;
     // Rows where the worker found nothing drawn need no blending.
     CompositeRowFlags = empty ? nullptr : FinishedLayerRows(i);
+    CompositeLayerSpread = 0;
     result |= CompositeOrStore(worker->layerBuffer, i, empty, 0, editor);
+    if (CompositeLayerSpread) ForgetLayerBufferRows(i);
   }
   return result;
 }

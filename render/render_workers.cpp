@@ -50,10 +50,20 @@ bool WorkersStarted = false;
 // record stay the protocol.
 struct WorkerSide {
   std::vector<uint8_t> rowFlags;
+  // The buffer whose non-zero rows rowFlags names (null: unknown), so that
+  // the next render clears only those rows. The scheduler forgets it when
+  // it reallocates the buffer or a glow has spread the layer.
+  const uint8_t* flaggedBuffer = nullptr;
   std::mutex lock;
   std::condition_variable wake;
 };
 WorkerSide Sides[kMaxRenderWorkers];
+
+// The side of a pool worker (null for a record that is not in the pool).
+WorkerSide* SideOf(const RenderWorker* worker) {
+  if (worker->index < 0 || worker->index >= kMaxRenderWorkers) return nullptr;
+  return RenderWorkers[worker->index] == worker ? &Sides[worker->index] : nullptr;
+}
 
 // Finished requests, counted for the scheduler's waits.
 std::atomic<uint64_t> WorkerEvents{0};
@@ -103,6 +113,11 @@ void WaitForWorkerEvent(uint64_t seen, int timeoutMs) {
   std::unique_lock<std::mutex> hold(EventLock);
   EventWake.wait_for(hold, std::chrono::milliseconds(timeoutMs),
                      [seen] { return WorkerEvents.load(std::memory_order_acquire) != seen; });
+}
+
+void ForgetLayerBufferRows(int workerIndex) {
+  if (workerIndex >= 0 && workerIndex < kMaxRenderWorkers)
+    Sides[workerIndex].flaggedBuffer = nullptr;
 }
 
 const uint8_t* FinishedLayerRows(int workerIndex) {
@@ -335,10 +350,27 @@ int RenderWorker::RenderLayer(int c) {
     kept.width = w;
     kept.height = h;
   }
-  long result = render_to_buffer(kept.context, style.areaWest, style.areaNorth, style.areaEast,
-                                 style.areaSouth, layerBuffer, w, h, &renderedExtent[0],
-                                 &renderedExtent[1], &renderedExtent[2], &renderedExtent[3],
-                                 nullptr, style.projection);
+  // Only the rows the last layer left non-zero need clearing; a buffer
+  // whose rows are not known is cleared whole by the library.
+  WorkerSide* side = SideOf(this);
+  long result;
+  if (side && side->flaggedBuffer == layerBuffer && side->rowFlags.size() == size_t(h)) {
+    const size_t rowBytes = size_t(w) * 4;
+    for (int y = 0; y < h; ++y)
+      if (side->rowFlags[size_t(y)]) std::memset(layerBuffer + size_t(y) * rowBytes, 0, rowBytes);
+    result = render_to_clear_buffer(kept.context, style.areaWest, style.areaNorth, style.areaEast,
+                                    style.areaSouth, layerBuffer, w, h, &renderedExtent[0],
+                                    &renderedExtent[1], &renderedExtent[2], &renderedExtent[3],
+                                    style.projection);
+  } else {
+    result = render_to_buffer(kept.context, style.areaWest, style.areaNorth, style.areaEast,
+                              style.areaSouth, layerBuffer, w, h, &renderedExtent[0],
+                              &renderedExtent[1], &renderedExtent[2], &renderedExtent[3],
+                              nullptr, style.projection);
+  }
+  // Whatever the render did, the flags no longer describe the buffer until
+  // the finishing sweep has run over it.
+  if (side) side->flaggedBuffer = nullptr;
   return result != 0 ? -1 : 0;
 }
 
@@ -377,6 +409,7 @@ void RenderWorker::Run(int workerIndex) {
         if (FinishRenderedLayer(layerBuffer, int(bufferWidth), int(bufferHeight), style, c,
                                 WorkerTeamSize(), side.rowFlags.data()) == 1)
           empty.store(1, kRelease);
+        side.flaggedBuffer = layerBuffer;
       }
       done.store(1, kRelease);
       busy.store(0, kRelease);
@@ -429,6 +462,7 @@ void SendWorkerRequest(RenderWorker* worker, uint32_t request) {
       worker->bufferHeight = 0;
       std::free(worker->layerBuffer);
       worker->layerBuffer = nullptr;
+      ForgetLayerBufferRows(worker->index);
       break;
     case kRequestQuit:
       worker->quitRequest.store(1, kRelease);
