@@ -1,6 +1,9 @@
-// Application core: start-up, the map style record and its files, program
-// settings, undo, localised texts, region coverage and Web-Mercator helpers.
-// Globals and entry points of the core live here.
+// core/ holds the document model every subsystem reads; it includes platform/ only.
+//
+// The map style record and its defaults, the process state and its
+// preparation without windows, project, preset, settings and resume files,
+// undo, localised texts, region coverage, Web-Mercator helpers and effect
+// slots. The core calls the layers above only through core/ui_seams.h.
 #pragma once
 #include <atomic>
 #include <cstddef>
@@ -15,7 +18,7 @@ extern MapStyleRecord StyleBackup;   // scratch copy (land mask, preset previews
 void ResetMapStyleDefaults();        // defaults into MapStyle
 void ResetMapStyleDefaults(MapStyleRecord& record);
 
-// ---- Folders, data files and start-up ---------------------------------------
+// ---- Folders, data files and start-up without windows -----------------------
 // Program folder and data folder, UTF-8 with a trailing '/'.
 extern std::string ProgramFolderString;
 extern std::string DatabaseFolder;
@@ -26,6 +29,10 @@ extern std::string StyleFilePathString;
 // 1024 x 1024 floats from "perlinnoise.bin"; zero where the file gives nothing.
 constexpr int kPerlinNoiseSize = 1024;
 extern float PerlinNoiseTable[kPerlinNoiseSize * kPerlinNoiseSize];
+// CPU flags read first thing at start-up (DetectCpuFeatures); the image
+// loops choose the non-zero variant.
+extern uint8_t CpuHasAvx512F;
+extern uint8_t CpuHasAvx2;
 void DetectCpuFeatures();
 int SetUpProcessPaths();
 int LoadPerlinNoise(const std::string& path);
@@ -211,6 +218,15 @@ int LoadExportResumeFile();    // 1 loaded, 0 none (missing or damaged)
 int SaveExportResumeFile();    // 0, or -1 (unnamed project, write failed)
 int DeleteExportResumeFile();  // 0 deleted or nothing to delete, -1 unnamed project
 
+// JPEG XL of an R, G, B, A tile (byteCount = width x height x 4) or of a
+// 1024 x 1024 R, G, B preview, lossy at AppSettings.quality (the codec is
+// platform/jxl_codec.h). The output buffer is malloc'ed and handed out at once
+// (the caller frees it, also when the result is 0); the result is the encoded
+// size, 0 on failure.
+size_t EncodeJxlTile(const uint8_t* pixels, size_t byteCount, int width, int height,
+                     uint8_t** out);
+size_t EncodeJxlPreview(const uint8_t* pixels, uint8_t** out);
+
 // Preset files (colour schemes).
 constexpr int kPresetBlobCount = 8;
 constexpr int kPresetPreviewCount = 3;
@@ -255,189 +271,8 @@ extern int UndoCount;
 void PushSettingsUndo();  // copy of MapStyle; marks the project modified
 void PopSettingsUndo();   // newest copy back into MapStyle; nothing when empty
 
-// ---- Application requesters ---------------------------------------------------
-// Requesters drawn over the dimmed client area of the main window. Each
-// returns a plain integer result; -1 always means "the program is quitting or
-// the requester could not be made".
-struct GadgetList;
-// Message box with icon, title, wrapped text and one to three buttons; flag
-// bits and results as the callers use them (9, 10, 90, 218, 258, 521).
-int ShowMessageRequester(const char16_t* text, int flags, int clientWidth, int clientHeight);
-extern const char* MakerWebAddress;  // opened by the "To the Internet site" button
-// Left and top edge of a requester of w x h centred in the client area.
-int RequesterLeft(int clientWidth, int w);
-int RequesterTop(int clientHeight, int h);
-// Marks the whole main window to be painted again.
-void MarkMainWindowForRedraw();
-// The standard request box for a gadget list that could not be made.
-void ShowButtonInitFailure();
-struct GadgetList;
-struct GadgetEvent;
-// Draws every gadget of a requester, shows it and calls RequesterShownHook.
-void ShowRequesterGadgets(GadgetList* list);
-// The next event of a requester's gadgets: -1 when the requester must end as
-// quitting (quit requested, or the window is gone), 0 when there is nothing
-// to do (a tick repaints), 1 with an event on a gadget of the list in `ev`.
-int NextRequesterEvent(GadgetList* list, GadgetEvent& ev);
-// Called (when set) each time an application requester has been drawn and
-// is about to wait for the user; tests take their screenshots here.
-extern void (*RequesterShownHook)();
-// Points the core's seams (messages, render and export progress) at the
-// requesters. Start-up calls it once after the toolkit's seams.
-void InstallCoreRequesterSeams();
-
-// Progress requesters: one bar (renders), or two bars (exports). Only one is
-// open at a time; CloseProgress closes either.
-extern GadgetList* ProgressGadgets;
-// The percentage labels as last drawn ("%3.1f%%"), and the status text of
-// the upper bar kept while the main window is minimised.
-extern char16_t ProgressLabelTexts[2][16];
-extern char16_t ProgressPendingText[256];
-extern int ProgressTextChanged;
-int OpenProgress(const char16_t* title, int flags, int clientWidth, int clientHeight);
-int UpdateProgress(float percentage);
-int OpenDualProgress(const char16_t* title, int clientWidth, int clientHeight);
-int UpdateDualProgress(int bar, float percentage, const char16_t* text, int poll);
-void CloseProgress();
-// One non-blocking poll of the open requester: 1 when Cancel was released.
-int PollProgressCancel();
-
-// Start screen (its own thread and window). The hand-over fields are shared
-// with the main thread without a lock: publish the text, then set the flag.
-extern std::atomic<const char16_t*> StartStatusText;
-extern std::atomic<int> StartStatusChanged;
-extern std::atomic<int> StartupComplete;
-extern std::atomic<int> StartChoice;  // 0 undecided, 1 new, 2 open, 4 last, -1 failure
-extern std::atomic<int> StartScreenHeartbeat;  // counts the start screen's events
-constexpr int kStartPictureWidth = 640, kStartPictureHeight = 480;
-extern uint8_t StartPicture[kStartPictureWidth * kStartPictureHeight * 4];  // B, G, R, A
-void StartScreenThread();
-// The start picture file of the interface language ("" for none).
-std::string StartPicturePath();
-// Loads a picture into StartPicture (black where the file gives nothing):
-// 0 loaded, -1 missing or unreadable.
-int LoadStartPicture(const std::string& path);
-// Main thread: a new status line for the start screen.
-void SetStartStatus(const char16_t* text);
-// Main thread: waits (1 ms sleeps) for the start screen's choice; after
-// `timeoutMs` without one the result is -1, so a start screen that never came
-// up cannot hang the start.
-int WaitForStartChoice(int timeoutMs);
-
-// Map mode, output format, program settings and presets requesters.
-int MapModeRequester(int ignored, int clientWidth, int clientHeight);
-int OutputFormatRequester(ProgramSettings* settings, int ignored, int clientWidth, int clientHeight);
-void SetQualityText(GadgetList* list, int id, int value);
-int ProgramSettingsRequester(ProgramSettings* settings, int ignored, int clientWidth,
-                             int clientHeight);
-extern int PresetPreviewIndex;  // 0 city district, 1 city, 2 country
-int PresetsWindow(MapStyleRecord* record, int ignored, int clientWidth, int clientHeight);
-int PresetRowsFor(int clientWidth, int clientHeight);
-void ShowPresetPreview();
-void DrawPresetList();
-void OnPresetScroll();
-
 // ---- Land-mask mode -----------------------------------------------------------
 // 1 while the record is replaced by the white-land-on-black-water copy.
 extern int LandMaskMode;
 void EnterLandMaskMode();
 void LeaveLandMaskMode();
-
-// ---- Main window, map view, preview, area tools, zoom, backdrops ---------------
-// The main window: tab bar (31 pixels), map view, tool bar (100 pixels, its
-// lower 42 the status bar). The toolkit's MainLayout carries the client size
-// and the fitted map picture; the rest of the layout is here.
-struct MainViewLayout {
-  int tabBarX, tabBarWidth, tabBarHeight;
-  int viewX, viewY, viewWidth, viewHeight;
-  int toolBarX, toolBarY, toolBarWidth, toolBarHeight;
-};
-struct PictureRect {
-  int x, y, width, height;
-};
-extern MainViewLayout ViewLayout;
-extern uint8_t* MainWindowPicture;  // the window's background picture
-extern int PreviewNeedsRender;      // 1: the next RenderPreview renders anew
-extern int ViewScrollX, ViewScrollY;  // first shown column and row of the full-size map
-extern double PieceCountsShown[2];    // pieces across and down of the last grid
-// The map picture (mapWidth x mapHeight) fitted into a client area of w x h.
-PictureRect FitMapPicture(int w, int h, int mapWidth, int mapHeight);
-void ComputeViewLayout(int w, int h, MainViewLayout& layout);
-void LayoutMainWindow(int w, int h);
-int CreateMainGadgets();  // 0, or -1 when the gadget list could not be made
-void DrawToolbarPanel();
-void RedrawMainWindow();
-void ShowMapBuffer();
-void ResetViewScroll();
-// Knob scrolling, held within the map (0 when the map is smaller than the view).
-int ClampViewScroll(int position, int delta, int mapSize, int viewSize);
-// Pieces of a big map over the Preview: counts (fractions) and cell size, 2 x 2
-// pieces merged per cell while a cell would be narrower than 8 pixels.
-struct PieceGridCells {
-  double across, down, cellWidth, cellHeight;
-};
-PieceGridCells ComputePieceGrid(const MapStyleRecord& style, int pieceSize, int previewWidth,
-                                int previewHeight);
-void DrawPieceGrid();
-void PickPieceAt(int x, int y);
-// Rewrites an R, G, B, A picture over the grey checkerboard (8-pixel blocks,
-// 96 and 160) into the word-reversed layout of the toolkit's 32-bit blit.
-void ApplyPreviewCheckerboard(uint8_t* image, int width, int height);
-
-// Preview render.
-void SetupPreviewArea();
-void RenderPreview();
-void RenderAndShowMap();
-void FreePreviewImages();
-// Latitudes held within +-90 with the longitudes shrunk in proportion.
-void ClampPreviewLatitudes(MapStyleRecord& style);
-// Big-map modes: the map's pixel size from its area (height 2160).
-void DerivePieceModeImageSize(MapStyleRecord& style);
-
-// Map area tools (on the fitted Preview picture).
-extern int AreaPressX, AreaPressY, AreaPointerX, AreaPointerY;
-extern int SelectionLeft, SelectionTop, SelectionRight, SelectionBottom;
-struct MapAreaBounds {
-  double west, north, east, south;
-};
-// The area a finished gesture of `tool` gives; 0 when it changes nothing.
-int AreaAfterGesture(int tool, const MapStyleRecord& style, int previewWidth, int previewHeight,
-                     int pressX, int pressY, int x, int y, int left, int top, int right,
-                     int bottom, MapAreaBounds& out);
-void DrawSelectionFrame();
-void DrawShiftedPreview(int dx, int dy);
-void ComposeShiftedPreview(const uint8_t* preview, int w, int h, int dx, int dy, uint8_t* out);
-
-// Preview zoom wheel.
-extern int ZoomUndoPushed;
-void DrawZoomedPreview(int percent);
-int ComposeZoomedPreview(const uint8_t* preview, int w, int h, int percent, uint8_t* out);
-// The area scaled by 100 / percent about its middle (Mercator rows about the
-// Preview's middle).
-void ZoomAreaByPercent(MapStyleRecord& style, int percent, int previewHeight);
-
-// Backdrop stack of the requesters.
-constexpr int kBackdropSlots = 10;
-extern uint8_t* BackdropStack[kBackdropSlots];
-extern int BackdropStackDepth;
-inline int DimColourByte(int c) { return c * 127 / 255; }
-
-// Start-up with windows and the main command loop.
-extern int StartChoiceWaitLimitMs;
-// 0 when the program can run with windows (a display answers).
-int WindowedStartAvailable();
-// The windowed program: start screen, main window, command loop, shutdown.
-int RunWindowedProgram();
-void RunMainCommandLoop();
-// One event of the main loop (tests drive the loop through it).
-void DispatchMainEvent(const struct GadgetEvent& event);
-void RunMainCommand(int id);
-void ApplyQuadrantKey(int key);
-// Asks a question of the do-not-show-again kind: 1 go on, 0 not.
-int AskOnce(int textId, uint32_t bit);
-int ExitQuestion();  // 1 quit
-void ShutdownProgram();
-void PlaceMainGadgets();           // every tool-bar gadget at its place for the layout
-void SetZoomLabelPercent(int percent);
-void InstallMainWindowRequesters();
-// ---- end of the main window section

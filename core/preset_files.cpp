@@ -12,7 +12,7 @@
 #include "core/core.h"
 #include "core/ui_seams.h"
 #include "platform/platform.h"
-#include "render/render.h"
+#include "platform/jxl_codec.h"
 
 MapStyleRecord PresetStyle;
 int PresetStyleValid = 0;

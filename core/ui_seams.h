@@ -95,7 +95,7 @@ inline int (*FindFilesSeam)(const std::string& folder, const char* pattern,
 // The main loop opens these windows through pointers so that it runs before
 // every one of them exists; each default is the user's "Cancel" (nothing
 // changed). Whoever builds a requester assigns it at start-up
-// (InstallMainWindowRequesters in the core does so for those that exist).
+// (InstallMainWindowRequesters in app/ does so for those that exist).
 //
 // The style editor: 0 Ok, 1 Cancel (record restored), 255 not opened.
 inline int DefaultRunStyleEditor(void* /*record*/, int /*ignored*/, int /*w*/, int /*h*/) {

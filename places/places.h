@@ -1,3 +1,5 @@
+// places/ holds places and GPS tracks; it includes toolkit/ and below.
+//
 // Places and GPS tracks: the import of GPS track files into track points, the
 // place list and its tree of countries, regions and places, and the
 // coordinate texts of the place search. Everything here runs on the main

@@ -1,3 +1,5 @@
+// platform/ holds the system services (files, text, X11, images, JPEG XL); includes none of ours.
+//
 // Platform services the rest of the program calls: the registry file, shell
 // folders, text conversion, paths, processes, CPU flags, the application lock
 // and image primitives. Only platform/ touches POSIX, Xlib and the registry

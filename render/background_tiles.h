@@ -34,6 +34,10 @@ void BackgroundTileAddress(int c, int r, int* column, int* row);
 // set, -1 when the tile is missing or any SQLite call fails.
 int FetchTileBlob(sqlite3* db, int zoom, int column, int row, uint8_t** blob, size_t* size);
 
+// The finest zoom level the database holds, -1 when it holds no tile or
+// cannot be read. A pyramid may stop at the level its source supports.
+int LargestStoredZoom(sqlite3* db);
+
 double MercatorPixelToLatitude(double worldSize, double y);
 double LatitudeToMercatorPixel(double worldSize, double latitude);
 

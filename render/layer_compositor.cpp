@@ -30,11 +30,10 @@ sqlite3* ElevationTilesDb = nullptr;
 char DbPathText[2048];
 char SqlText[4096];
 
-// Owned by the main view and the core's start-up; these defaults stand until
-// they are linked in.
-__attribute__((weak)) uint8_t* PreviewImage = nullptr;
-__attribute__((weak)) uint8_t* PreviewImageCopy = nullptr;
-__attribute__((weak)) uint8_t SatelliteDataFound = 0;
+// The Preview's picture and its copy, which the compositor fills; the main
+// view allocates them.
+uint8_t* PreviewImage = nullptr;
+uint8_t* PreviewImageCopy = nullptr;
 
 namespace {
 

@@ -20,9 +20,6 @@
 #define TV_OMP_STATIC_FOR
 #endif
 
-uint8_t CpuHasAvx512F = 0;
-uint8_t CpuHasAvx2 = 0;
-
 namespace {
 
 // Sets every non-zero byte of whole 64-byte blocks to `value`.

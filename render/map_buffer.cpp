@@ -13,10 +13,9 @@
 uint8_t* MapImage = nullptr;
 PieceViewSaved PieceExportSaved = {};
 
-// The piece picked in the preview; owned by the main view. These defaults
-// stand until it is linked in.
-__attribute__((weak)) int SelectedPieceColumn = 0;
-__attribute__((weak)) int SelectedPieceRow = 0;
+// The piece picked in the preview (the main view sets it).
+int SelectedPieceColumn = 0;
+int SelectedPieceRow = 0;
 
 int AllocateMapBuffer() {
   FreeMapBuffer();

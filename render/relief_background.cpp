@@ -222,6 +222,10 @@ int BuildReliefBackground(sqlite3* db, double west, double north, double east, d
     return 0;
   int zoom = BackgroundZoomLevel(ScaleDenominator, kSamples);
   if (zoom > 10) zoom = 10;
+  // As for the satellite pictures: a pyramid that stops short of level 10
+  // serves finer scales from its finest level.
+  const int stored = LargestStoredZoom(db);
+  if (stored >= 0 && zoom > stored) zoom = stored;
   if (SetUpBackgroundGrid(zoom, west, north, east, south) != 0) return 0;
   const BackgroundGrid& g = BackgroundTileGrid;
   const int tileColumns = g.column1 - g.column0, tileRows = g.row1 - g.row0;

@@ -1,3 +1,5 @@
+// render/ holds rendering, compositing and export; it includes stylewriter/ and below.
+//
 // Map rendering, compositing and export: render workers and scheduler,
 // compositing and effects, backgrounds, image and tile writers. Globals and
 // entry points of the render subsystem live here.
@@ -6,36 +8,11 @@
 #include <cstdint>
 #include <string>
 
-#include <jxl/codestream_header.h>
+#include "platform/jxl_codec.h"
 
-// ---- JPEG XL decoding and encoding -----------------------------------------
-// Decodes one complete JPEG XL blob into 32-bit float samples (0.0 to 1.0),
-// interleaved, rows top-down, colour + extra channels per pixel. The sample
-// buffer is malloc'ed and handed out as soon as it exists; the caller frees it
-// whatever the result. Width and height are written once known; `info`
-// receives the decoder's basic information. True when the whole image was
-// decoded.
-bool DecodeJxlBlob(const uint8_t* blob, size_t blobSize, float** samples, uint64_t* width,
-                   uint64_t* height, JxlBasicInfo* info);
-// Converts decoded floats into integer samples: one byte each up to 8 bits a
-// sample, one native uint16 each from 9 to 16 bits; at most 4 samples a pixel.
-// 0 on success, 1 when the image has no samples or more than 16 bits a sample
-// (nothing is written then). `dest` must hold width x height x min(channels,
-// 4) samples of that size.
-int ConvertJxlSamples(const float* samples, const JxlBasicInfo& info, void* dest);
-// Lossy JPEG XL of an R, G, B, A tile (byteCount = width x height x 4) or of a
-// 1024 x 1024 R, G, B preview, distance from AppSettings.quality. The output
-// buffer is malloc'ed and handed out at once (the caller frees it, also when
-// the result is 0); the result is the encoded size, 0 on failure.
-size_t EncodeJxlTile(const uint8_t* pixels, size_t byteCount, int width, int height,
-                     uint8_t** out);
-size_t EncodeJxlPreview(const uint8_t* pixels, uint8_t** out);
-constexpr int kJxlPreviewEdge = 1024;
-// The encoder's distance for a quality 1..100, as the quality scale defines
-// it (not yet limited to what the library accepts).
-float JxlDistanceForQuality(int quality);
-// The distance actually passed to the library: the above, at most 15.
-float JxlEncoderDistance(int quality);
+// JPEG XL decoding (platform/jxl_codec.h) and encoding at the settings'
+// quality (EncodeJxlTile in core/core.h) serve the background tiles and the
+// JPEG XL tile writer.
 
 // ---- Layer class colours ----------------------------------------------------
 struct MapStyleRecord;
@@ -61,7 +38,8 @@ int GlowUnderlay(uint8_t* picture, int width, int height, int glowSize, int r, i
 // Dilation followed by a blur of a byte mask (two box filters).
 void BoxFilterMask(const uint8_t* source, uint8_t* destination, int width, int height,
                    int radius);
-// CPU flags read first thing at start-up; choose the non-zero loop variant.
+// CPU flags read first thing at start-up (the core's DetectCpuFeatures);
+// choose the non-zero loop variant.
 extern uint8_t CpuHasAvx512F;
 extern uint8_t CpuHasAvx2;
 
@@ -128,10 +106,10 @@ extern sqlite3* OceanTilesDb;
 extern sqlite3* ElevationTilesDb;
 extern char DbPathText[2048];
 extern char SqlText[4096];
-// The main view's preview pictures (owned by the main view).
+// The main view's preview pictures (the main view allocates them).
 extern uint8_t* PreviewImage;
 extern uint8_t* PreviewImageCopy;
-extern uint8_t SatelliteDataFound;
+extern uint8_t SatelliteDataFound;  // the core's
 // Blends the next class (NextLayerToComposite) into MapImage; see the
 // compositor for the rules. 1 when a class other than 2 and 83 went through
 // to its blend (or the hillshade relief was drawn).
@@ -167,8 +145,8 @@ extern int RenderCancelled;  // outcome of the last render; 1 blocks the next
 extern int SerialCompositing;
 extern double ScaleDenominator;
 extern double RenderedExtent[4];  // left, top, right, bottom
-extern int32_t ExportRunning;
-extern int32_t QuitRequested;
+extern int32_t ExportRunning;  // export_driver.cpp
+extern int32_t QuitRequested;  // the program is to end
 // Main-thread time spent compositing (or storing) in the last render, for
 // the benchmarks.
 extern double RenderCompositeSeconds;

@@ -25,10 +25,9 @@ double ScaleDenominator = 0.0;
 double RenderedExtent[4] = {};
 double RenderCompositeSeconds = 0.0;
 
-// Owned by the export driver and the toolkit; these defaults stand until
-// they are linked in.
-__attribute__((weak)) int32_t ExportRunning = 0;
-__attribute__((weak)) int32_t QuitRequested = 0;
+// Set when the program is to end (by the toolkit's windows and the
+// application); the scheduler stops at it.
+int32_t QuitRequested = 0;
 
 namespace {
 

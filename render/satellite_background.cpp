@@ -170,6 +170,16 @@ int FetchTileBlob(sqlite3* db, int zoom, int column, int row, uint8_t** blob, si
   return result;
 }
 
+int LargestStoredZoom(sqlite3* db) {
+  sqlite3_stmt* st = nullptr;
+  int zoom = -1;
+  if (sqlite3_prepare_v2(db, "SELECT MAX(zoom_level) FROM tiles", -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
+    zoom = sqlite3_column_int(st, 0);
+  sqlite3_finalize(st);
+  return zoom;
+}
+
 double MercatorPixelToLatitude(double worldSize, double y) {
   double lat = std::asin(std::tanh((1 - 2 * y / worldSize) * M_PI)) * 180.0 / M_PI;
   if (lat > 90) lat -= 180;
@@ -270,6 +280,11 @@ int BuildSatelliteBackground(sqlite3* db, int maxZoom, double west, double north
   if (!db || !image || width <= 0 || height <= 0 || !(east != west)) return 0;
   int zoom = BackgroundZoomLevel(ScaleDenominator, kTile);
   if (zoom > maxZoom) zoom = maxZoom;
+  // A pyramid that stops short of the caller's largest level (its source
+  // holds no finer detail) serves finer scales from its finest level, which
+  // would otherwise show nothing at all.
+  const int stored = LargestStoredZoom(db);
+  if (stored >= 0 && zoom > stored) zoom = stored;
   if (SetUpBackgroundGrid(zoom, west, north, east, south) != 0) return 0;
   const BackgroundGrid& g = BackgroundTileGrid;
   const int tileColumns = g.column1 - g.column0, tileRows = g.row1 - g.row0;

@@ -18,11 +18,12 @@
 
 uint8_t* LayerImages[123] = {};
 
-// Owned by the style editor; these defaults stand until it is linked in.
-__attribute__((weak)) uint8_t* EditorPreviewImage = nullptr;
-__attribute__((weak)) uint8_t* EditorPreviewRgb = nullptr;
-__attribute__((weak)) int EditorPreviewWidth = 0;
-__attribute__((weak)) int EditorPreviewHeight = 0;
+// The style editor's preview picture, which the single-layer render draws
+// into; defined here, the lowest layer that uses it.
+uint8_t* EditorPreviewImage = nullptr;
+uint8_t* EditorPreviewRgb = nullptr;
+int EditorPreviewWidth = 0;
+int EditorPreviewHeight = 0;
 
 namespace {
 

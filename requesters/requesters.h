@@ -1,3 +1,5 @@
+// requesters/ holds the map style requesters; it includes toolkit/ and below.
+//
 // Map style requesters: the "Map display" window and the small modal boxes it
 // opens (relief, border lines, ...). Each one is drawn over the dimmed main
 // window, edits the live map style record in place while it is open and puts

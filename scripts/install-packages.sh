@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the program and the tests need.
-# Idempotent: packages already present are left alone.
+# Idempotent: packages already present are left alone. marble-qt-data gives
+# the public-domain world picture and relief of the background pictures.
 set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
@@ -11,6 +12,7 @@ PACKAGES=(
   libjxl-dev libminizip-dev zlib1g-dev libtinyxml-dev libtbb-dev libcairo2-dev
   libx11-dev libxext-dev libxfixes-dev libxtst-dev xvfb xauth
   fonts-dejavu-core fonts-dejavu-extra fonts-unifont fonts-wine
+  marble-qt-data
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

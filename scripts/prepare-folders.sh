@@ -22,16 +22,6 @@ if [ ! -r "$unifont" ] || [ ! -x "$fontrename" ]; then
   exit 1
 fi
 "$fontrename" "$unifont" "$program/lib/mapnik/fonts/unifont-medium.otf" unifont Medium
-# The registry stand-in names the data folder and the installation. The
-# set-up owns these keys: the file is written anew through a temporary file.
-cat > "$program/registry.ini.tmp" <<REG
-[SOFTWARE\\Quennark\\Tervisol\\DataBase]
-DATABASEDIR=$data/
-
-[SOFTWARE\\Quennark\\Tervisol\\14.0]
-INSTALLDIR=$program/
-REG
-mv -f "$program/registry.ini.tmp" "$program/registry.ini"
 # The place list of the place search, from the GeoNames table of the shared
 # data when it is there (without it the program runs without a place list).
 cities="$top/../shared/data/world/cities1000.tsv"
@@ -56,7 +46,10 @@ if [ ! -x "$databuilder" ]; then
   echo "prepare-folders: the data builder $databuilder is not built" >&2
   exit 1
 fi
-if [ ! -f "$stamp" ] || [ "$demo" -nt "$stamp" ] || [ "$databuilder" -nt "$stamp" ]; then
+# Also rebuilt when marble-qt-data was installed after the folder was made.
+marble_picture=/usr/share/marble/data/maps/earth/bluemarble/bluemarble.jpg
+if [ ! -f "$stamp" ] || [ "$demo" -nt "$stamp" ] || [ "$databuilder" -nt "$stamp" ] ||
+   { [ -f "$marble_picture" ] && [ ! -f "$data/bluemarble/bluemarble_wgs84.mbtiles" ]; }; then
   shared_world="$top/../shared/data/world"
   if [ -f "$shared_world/world.shp" ] && [ -f "$shared_world/admin_lowpolygon.sqlite" ]; then
     world_args=(--world "$shared_world")
@@ -83,8 +76,30 @@ if [ ! -f "$stamp" ] || [ "$demo" -nt "$stamp" ] || [ "$databuilder" -nt "$stamp
            "the demo data folder gets no land, ocean or background rasters" >&2
     fi
   fi
-  "$databuilder" build --input "$demo" --output "$data" ${world_args[@]+"${world_args[@]}"}
+  # The background pictures (satellite, ocean, relief) come from marble-qt-data;
+  # they are made once into build/backgrounds and linked into the folder.
+  "$databuilder" build --input "$demo" --output "$data" ${world_args[@]+"${world_args[@]}"} \
+    --background-cache "$build/backgrounds"
 fi
+# The registry stand-in names the data folder and the installation. The
+# set-up owns these keys: the file is written anew through a temporary file.
+cat > "$program/registry.ini.tmp" <<REG
+[SOFTWARE\\Quennark\\Tervisol\\DataBase]
+DATABASEDIR=$data/
+
+[SOFTWARE\\Quennark\\Tervisol\\14.0]
+INSTALLDIR=$program/
+REG
+# The satellite folder holds the satellite picture database the data builder
+# makes; without it the key is left out and the program offers no such folder.
+if [ -f "$data/satellite/Brillwent2.mbtiles" ]; then
+  cat >> "$program/registry.ini.tmp" <<REG
+
+[SOFTWARE\\Quennark\\Orlanthe\\Dowlemere\\Brillwent2]
+MapDir=$data/satellite/
+REG
+fi
+mv -f "$program/registry.ini.tmp" "$program/registry.ini"
 # The program folder's data files: the region coverage grid computed from the
 # data folder, and the noise table.
 if [ ! -f "$program/sqliteArea.bin" ] || [ "$stamp" -nt "$program/sqliteArea.bin" ]; then

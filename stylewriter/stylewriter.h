@@ -1,3 +1,5 @@
+// stylewriter/ holds the Mapnik map-definition writer; it includes core/ and platform/.
+//
 // Map style writer: turns the map style record into the Mapnik XML map
 // definition of one layer class (or of the reduced "Preview" map), and tells
 // which layer classes are visible at a scale.

@@ -7,10 +7,6 @@
 #include "stylewriter/layer_class_data.h"
 #include "stylewriter/stylewriter.h"
 
-// Owned by the land-mask export of the core; this default stands until it
-// is linked in.
-__attribute__((weak)) int LandMaskMode = 0;
-
 namespace {
 
 uint8_t RecordByte(const MapStyleRecord& style, size_t offset) {

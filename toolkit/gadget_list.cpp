@@ -13,7 +13,6 @@ GadgetList* DisplaySettingsGadgets;
 GadgetList* EditorGadgets;
 MainLayoutRecord MainLayout;
 char16_t ZoomLabelText[32];
-int32_t QuitRequested;
 
 GadgetList* NewGadgetList(int capacity) {
   auto* list = static_cast<GadgetList*>(std::calloc(1, sizeof(GadgetList)));

@@ -45,7 +45,7 @@ void PlaceViewDragKnob(int x, int y) {
   g->imgSelNormal = g->imgSelHover = g->imgSelPressed = nullptr;
   g->mask = nullptr;
   ClearValues(*g);
-  g->onChange = reinterpret_cast<AnyCallback>(&OnViewDragKnob);
+  g->onChange = reinterpret_cast<AnyCallback>(ViewDragKnobSeam);
   g->onPress = g->onRelease = nullptr;
   g->valueMap = nullptr;
   g->pressX = g->pressY = 0;
@@ -67,7 +67,7 @@ void PlaceZoomWheel(int x, int y) {
   g->orientation() = 0;
   g->selected = g->hoverLevel = g->hovered = 0;
   g->imgSelNormal = g->imgSelHover = g->imgSelPressed = nullptr;
-  g->onChange = reinterpret_cast<AnyCallback>(&OnZoomSlider);
+  g->onChange = reinterpret_cast<AnyCallback>(ZoomWheelSeam);
   g->onPress = g->onRelease = nullptr;
   g->valueMap = nullptr;
   g->pressX = g->pressY = 0;
@@ -100,9 +100,9 @@ void SetupMapAreaGadget() {
   g->valueMap = nullptr;
   g->pressX = g->pressY = 0;
   g->helpId = -1;
-  g->onChange = reinterpret_cast<AnyCallback>(&OnMapAreaDrag);
-  g->onPress = reinterpret_cast<AnyCallback>(&OnMapAreaPress);
-  g->onRelease = reinterpret_cast<AnyCallback>(&OnMapAreaRelease);
+  g->onChange = reinterpret_cast<AnyCallback>(MapAreaDragSeam);
+  g->onPress = reinterpret_cast<AnyCallback>(MapAreaPressSeam);
+  g->onRelease = reinterpret_cast<AnyCallback>(MapAreaReleaseSeam);
 }
 
 void DrawZoomLabel(int r, int g, int b) {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "toolkit/skin_layout_data.h"
+#include "platform/skin_layout_data.h"
 #include "toolkit/toolkit.h"
 
 uint8_t SkinButtonRowPieces[2][4][kWideW * kWideH * 4];

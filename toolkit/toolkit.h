@@ -1,12 +1,15 @@
+// toolkit/ holds the windows, gadgets and standard requesters; it includes render/ and below.
+//
 // The GUI toolkit: windows that show a software back buffer, gadgets of 18
 // types drawn from the skin sheet, the event loop that runs them, glyph-cached
 // fonts, and the standard requesters (colour, font, selection pop-up, message
 // box, file chooser). Everything draws into 32-bit back buffers (B, G, R, x);
 // the window layer (platform/window_system.h) shows them.
 //
-// Globals owned by the main program that the toolkit reads by name (the main
-// window, its gadget lists, its layout, the quit flag) are declared and
-// defined here, so that every subsystem shares one definition.
+// Globals of the main program that the toolkit reads by name (the main
+// window, its gadget lists, its layout) are declared and defined here, so
+// that every subsystem shares one definition; the quit flag is the render
+// subsystem's. The application's handlers come in through seams.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -199,7 +202,7 @@ struct SkinPiece {
 // The piece table (made from the layout list), ended by a null destination.
 SkinPiece* SkinPieceTablePtr();
 extern int SkinPieceCount;  // entries before the terminator
-// Pictures of individual windows, by index (0..27; see skin_layout_data.h).
+// Pictures of individual windows, by index (0..27; see platform/skin_layout_data.h).
 uint8_t* SkinOtherPiece(int index);
 // Marks the colour entries: not a storage, but the walk must go on.
 extern uint8_t* const SkinColorPlaceholder;
@@ -584,7 +587,7 @@ extern GadgetList* DisplaySettingsGadgets;
 extern GadgetList* EditorGadgets;
 extern MainLayoutRecord MainLayout;
 extern char16_t ZoomLabelText[32];
-extern int32_t QuitRequested;
+extern int32_t QuitRequested;  // defined by the render subsystem
 
 void PlaceToolButton(int x, int y, int id);
 void PlaceToolRadioButton(int x, int y, int id);
@@ -594,19 +597,33 @@ void PlaceZoomLabel(int x, int y);
 void SetupMapAreaGadget();
 void DrawZoomLabel(int r, int g, int b);
 
-// Callbacks of the main program installed on the main window's gadgets. The
-// toolkit carries do-nothing defaults (weak) so that it links alone; the main
-// program's definitions replace them.
-void OnMapAreaDrag(GadgetList*, int, int, intptr_t, int, int, int, int);
-void OnMapAreaPress(GadgetList*, int, int, intptr_t, int, int, int, int);
-void OnMapAreaRelease(GadgetList*, int, int, intptr_t, int, int, int, int);
-void OnViewDragKnob(GadgetList* list, int id, int dx, int dy);
-void OnZoomSlider(GadgetList* list, int id, int value);
-// Services of the main program the requesters call (weak defaults: nothing).
+// Handlers of the main window's own gadgets (map area, view knob, zoom
+// wheel). They belong to the application, which sets them when it makes the
+// main window's gadgets (InstallMainWindowHandlers in app/); the layout
+// passes above give them to the gadgets they place. Each defaults to doing
+// nothing.
+inline void IgnoreMapAreaEvent(GadgetList*, int, int, intptr_t, int, int, int, int) {}
+inline void IgnoreDragKnob(GadgetList*, int, int, int) {}
+inline void IgnoreValueWheel(GadgetList*, int, int) {}
+inline GadgetPointerCallback MapAreaDragSeam = IgnoreMapAreaEvent;
+inline GadgetPointerCallback MapAreaPressSeam = IgnoreMapAreaEvent;
+inline GadgetPointerCallback MapAreaReleaseSeam = IgnoreMapAreaEvent;
+inline GadgetKnobCallback ViewDragKnobSeam = IgnoreDragKnob;
+inline GadgetValueCallback ZoomWheelSeam = IgnoreValueWheel;
+
+// ---- Backdrop stack of the requesters ----------------------------------------
+// Every requester is drawn inside the main window: opening one saves the
+// client area and dims it, closing it puts the saved picture back. The saves
+// nest (requesters open requesters); pushes beyond the slots are counted but
+// save nothing.
+constexpr int kBackdropSlots = 10;
+extern uint8_t* BackdropStack[kBackdropSlots];
+extern int BackdropStackDepth;
+inline int DimColourByte(int c) { return c * 127 / 255; }
 void SaveAndDimMapArea();
 void RestoreMapArea();
-// Localised interface text by id (weak default: the English texts the
-// toolkit uses).
+
+// Localised interface text by id: the core's GetUiText.
 const char16_t* ToolkitText(int id);
 
 // ============================================================================

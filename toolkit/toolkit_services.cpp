@@ -1,44 +1,10 @@
-// Services of the main program that the toolkit calls, with do-nothing
-// defaults so the toolkit links (and is tested) on its own; the main
-// program's own definitions take their place.
+// The toolkit's link to the core: its localised texts, and the core's seams
+// (file chooser, request box, window title) that the toolkit fills.
+#include "core/core.h"
 #include "core/ui_seams.h"
 #include "toolkit/toolkit.h"
 
-// The localised text table of the main program, when it is linked in.
-const char16_t* GetUiText(int id) __attribute__((weak));
-
-__attribute__((weak)) void OnMapAreaDrag(GadgetList*, int, int, intptr_t, int, int, int, int) {}
-__attribute__((weak)) void OnMapAreaPress(GadgetList*, int, int, intptr_t, int, int, int, int) {}
-__attribute__((weak)) void OnMapAreaRelease(GadgetList*, int, int, intptr_t, int, int, int, int) {}
-__attribute__((weak)) void OnViewDragKnob(GadgetList*, int, int, int) {}
-__attribute__((weak)) void OnZoomSlider(GadgetList*, int, int) {}
-__attribute__((weak)) void SaveAndDimMapArea() {}
-__attribute__((weak)) void RestoreMapArea() {}
-
-const char16_t* ToolkitText(int id) {
-  if (GetUiText) {
-    const char16_t* t = GetUiText(id);
-    if (t) return t;
-  }
-  switch (id) {
-    case 2: return u"Error, can't init buttons!";
-    case 3: return u"Free some memory and try again!";
-    case 17: return u"Color requester";
-    case 18: case 27: return u"Ok";
-    case 19: case 28: return u"Cancel";
-    case 20: return u"R";
-    case 21: return u"G";
-    case 22: return u"B";
-    case 23: return u"H";
-    case 24: return u"S";
-    case 25: return u"V";
-    case 26: return u"Transparency";
-    case 49: return u"%d";
-    case 420: return u"Selection";
-    case 465: return u"Choose Font";
-    default: return u"";
-  }
-}
+const char16_t* ToolkitText(int id) { return GetUiText(id); }
 
 void InstallToolkitSeams() {
   ChooseFileSeam = ChooseFile;

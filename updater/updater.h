@@ -1,3 +1,5 @@
+// updater/ holds the separate update program; it includes platform/ and core/ only.
+//
 // The update program: copies the payload folders that lie beside it into
 // the installed program folder named by the registry file and marks the
 // installation as updated. It shares nothing with the main program at run

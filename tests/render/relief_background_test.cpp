@@ -111,6 +111,11 @@ TEST_F(ReliefBackground, TintFollowsTheColourStops) {
       {224, 60, 0, 0, 0},       // above the last stop: the end mark's bytes
       {96, 200, 60, 20, 130},   // -50: half way between -100 and 0
   };
+  // The fixture stops at level 0: a finer scale tints from level 0 too.
+  ScaleDenominator = kLevel0Scale / 8;
+  std::vector<uint8_t> finer(size_t(w) * h * 4, 0);
+  ASSERT_EQ(BuildReliefBackground(db_, -180, 90, 0, -90, finer.data(), w, h, 2), 1);
+  EXPECT_EQ(finer, img);
   for (const auto& c : cases) {
     const uint8_t* p = &img[(size_t(c.y) * w + c.x) * 4];
     EXPECT_EQ(p[0], c.r) << c.x << "," << c.y;
@@ -123,10 +128,14 @@ TEST_F(ReliefBackground, TintFollowsTheColourStops) {
 TEST_F(ReliefBackground, NoTileOrNoDatabaseGivesNoLayer) {
   const int w = 32, h = 32;
   std::vector<uint8_t> img(size_t(w) * h * 4, 128);
-  // Level 1 has no tiles in the fixture.
-  ScaleDenominator = kLevel0Scale / 2;
-  EXPECT_EQ(BuildReliefBackground(db_, 0, 90, 90, 0, img.data(), w, h, 1), 0);
-  EXPECT_EQ(BuildReliefBackground(db_, 0, 90, 90, 0, img.data(), w, h, 2), 0);
+  // A database without any tile.
+  const std::string empty = folder_ + "empty.mbtiles";
+  sqlite3_close(CreateTileDatabase(empty));
+  sqlite3* none = nullptr;
+  ASSERT_EQ(OpenTileDatabase(empty.c_str(), &none), 0);
+  EXPECT_EQ(BuildReliefBackground(none, 0, 90, 90, 0, img.data(), w, h, 1), 0);
+  EXPECT_EQ(BuildReliefBackground(none, 0, 90, 90, 0, img.data(), w, h, 2), 0);
+  sqlite3_close(none);
   EXPECT_EQ(BuildReliefBackground(nullptr, 0, 90, 90, 0, img.data(), w, h, 1), 0);
   ScaleDenominator = 2e9;  // beyond level 0
   EXPECT_EQ(BuildReliefBackground(db_, 0, 90, 90, 0, img.data(), w, h, 1), 0);

@@ -296,9 +296,15 @@ TEST_F(RenderMapTest, RasterBackgroundWithoutItsDatabaseStillRenders) {
   TV_REQUIRE_RENDER_ENVIRONMENT();
   // The background database is missing: class 0 is left out (it never goes
   // to a worker), the land-use classes are mixed with the saved background.
+  // The satellite folder's database is the one missing here: the data
+  // folder has its own background databases.
   SetLiechtensteinMap(256, 256, 0);
-  MapStyle.backgroundMode = 3;
+  MapStyle.backgroundMode = 8;
+  SatelliteFolder = MakeScratchFolder("render-no-satellite");
+  SatelliteDataFound = 1;
   std::vector<uint8_t> image = RenderLiveMap();
+  SatelliteDataFound = 0;
+  SatelliteFolder.clear();
   ASSERT_FALSE(image.empty());
   EXPECT_EQ(NextLayerToComposite, 123);
   EXPECT_EQ(BackgroundRgb, nullptr) << "freed at the end of the render";
@@ -306,7 +312,7 @@ TEST_F(RenderMapTest, RasterBackgroundWithoutItsDatabaseStillRenders) {
   size_t opaque = 0;
   for (size_t i = 0; i < image.size() / 4; ++i) opaque += image[i * 4 + 3] == 255;
   EXPECT_EQ(opaque, image.size() / 4);
-  EXPECT_FALSE(PathExists(DatabaseFolder + "bluemarble/classicsat_wgs84.mbtiles"));
+  EXPECT_FALSE(PathExists(MakeScratchFolder("render-no-satellite") + "Brillwent2.mbtiles"));
 }
 
 TEST_F(RenderMapTest, SingleLayerRenderKeepsTheTintedClassInItsSlot) {

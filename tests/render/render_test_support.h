@@ -62,6 +62,12 @@ inline void FillEmptyRtrees(const std::string& worldFolder) {
   closedir(dir);
 }
 
+// The Blue Marble picture of marble-qt-data, the source of the background
+// pictures the data builder makes.
+inline std::string MarbleBackgroundSource() {
+  return "/usr/share/marble/data/maps/earth/bluemarble/bluemarble.jpg";
+}
+
 // The data folder (trailing '/'): built once per build folder by the data
 // builder from the Liechtenstein extract (a few seconds; the set-up's own
 // folder may hold a demo town instead). Empty when that is not possible.
@@ -85,10 +91,16 @@ inline std::string RenderDataFolder(std::string* why) {
       // the programs already rendering from it.
       const int lock = open((shared + "build.lock").c_str(), O_CREAT | O_RDWR, 0600);
       if (lock >= 0) flock(lock, LOCK_EX);
-      if (!PathExists(out + "/world/europe_points_lite.sqlite")) {
+      // A folder from before the background pictures is built again once
+      // their sources are installed.
+      const bool stale = PathExists(MarbleBackgroundSource()) &&
+                         !PathExists(out + "/bluemarble/bluemarble_wgs84.mbtiles");
+      if (!PathExists(out + "/world/europe_points_lite.sqlite") || stale) {
+        std::remove((shared + "rtrees-filled").c_str());
         RunProgramAndWait(tool, {"build", "--input",
                                  SharedDataFolder() + "/osm/liechtenstein-2013-08-03.osm.pbf",
-                                 "--output", out, "--world", SharedDataFolder() + "/world"});
+                                 "--output", out, "--world", SharedDataFolder() + "/world",
+                                 "--background-cache", std::string(TV_BUILD_DIR) + "/backgrounds"});
       }
       if (!PathExists(shared + "rtrees-filled")) {
         FillEmptyRtrees(out + "/world/");

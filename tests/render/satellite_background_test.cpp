@@ -112,6 +112,10 @@ TEST_F(SatelliteBackground, LargestLevelOfTheCallerCapsTheScaleLevel) {
   ExpectPixel(img, w, 24, 24, TileColour(0, 0, 0));
   ASSERT_EQ(BuildSatelliteBackground(db_, 6, -90, 90, 0, 0, img.data(), w, h), 1);
   ExpectPixel(img, w, 8, 24, TileColour(2, 2, 1));
+  // The pyramid stops at level 2: a finer scale reads level 2, not nothing.
+  ScaleDenominator = ScaleForLevel(5);
+  ASSERT_EQ(BuildSatelliteBackground(db_, 6, -90, 90, 0, 0, img.data(), w, h), 1);
+  ExpectPixel(img, w, 8, 24, TileColour(2, 2, 1));
 }
 
 TEST_F(SatelliteBackground, TileAlignedAreaIsCopiedExactly) {

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "platform/platform.h"
-#include "toolkit/skin_layout_data.h"
+#include "platform/skin_layout_data.h"
 #include "toolkit_fixture.h"
 
 namespace {

@@ -192,4 +192,43 @@ TEST(DataBuilderPlaces, PopulationsComeFromThePlaceListWhereTheExtractHasNone) {
   EXPECT_FALSE(PathExists(scratch + "/bad"));
 }
 
+TEST(DataBuilderPlaces, PlaceNamesMatchTheListWithoutRegardToCase) {
+  std::string scratch = MakeScratchFolder("databuilder_places_case");
+  const struct {
+    const char* osmName;
+    const char* listName;
+    const char* population;  // expected in the village table, "" for none
+  } cases[] = {
+      {"La Massana", "la Massana", "9000"},    // OpenStreetMap and GeoNames capitalise differently
+      {"ÉCHALLENS", "Échallens", "5600"},      // beyond ASCII
+      {"Ordino", "Ordino Nord", ""},           // a longer name is another place
+      {"Straße", "STRASSE", ""},               // case folding, not spelling variants
+  };
+  std::ofstream osm(scratch + "/places.osm");
+  std::ofstream list(scratch + "/places.tsv");
+  osm << "<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6'>\n";
+  list << "name\tpopulation\tlon\tlat\n";
+  int id = 1;
+  for (const auto& c : cases) {
+    const double lon = 1.50 + id * 0.05, lat = 42.55;
+    osm << "<node id='" << id << "' lat='" << lat << "' lon='" << lon << "' version='1'>"
+        << "<tag k='place' v='village'/><tag k='name' v='" << c.osmName << "'/></node>\n";
+    list << c.listName << "\t" << (c.population[0] ? c.population : "1234") << "\t" << lon + 0.01 << "\t" << lat
+         << "\n";
+    id++;
+  }
+  osm << "</osm>\n";
+  osm.close();
+  list.close();
+  ASSERT_EQ(RunBuilder({"build", "--input", scratch + "/places.osm", "--output", scratch + "/data", "--region",
+                        "europe", "--places", scratch + "/places.tsv"}),
+            0);
+  Db villages(scratch + "/data/world/europe_points_village.sqlite");
+  for (const auto& c : cases)
+    EXPECT_EQ(villages.Texts(std::string("SELECT coalesce(population,'') FROM planet_osm_point WHERE name='") +
+                             c.osmName + "'"),
+              std::vector<std::string>{c.population})
+        << c.osmName;
+}
+
 }  // namespace

@@ -27,9 +27,18 @@ inline std::string DemoExtractPath() { return SourceRoot() + "/tools/databuilder
 
 // Runs the builder with the arguments; returns its exit code (-1 when it could
 // not run) and, when asked, what it wrote to the error stream.
+// Folder builds share the background pictures the set-up made (or make them
+// once there): without the cache each build would make them anew.
+inline std::string BackgroundCachePath() { return std::string(TV_BUILD_DIR) + "/backgrounds"; }
+
 inline int RunBuilder(const std::vector<std::string>& args, std::string* errors = nullptr) {
   std::vector<std::string> all = {BuilderPath()};
   all.insert(all.end(), args.begin(), args.end());
+  if (!args.empty() && args[0] == "build" &&
+      std::find(args.begin(), args.end(), "--background-cache") == args.end()) {
+    all.push_back("--background-cache");
+    all.push_back(BackgroundCachePath());
+  }
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -79,7 +81,63 @@ int MakeWorldFilesFromTopoJson(const std::string& source, const std::string& wor
 // ---- Pictures and rasters ------------------------------------------------------
 int DrawSymbolPictures(const std::string& symbolsFolder);
 std::vector<std::string> SymbolPictureNames();
+// Today's stand-in rasters, drawn from the land shapes: for a folder built
+// without the world picture.
 int WriteBackgroundRasters(const std::string& worldFolder, const std::string& rasterFolder);
+
+// ---- Background pictures (background_folder.cpp, world_picture.cpp,
+// elevation_tiles.cpp, tile_databases.cpp) ----------------------------------------
+struct BackgroundSources {
+  std::string picture;       // Blue Marble, plate carree, 2:1
+  std::string reliefFolder;  // SRTM30 relief, <row>/<row>_<column>.jpg
+  std::string oceanShapes;   // ocean.shp; empty: no ocean pictures, sea by grey level
+};
+extern const char* const DefaultMarbleFolder;
+// Fills the sources from a marble-qt-data map folder; the reason they cannot
+// be used, or empty.
+std::string MissingBackgroundSources(const std::string& marbleFolder, BackgroundSources* sources);
+// Writes bluemarble/, elevation/ and satellite/ into `folder`, with the stamp
+// backgrounds.txt naming the sources.
+int BuildBackgrounds(const BackgroundSources& sources, const std::string& folder);
+// Brings the cache folder up to date (a no-op while its stamp matches the
+// sources) and hard-links its pictures into the data folder.
+int BackgroundsFromCache(const BackgroundSources& sources, const std::string& cache, const std::string& dataFolder);
+
+struct WorldPicture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+int LoadWorldPicture(const std::string& path, WorldPicture* picture);
+// The satellite and ocean tile databases (<look>_wgs84.mbtiles) and the
+// GeoTIFF rasters into rasterFolder, and the satellite folder's database.
+int WriteWorldPictureDatabases(const WorldPicture& picture, const std::string& oceanShapes,
+                               const std::string& rasterFolder, const std::string& satelliteFile);
+// The finest zoom level of a plate carree pyramid of tileSize tiles whose
+// world is not wider than the source (-1 when even level 0 is).
+int LargestPictureZoom(int sourceWidth, int tileSize);
+int RasteriseOceanMask(const std::string& oceanShapes, int width, int height, std::vector<uint8_t>* mask);
+
+// The relief scale: grey level 96 is sea level, 247 is 8,848 m, cubic between.
+constexpr int kReliefSeaGrey = 96, kReliefTopGrey = 247;
+constexpr int16_t kNoHeight = -9999;
+int HeightOfReliefGrey(int grey);
+int WriteElevationDatabase(const std::string& reliefFolder, const std::string& oceanShapes,
+                           const std::string& outputFile);
+
+// MBTiles output: a database with the metadata rows and an empty tiles table
+// inside an open transaction; AddTile takes TMS rows; Finish commits (or,
+// with keep false or on failure, removes the file).
+sqlite3* CreateTileDatabase(const std::string& path, const std::vector<std::pair<std::string, std::string>>& metadata);
+int AddTile(sqlite3* db, int zoom, int column, int tmsRow, const std::vector<uint8_t>& blob);
+int FinishTileDatabase(sqlite3* db, const std::string& path, bool keep);
+int EncodeColourTile(const uint8_t* rgb, int width, int height, float distance, std::vector<uint8_t>* out);
+int EncodeElevationTile(const int16_t* heights, int width, int height, std::vector<uint8_t>* out);
+// Runs work(i) for i in [0, count) on a few threads; -1 when any call failed
+// (the rest are then skipped).
+int RunInParallel(int count, const std::function<int(int)>& work);
+// Runs encode(i, blob) for i in [0, count) on a few threads.
+int EncodeInParallel(int count, const std::function<int(int, std::vector<uint8_t>*)>& encode,
+                     std::vector<std::vector<uint8_t>>* blobs);
 
 // ---- Program-folder files ------------------------------------------------------
 constexpr int LayerClassCount = 123;

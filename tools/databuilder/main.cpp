@@ -20,6 +20,7 @@ void Usage() {
       "usage:\n"
       "  tervisol-databuilder build --input EXTRACT.osm[.pbf] --output DATAFOLDER\n"
       "        [--region NAME] [--world FOLDER | --world-topojson FOLDER] [--places LIST.tsv]\n"
+      "        [--marble FOLDER] [--background-cache FOLDER]\n"
       "      Builds a complete data folder: the regional theme databases of the\n"
       "      extract's region (from its location unless --region is given), the world\n"
       "      and ocean shapes (copied from FOLDER, or made from the world-atlas TopoJSON\n"
@@ -27,6 +28,11 @@ void Usage() {
       "      is built beside DATAFOLDER under a temporary name and renamed at the end.\n"
       "      --places fills missing populations of places from a GeoNames-style list\n"
       "      (tab-separated, with the columns name, population, lon and lat).\n"
+      "      The background pictures (satellite and ocean tiles, GeoTIFF rasters,\n"
+      "      elevation tiles) come from the Blue Marble picture and the SRTM30 relief\n"
+      "      of marble-qt-data in FOLDER (default /usr/share/marble/data/maps/earth);\n"
+      "      with --background-cache they are made once into that folder (again only\n"
+      "      when a source changes) and hard-linked into every data folder.\n"
       "  tervisol-databuilder grid DATAFOLDER OUTPUT.bin\n"
       "      Writes the region coverage grid (sqliteArea.bin) of a data folder.\n"
       "  tervisol-databuilder noise OUTPUT.bin\n"
@@ -66,7 +72,8 @@ std::string StripTrailingSlashes(std::string path) {
 }
 
 int BuildDataFolder(int argc, char** argv) {
-  std::string input, output, region, world, topojson, places;
+  std::string input, output, region, world, topojson, places, cache;
+  std::string marble = DefaultMarbleFolder;
   for (int i = 2; i < argc; i++) {
     std::string arg = argv[i];
     auto value = [&](std::string* target) {
@@ -81,6 +88,8 @@ int BuildDataFolder(int argc, char** argv) {
     else if (arg == "--world") ok = value(&world);
     else if (arg == "--world-topojson") ok = value(&topojson);
     else if (arg == "--places") ok = value(&places);
+    else if (arg == "--marble") ok = value(&marble);
+    else if (arg == "--background-cache") ok = value(&cache);
     else ok = false;
     if (!ok) {
       Usage();
@@ -140,9 +149,25 @@ int BuildDataFolder(int argc, char** argv) {
   if (result == 0 && !world.empty()) result = CopyWorldFiles(world, temp + "/world");
   if (result == 0 && world.empty() && !topojson.empty())
     result = MakeWorldFilesFromTopoJson(topojson, temp + "/world");
-  if (result == 0 && (!world.empty() || !topojson.empty())) {
-    result = WriteBackgroundRasters(temp + "/world", temp + "/bluemarble");
-    std::printf("world shapes and background rasters written (%.2f s)\n", Seconds(start));
+  if (result == 0) {
+    const bool shapes = !world.empty() || !topojson.empty();
+    BackgroundSources sources;
+    const std::string missing = MissingBackgroundSources(marble, &sources);
+    if (shapes) sources.oceanShapes = temp + "/world/ocean.shp";
+    auto backgrounds = std::chrono::steady_clock::now();
+    if (missing.empty()) {
+      if (!shapes)
+        std::fprintf(stderr,
+                     "tervisol-databuilder: no world shapes: the ocean pictures are left out and the sea of the "
+                     "elevation is taken from the relief's grey levels\n");
+      result = cache.empty() ? BuildBackgrounds(sources, temp)
+                             : BackgroundsFromCache(sources, StripTrailingSlashes(cache), temp);
+      std::printf("background pictures ready (%.2f s)\n", Seconds(backgrounds));
+    } else {
+      std::fprintf(stderr, "tervisol-databuilder: no satellite, ocean or relief backgrounds: %s\n", missing.c_str());
+      if (shapes) result = WriteBackgroundRasters(temp + "/world", temp + "/bluemarble");
+    }
+    if (shapes) std::printf("world shapes and background rasters written (%.2f s)\n", Seconds(start));
   }
   if (result == 0) result = DrawSymbolPictures(temp + "/symbols");
   if (result == 0) {

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/skin_layout_data.h"
+#include "platform/skin_layout_data.h"
 
 namespace {
 

@@ -1,0 +1,190 @@
+// The "Preview" picture: the whole map area fitted into the main window,
+// rendered on the main thread in at most three passes (background, land,
+// the reduced preview map), shown over a grey checkerboard. The full-size
+// view goes through the render scheduler instead.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/app.h"
+#include "core/core.h"
+#include "core/ui_seams.h"
+#include "platform/map_library.h"
+#include "render/render.h"
+#include "stylewriter/stylewriter.h"
+#include "toolkit/toolkit.h"
+
+#include <sqlite3.h>
+
+int PreviewNeedsRender = 0;
+
+void DerivePieceModeImageSize(MapStyleRecord& s) {
+  double width, height;
+  if (s.projection == 1) {
+    if (s.areaNorth > 85) s.areaNorth = 85;
+    if (s.areaSouth < -85) s.areaSouth = -85;
+    height = LatitudeToMercatorY(s.areaSouth) - LatitudeToMercatorY(s.areaNorth);
+    width = std::fabs(s.areaEast - s.areaWest) * kEarthCircumference / 360.0;
+  } else {
+    height = s.areaSouth - s.areaNorth;
+    width = std::fabs(s.areaEast - s.areaWest);
+  }
+  s.imageHeight = 2160;
+  // An empty span would divide by zero: keep a square picture then.
+  const double w = height != 0 ? std::trunc(width * 2160.0 / std::fabs(height)) : 2160.0;
+  s.imageWidth = int(std::clamp(w, 1.0, 1.0e6));
+}
+
+void FreePreviewImages() {
+  std::free(PreviewImage);
+  std::free(PreviewImageCopy);
+  PreviewImage = PreviewImageCopy = nullptr;
+}
+
+void SetupPreviewArea() {
+  if (MapStyle.mapMode != 0) {
+    DerivePieceModeImageSize(MapStyle);
+    LayoutMainWindow(AppSettings.windowWidth, AppSettings.windowHeight);
+    if (MainWindow)
+      FillRectangle(MainWindow, ViewLayout.tabBarX, ViewLayout.tabBarHeight, ViewLayout.tabBarWidth,
+                    ViewLayout.viewHeight, 0, 0, 0);
+    SetupMapAreaGadget();
+  }
+  FreePreviewImages();
+  const int w = MainLayout.imageWidth, h = MainLayout.imageHeight;
+  if (w <= 0 || h <= 0) return;
+  PreviewImage = static_cast<uint8_t*>(std::calloc(size_t(w) * h, 4));
+  if (!PreviewImage) return;
+  PreviewImageCopy = static_cast<uint8_t*>(std::calloc(size_t(w) * h, 4));
+  if (!PreviewImageCopy) {
+    FreePreviewImages();
+    return;
+  }
+  PreviewWidth = w;
+  PreviewHeight = h;
+}
+
+void ClampPreviewLatitudes(MapStyleRecord& s) {
+  if (!(s.areaNorth > 90) && !(s.areaSouth < -90)) return;
+  const double span = s.areaNorth - s.areaSouth;
+  double newSpan = span;
+  if (s.areaNorth > 90) {
+    newSpan -= s.areaNorth - 90;
+    s.areaNorth = 90;
+  }
+  if (s.areaSouth < -90) {
+    newSpan -= -90 - s.areaSouth;
+    s.areaSouth = -90;
+  }
+  if (span == 0) return;
+  const double width = s.areaEast - s.areaWest;
+  const double d = (width - newSpan * width / span) / 2;
+  s.areaWest += d;
+  s.areaEast -= d;
+}
+
+namespace {
+
+void ShowPreviewPicture() {
+  if (!MainWindow || !PreviewImage) return;
+  BlitImage(MainWindow, PreviewImage, MainLayout.imageX, MainLayout.imageY, PreviewWidth,
+            PreviewHeight, BlitXrgb32, nullptr);
+  DrawPieceGrid();
+}
+
+// One pass: the definition of the class written, loaded and rendered into
+// PreviewImageCopy. 0 when a picture was rendered. A class with nothing to
+// draw leaves no definition behind, so the pass draws nothing (never an
+// older file's map).
+int RenderPreviewPass(int layerClass, int fullDefinition, bool render) {
+  const int savedView = ViewMode;
+  if (fullDefinition) ViewMode = 1;
+  const int written = WriteMapDefinition(StyleFilePathString.c_str(), layerClass);
+  ViewMode = savedView;
+  if (!written) return -1;
+  if (load_map(MainMapContext, StyleFilePathString.c_str(), PreviewWidth, PreviewHeight) != 0)
+    return -1;
+  if (!render) return 0;
+  const long r = render_to_buffer(MainMapContext, MapStyle.areaWest, MapStyle.areaNorth,
+                                  MapStyle.areaEast, MapStyle.areaSouth, PreviewImageCopy,
+                                  PreviewWidth, PreviewHeight, &RenderedExtent[0],
+                                  &RenderedExtent[3], &RenderedExtent[2], &RenderedExtent[1],
+                                  nullptr, MapStyle.projection);
+  return r == 0 ? 0 : -1;
+}
+
+void ClearCopy() { std::memset(PreviewImageCopy, 0, size_t(PreviewWidth) * PreviewHeight * 4); }
+
+
+}  // namespace
+
+void RenderPreview() {
+  if (!PreviewImage || !PreviewImageCopy || PreviewNeedsRender != 1) {
+    ShowPreviewPicture();
+    return;
+  }
+  CollectAvailableLayerRegions(-1);
+  PreviewNeedsRender = 0;
+  OpenPreviewProgressSeam(GetUiText(382));
+  ScaleDenominator = getScaleDenominator(MainMapContext, MapStyle.areaWest, MapStyle.areaNorth,
+                                         MapStyle.areaEast, MapStyle.areaSouth, MapStyle.imageWidth,
+                                         MapStyle.imageHeight, MapStyle.projection);
+  // Pass 1, class 0. The definition is loaded before the area is settled,
+  // as the extent query needs the preview size only.
+  const bool rasterBackground = MapStyle.backgroundMode >= 2;
+  ClearCopy();
+  const int pass0 = RenderPreviewPass(0, 1, false);
+  ClampPreviewLatitudes(MapStyle);
+  double w = MapStyle.areaWest, n = MapStyle.areaNorth, e = MapStyle.areaEast,
+         s = MapStyle.areaSouth;
+  if (get_map_extent(MainMapContext, MapStyle.areaWest, MapStyle.areaNorth, MapStyle.areaEast,
+                     MapStyle.areaSouth, PreviewWidth, PreviewHeight, &w, &s, &e, &n,
+                     MapStyle.projection) == 0 &&
+      MapStyle.mapMode == 0) {
+    MapStyle.areaWest = w;
+    MapStyle.areaNorth = n;
+    MapStyle.areaEast = e;
+    MapStyle.areaSouth = s;
+  }
+  std::memset(PreviewImage, 0, size_t(PreviewWidth) * PreviewHeight * 4);
+  if (!rasterBackground && pass0 == 0)
+    render_to_buffer(MainMapContext, MapStyle.areaWest, MapStyle.areaNorth, MapStyle.areaEast,
+                     MapStyle.areaSouth, PreviewImageCopy, PreviewWidth, PreviewHeight,
+                     &RenderedExtent[0], &RenderedExtent[3], &RenderedExtent[2],
+                     &RenderedExtent[1], nullptr, MapStyle.projection);
+  CompositePreviewLayer(0);
+  // Pass 2, the land polygons on their own when water is see-through or a
+  // raster background lies under them.
+  if (MapStyle.transparentAreas == 1 || rasterBackground) {
+    ClearCopy();
+    if (RenderPreviewPass(2, 1, true) == 0) CompositePreviewLayer(2);
+  }
+  // Pass 3, every other layer in the reduced preview map.
+  ClearCopy();
+  if (RenderPreviewPass(119, 0, true) == 0) CompositePreviewLayer(119);
+  if (MapStyle.transparentAreas == 0) {
+    if (MapStyle.oceanStyle != 0) {
+      CompositePreviewLayer(83);
+    } else {
+      uint8_t* scratch = static_cast<uint8_t*>(std::malloc(size_t(PreviewWidth) * PreviewHeight));
+      if (scratch) {
+        const uint32_t c = MapStyle.waterColor;
+        // The effect takes the scratch buffer over and frees it.
+        ApplyLayerEffects(PreviewImage, PreviewWidth, PreviewHeight, (c >> 16) & 0xFF,
+                          (c >> 8) & 0xFF, c & 0xFF, MapStyle.effects[39], scratch);
+      }
+    }
+  }
+  CloseTileDatabases();
+  ClosePreviewProgressSeam();
+  ApplyPreviewCheckerboard(PreviewImage, PreviewWidth, PreviewHeight);
+  ShowPreviewPicture();
+}
+
+void RenderAndShowMap() {
+  RenderCancelled = 0;
+  if (!MapImage) return;
+  RenderMap(1, 0, 0);
+  ShowMapBuffer();
+}

@@ -1,0 +1,144 @@
+// Commands of the main loop that need no window: questions with the
+// do-not-show-again bits, the exit question, quadrant keys, and the GPS
+// commands' undo and modified marks.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/app.h"
+#include "core/core.h"
+#include "core/ui_seams.h"
+#include "toolkit/toolkit.h"
+
+namespace {
+
+std::vector<int> Answers;
+std::vector<int> Asked;  // flags of every question shown
+int FakeMessage(const char16_t*, int flags) {
+  Asked.push_back(flags);
+  if (Answers.empty()) return 1;
+  const int r = Answers.front();
+  Answers.erase(Answers.begin());
+  return r;
+}
+
+class MainLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ShowMessageSeam = FakeMessage;
+    Answers.clear();
+    Asked.clear();
+    ResetMapStyleDefaults();
+    SetProgramSettingsDefaults();
+    MainWindow = nullptr;
+    MainGadgets = nullptr;
+    // No picture: the commands' renders have nothing to draw into.
+    MainLayout = MainLayoutRecord{0, 1024, 740, 0, 0, 0, 0};
+    ProjectModified = 0;
+    UndoCount = 0;
+  }
+  void TearDown() override {
+    ShowMessageSeam = DefaultShowMessage;
+    ChooseFileSeam = DefaultChooseFile;
+  }
+};
+
+}  // namespace
+
+TEST_F(MainLoopTest, QuestionsWithDoNotShowAgain) {
+  struct Case {
+    uint32_t flagsBefore;
+    int answer;
+    int expected;
+    uint32_t flagsAfter;
+    bool shown;
+  } cases[] = {
+      {0x00, 1, 1, 0x00, true},   // Yes
+      {0x00, 9, 1, 0x08, true},   // Yes, box ticked: never asked again
+      {0x00, 2, 0, 0x00, true},   // No
+      {0x00, 10, 0, 0x00, true},  // No with the box ticked adds nothing
+      {0x00, -1, 0, 0x00, true},  // not shown (quitting): not a Yes
+      {0x08, 2, 1, 0x08, false},  // bit set: Yes without asking
+  };
+  for (const Case& c : cases) {
+    AppSettings.dontShowAgainFlags = c.flagsBefore;
+    Answers = {c.answer};
+    Asked.clear();
+    EXPECT_EQ(AskOnce(41, 0x08), c.expected) << c.answer;
+    EXPECT_EQ(AppSettings.dontShowAgainFlags, c.flagsAfter) << c.answer;
+    EXPECT_EQ(!Asked.empty(), c.shown) << c.answer;
+    if (c.shown) EXPECT_EQ(Asked[0], 218);
+  }
+}
+
+TEST_F(MainLoopTest, ExitQuestion) {
+  ProjectModified = 0;
+  Answers = {1};
+  EXPECT_EQ(ExitQuestion(), 1);
+  EXPECT_EQ(Asked.back(), 90);
+  Answers = {2};
+  EXPECT_EQ(ExitQuestion(), 0);
+  ProjectModified = 1;
+  Answers = {4};  // Cancel: keep running, nothing saved
+  EXPECT_EQ(ExitQuestion(), 0);
+  EXPECT_EQ(Asked.back(), 258);
+  Answers = {2};  // No: quit without saving
+  EXPECT_EQ(ExitQuestion(), 1);
+  // Yes, but the save is cancelled in the file chooser: the changes stay.
+  ProjectFileName[0] = 0;
+  AppSettings.lastProjectPath[0] = 0;
+  Answers = {1};
+  EXPECT_EQ(ExitQuestion(), 0);
+}
+
+TEST_F(MainLoopTest, QuadrantKeysAndWorldReset) {
+  ApplyQuadrantKey('3');
+  EXPECT_EQ(MapStyle.areaWest, 0);
+  EXPECT_EQ(MapStyle.areaNorth, 90);
+  EXPECT_EQ(MapStyle.areaEast, 90);
+  EXPECT_EQ(MapStyle.areaSouth, 0);
+  EXPECT_EQ(UndoCount, 1);
+  EXPECT_EQ(ProjectModified, 1);
+  ApplyQuadrantKey('5');
+  EXPECT_EQ(MapStyle.areaWest, -180);
+  EXPECT_EQ(MapStyle.areaNorth, 0);
+  EXPECT_EQ(MapStyle.areaSouth, -90);
+  ApplyQuadrantKey('9');  // not a quadrant
+  EXPECT_EQ(UndoCount, 2);
+  RunMainCommand(220);
+  EXPECT_EQ(MapStyle.areaWest, -180);
+  EXPECT_EQ(MapStyle.areaEast, 180);
+  EXPECT_EQ(MapStyle.areaNorth, 90);
+  EXPECT_EQ(UndoCount, 3);
+  RunMainCommand(266);  // undo
+  // The quadrant again, widened about its middle to the Preview's shape.
+  EXPECT_NEAR((MapStyle.areaWest + MapStyle.areaEast) / 2, -135, 1e-6);
+  EXPECT_EQ(MapStyle.areaSouth, -90);
+  EXPECT_EQ(MapStyle.areaNorth, 0);
+  EXPECT_EQ(UndoCount, 2);
+}
+
+TEST_F(MainLoopTest, CancelledPlaceSearchKeepsTheAreaButOneMoreUndo) {
+  const double west = MapStyle.areaWest;
+  RunMainCommand(221);
+  EXPECT_EQ(MapStyle.areaWest, west);
+  EXPECT_EQ(UndoCount, 1);
+  RunMainCommand(222);
+  EXPECT_EQ(UndoCount, 2);
+}
+
+TEST_F(MainLoopTest, UnreadableTrackShowsTheMessageAndPushesNothing) {
+  ChooseFileSeam = [](int, char16_t* path, const char16_t*, int) {
+    const char16_t name[] = u"/nonexistent/track.gpx";
+    for (size_t i = 0; i < sizeof name / sizeof name[0]; ++i) path[i] = name[i];
+    return 1;
+  };
+  const double west = MapStyle.areaWest;
+  RunMainCommand(223);
+  ASSERT_EQ(Asked.size(), 1u);
+  EXPECT_EQ(Asked[0], 10);
+  EXPECT_EQ(MapStyle.areaWest, west);
+  EXPECT_EQ(UndoCount, 0);
+  EXPECT_EQ(ProjectModified, 0);
+  EXPECT_EQ(std::u16string(AppSettings.lastTrackPath), u"/nonexistent/track.gpx");
+}

@@ -1,0 +1,85 @@
+// The Preview picture rendered on the main thread from the real data.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "app/app.h"
+#include "render/render_test_support.h"
+#include "toolkit/toolkit.h"
+
+namespace {
+
+const auto* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new RenderWorkersEnvironment);
+
+// The Preview picture (x, R, G, B words) as R, G, B, A.
+std::vector<uint8_t> PreviewAsRgba() {
+  std::vector<uint8_t> rgba(size_t(PreviewWidth) * PreviewHeight * 4);
+  for (size_t i = 0; i < size_t(PreviewWidth) * PreviewHeight; ++i) {
+    rgba[i * 4] = PreviewImage[i * 4 + 1];
+    rgba[i * 4 + 1] = PreviewImage[i * 4 + 2];
+    rgba[i * 4 + 2] = PreviewImage[i * 4 + 3];
+    rgba[i * 4 + 3] = 255;
+  }
+  return rgba;
+}
+
+}  // namespace
+
+TEST(PreviewRender, LiechtensteinShowsLandAndRoads) {
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  ASSERT_EQ(SetUpProcessPaths(), 0);
+  SetLiechtensteinMap(1600, 1200, 0);
+  ViewMode = 0;
+  MainWindow = nullptr;
+  LayoutMainWindow(1024, 740);
+  EXPECT_EQ(MainLayout.imageWidth, 812);
+  EXPECT_EQ(MainLayout.imageHeight, 609);
+  SetupPreviewArea();
+  ASSERT_NE(PreviewImage, nullptr);
+  ASSERT_EQ(PreviewWidth, 812);
+  PreviewNeedsRender = 1;
+  RenderPreview();
+  EXPECT_EQ(PreviewNeedsRender, 0);
+  EXPECT_GT(ScaleDenominator, 0);
+  // A single image takes the extent of the preview's shape as its area.
+  const double aspect = (MapStyle.areaEast - MapStyle.areaWest) / (MapStyle.areaNorth - MapStyle.areaSouth);
+  EXPECT_NEAR(aspect, 812.0 / 609.0, 0.01);
+
+  const std::vector<uint8_t> rgba = PreviewAsRgba();
+  SaveTestPng("preview-liechtenstein", rgba.data(), PreviewWidth, PreviewHeight);
+  std::map<uint32_t, size_t> colours;
+  size_t checker = 0;
+  for (size_t i = 0; i < rgba.size(); i += 4) {
+    const uint32_t c = uint32_t(rgba[i]) << 16 | uint32_t(rgba[i + 1]) << 8 | rgba[i + 2];
+    if (c == 0x606060 || c == 0xA0A0A0) ++checker;
+    ++colours[c];
+  }
+  const size_t total = size_t(PreviewWidth) * PreviewHeight;
+  // Land everywhere (Liechtenstein has no sea): nothing see-through.
+  EXPECT_LT(checker, total / 100);
+  // One dominant land colour and others from roads and labels.
+  size_t largest = 0, minorColours = 0;
+  for (const auto& [c, n] : colours) {
+    largest = std::max(largest, n);
+    if (n > total / 2000) ++minorColours;
+  }
+  EXPECT_GT(largest, total / 5);
+  EXPECT_LT(largest, total * 98 / 100);
+  EXPECT_GT(colours.size(), 50u);
+  EXPECT_GE(minorColours, 2u);
+  // The main roads are drawn in their yellow.
+  size_t road = 0;
+  for (size_t i = 0; i < rgba.size(); i += 4)
+    if (rgba[i] > 200 && rgba[i + 1] > 200 && rgba[i + 2] < 160) ++road;
+  EXPECT_GT(road, total / 1000);
+
+  // Shown again without a new render: the picture stays as it is.
+  const std::vector<uint8_t> before(PreviewImage, PreviewImage + total * 4);
+  RenderPreview();
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), PreviewImage));
+  FreePreviewImages();
+  EXPECT_EQ(PreviewImage, nullptr);
+}
