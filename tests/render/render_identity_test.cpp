@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "render/render_seams.h"
 #include "render_test_support.h"
 #include "stylewriter/render_worker_fields.h"
