@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/core.h"
 #include "core/ui_seams.h"
@@ -50,10 +51,34 @@ bool WaterFlatteningClass(const MapStyleRecord& s, int c) {
   return c == 82 && s.transparentAreas == 0 && s.oceanStyle == 0;
 }
 
-// The class a worker holds (handed out or finished, not yet taken), or
-// 10,000 when none holds one.
+// Finished classes that wait for their turn off their workers, so that the
+// workers go on rendering: an empty result needs nothing kept, a layer keeps
+// its buffer (counted in the buffer budget) and its row flags.
+struct ParkedLayer {
+  int layerClass;
+  int empty;
+  uint8_t* buffer;
+  std::vector<uint8_t> rows;
+};
+std::vector<ParkedLayer> Parked;
+
+int ParkedBuffers() {
+  int n = 0;
+  for (const ParkedLayer& p : Parked)
+    if (p.buffer) ++n;
+  return n;
+}
+
+void DropParkedLayers() {
+  for (ParkedLayer& p : Parked) std::free(p.buffer);
+  Parked.clear();
+}
+
+// The class a worker holds (handed out or finished, not yet taken) or that
+// waits parked, or 10,000 when none is held.
 int LowestHeldClass() {
   int lowest = 10000;
+  for (const ParkedLayer& p : Parked) lowest = std::min(lowest, p.layerClass);
   for (int i = 0; i < SlotCount(); ++i) {
     RenderWorker* worker = RenderWorkers[i];
     if (!worker) continue;
@@ -96,7 +121,7 @@ bool HasBufferOfSize(const RenderWorker* worker, int w, int h) {
 }
 
 int LiveLayerBuffers() {
-  int n = 0;
+  int n = ParkedBuffers();
   for (RenderWorker* worker : RenderWorkers)
     if (worker && worker->layerBuffer) ++n;
   return n;
@@ -246,8 +271,70 @@ uint8_t CompositeSpecialLayers(bool editor, int heldClass) {
   return result;
 }
 
+// Takes the finished results that are not next in class order off their
+// workers (an empty one always, a layer while the budget leaves room for
+// the worker's next buffer), so that the workers can take further classes.
+void ParkFinishedWorkers() {
+  const MapStyleRecord& s = MapStyle;
+  if (NextLayerToStart >= kEndClass) return;  // nothing left to hand out
+  for (int i = 0; i < SlotCount(); ++i) {
+    RenderWorker* worker = RenderWorkers[i];
+    if (!worker || worker->busy.load(kAcquire) != 0 || worker->done.load(kAcquire) != 1 ||
+        worker->composited.load(kAcquire) != 0)
+      continue;
+    const int c = worker->assignedClass.load(kAcquire);
+    if (c <= NextLayerToComposite) continue;  // its turn comes now
+    const int empty = worker->empty.load(kAcquire) == 1;
+    if (empty) {
+      Parked.push_back({c, 1, nullptr, {}});
+    } else {
+      if (LiveLayerBuffers() >= LayerBufferLimit) continue;
+      const uint8_t* rows = FinishedLayerRows(i);
+      ParkedLayer parked{c, 0, worker->layerBuffer, {}};
+      if (rows) parked.rows.assign(rows, rows + s.imageHeight);
+      Parked.push_back(std::move(parked));
+      worker->layerBuffer = nullptr;
+      worker->bufferWidth = 0;
+      worker->bufferHeight = 0;
+      ForgetLayerBufferRows(i);
+    }
+    // The result is taken: the worker is idle again.
+    SendWorkerRequest(worker, WorkerRequest(kRequestAcknowledge, 0));
+    worker->done.store(0, kRelease);
+  }
+}
+
+// A parked layer whose turn has come; its buffer then goes to a worker
+// without one, or is freed.
+uint8_t CompositeParkedLayer(bool editor) {
+  for (size_t k = 0; k < Parked.size(); ++k) {
+    if (Parked[k].layerClass != NextLayerToComposite) continue;
+    ParkedLayer parked = std::move(Parked[k]);
+    Parked.erase(Parked.begin() + long(k));
+    CompositeRowFlags = parked.empty || parked.rows.empty() ? nullptr : parked.rows.data();
+    const uint8_t result = CompositeOrStore(parked.buffer, -1, parked.empty, 0, editor);
+    if (parked.buffer) {
+      const int w = MapStyle.imageWidth, h = MapStyle.imageHeight;
+      for (int i = 0; i < SlotCount() && parked.buffer; ++i) {
+        RenderWorker* worker = RenderWorkers[i];
+        if (!worker || worker->layerBuffer || worker->busy.load(kAcquire) ||
+            worker->done.load(kAcquire))
+          continue;
+        worker->layerBuffer = parked.buffer;
+        worker->bufferWidth = uint32_t(w);
+        worker->bufferHeight = uint32_t(h);
+        ForgetLayerBufferRows(i);
+        parked.buffer = nullptr;
+      }
+      std::free(parked.buffer);
+    }
+    return result;
+  }
+  return 0;
+}
+
 uint8_t CompositeFinishedWorkers(bool editor) {
-  uint8_t result = 0;
+  uint8_t result = CompositeParkedLayer(editor);
   for (int i = 0; i < SlotCount(); ++i) {
     RenderWorker* worker = RenderWorkers[i];
     if (!worker || worker->assignedClass.load(kAcquire) != NextLayerToComposite) continue;
@@ -280,6 +367,7 @@ uint8_t RunPasses(bool editor) {
     const uint64_t seen = WorkerEventCount();
     const int startedBefore = NextLayerToStart, compositedBefore = NextLayerToComposite;
     if (PollRenderCancelSeam()) RenderCancelRequested = 1;
+    ParkFinishedWorkers();
     HandOutClasses();
     AdvancePastUnrenderedClasses();
     const int held = LowestHeldClass();
@@ -310,6 +398,7 @@ uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
   // buffers and words are theirs until they have finished.
   WaitForIdleRenderWorkers();
   ResetWorkerWords();
+  DropParkedLayers();
   const int w = s.imageWidth, h = s.imageHeight;
   if (!editor) {
     BackgroundRgb = nullptr;
@@ -348,6 +437,7 @@ uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
 
     // Never return with a worker still rendering a class of this render.
     WaitForIdleRenderWorkers();
+    DropParkedLayers();  // left by a cancel
     if (resetAfter || editor) {
       ResetWorkerWords();
       for (RenderWorker* worker : RenderWorkers)
