@@ -120,15 +120,17 @@ void SetArea(double west, double north, double east, double south) {
   MapStyle.areaSouth = south;
 }
 
+// The undo step is taken only once a place was chosen: a cancelled search
+// leaves the project unmodified.
 void CommandPlace() {
-  PushSettingsUndo();
   int out = 0;
-  const auto* place = static_cast<const ChosenPlaceRecord*>(
+  const auto* place = static_cast<const PlaceNode*>(
       PlaceSearchRequesterSeam(0, ClientWidth(), ClientHeight(), &out, nullptr));
   if (!place) {
     Refresh();
     return;
   }
+  PushSettingsUndo();
   const double lon = place->longitude, lat = place->latitude;
   SetArea(lon - 0.045, lat + 0.045, lon + 0.045, lat - 0.045);
   PreviewNeedsRender = 1;
@@ -136,13 +138,13 @@ void CommandPlace() {
 }
 
 void CommandGpsPoints() {
-  PushSettingsUndo();
   int out = 0;
   float b[4] = {0, 0, 0, 0};  // west, east, north, south
   if (!PlaceSearchRequesterSeam(0, ClientWidth(), ClientHeight(), &out, b)) {
     Refresh();
     return;
   }
+  PushSettingsUndo();
   float mx = (b[1] - b[0]) / 5, my = (b[2] - b[3]) / 5;
   if (mx == 0) mx = 0.045f;
   if (my == 0) my = 0.045f;

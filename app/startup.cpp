@@ -258,6 +258,7 @@ int StartStartScreen() {
 void InstallMainWindowRequesters() {
   InstallCoreRequesterSeams();
   InstallMapStyleRequesters();
+  InstallPlaceSearchRequester();
   MapModeRequesterSeam = CallMapModeRequester;
   PresetsWindowSeam = CallPresetsWindow;
   ProgramSettingsRequesterSeam = CallProgramSettingsRequester;

@@ -17,7 +17,6 @@ char16_t* PlaceFileData = nullptr;
 size_t PlaceFileBytes = 0;
 PlaceNode* PlacePool = nullptr;
 int32_t PlaceCount = 0;
-ChosenPlaceRecord ChosenPlace = {0.0f, 0.0f};
 
 namespace {
 

@@ -3,6 +3,7 @@
 // text and collects the matches; builds the texts of the country and region
 // choices and sorts names by a folded key. The window's gadgets belong to the
 // window; this file draws nothing (progress goes through a hook).
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -131,6 +132,16 @@ std::u16string SortKey(const std::u16string& entry) {
 }  // namespace
 
 char16_t AccentFold(char16_t c) {
+  // Every name of a search passes through here character by character: the
+  // table's letters (all below U+0180) are looked up directly.
+  static const std::array<char16_t, 0x180> direct = [] {
+    std::array<char16_t, 0x180> t{};
+    for (size_t i = 0; i < t.size(); ++i) t[i] = char16_t(i);
+    for (const AccentFoldPair& pair : AccentFoldTable)
+      if (pair.from < t.size()) t[pair.from] = pair.to;
+    return t;
+  }();
+  if (c < direct.size()) return direct[c];
   for (const AccentFoldPair& pair : AccentFoldTable)
     if (pair.from == c) return pair.to;
   return c;

@@ -285,12 +285,26 @@ void DeleteAllGpsPoints();
 // Smallest and largest longitude and latitude of the points; all 0 without one.
 void ComputeGpsBounds(GpsBounds* bounds);
 
-// ---- Chosen place ---------------------------------------------------------------
-struct ChosenPlaceRecord {
-  float latitude;
-  float longitude;
-};
-extern ChosenPlaceRecord ChosenPlace;
+// ---- Place search window ------------------------------------------------------
+// The modal "Search place" window over the main window. Without gpsBounds it
+// returns the place in the list's middle row after Ok (a copy of its node,
+// with the position read back from the two coordinate fields and `name`
+// pointing at ChosenPlaceName, the name the list showed), or null after
+// Cancel, quitting, or with an empty list. With gpsBounds the window also
+// collects GPS points; Ok fills the bounds of the points (all 0 without
+// points), Cancel sets them to 0, and the result is as above.
+constexpr int kChosenNameUnits = 200;
+extern PlaceNode ChosenPlace;
+extern char16_t ChosenPlaceName[kChosenNameUnits];
+PlaceNode* PlaceSearchRequester(int areaWidth, int areaHeight, GpsBounds* gpsBounds);
+// Parts of the open window, redrawn by its events and its scrollers.
+void DrawPlaceSearchFrame();
+void DrawPlaceResults();
+void DrawGpsPointList();
+// Points the main loop's place search seam at the window (start-up).
+void InstallPlaceSearchRequester();
+// Called once the window is drawn, before its event loop (tests).
+extern void (*PlaceSearchShownHook)();
 
 // ---- Coordinate texts -------------------------------------------------------------
 constexpr int kCoordinateTextUnits = 32;

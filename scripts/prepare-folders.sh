@@ -24,10 +24,15 @@ fi
 "$fontrename" "$unifont" "$program/lib/mapnik/fonts/unifont-medium.otf" unifont Medium
 # The place list of the place search, from the GeoNames table of the shared
 # data when it is there (without it the program runs without a place list).
+# Each place's region comes from the GeoNames division list beside it, the
+# list the committed region table was generated from (tools/regiontable).
 cities="$top/../shared/data/world/cities1000.tsv"
-if [ -f "$cities" ] && [ -x "$build/tools/tervisol-placelist" ]; then
+placelist="$build/tools/tervisol-placelist"
+if [ -f "$cities" ] && [ -x "$placelist" ]; then
   for name in popdata_sort_mrd.txt popdata_sort_apx.txt; do
-    [ "$program/$name" -nt "$cities" ] || "$build/tools/tervisol-placelist" "$cities" "$program/$name"
+    if [ ! "$program/$name" -nt "$cities" ] || [ "$placelist" -nt "$program/$name" ]; then
+      "$placelist" "$cities" "$program/$name"
+    fi
   done
 fi
 # The interface skin: both theme sheets, drawn by the generator the build made.

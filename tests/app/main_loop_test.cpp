@@ -3,11 +3,13 @@
 // commands' undo and modified marks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "app/app.h"
 #include "core/core.h"
 #include "core/ui_seams.h"
+#include "places/places.h"
 #include "toolkit/toolkit.h"
 
 namespace {
@@ -118,13 +120,61 @@ TEST_F(MainLoopTest, QuadrantKeysAndWorldReset) {
   EXPECT_EQ(UndoCount, 2);
 }
 
-TEST_F(MainLoopTest, CancelledPlaceSearchKeepsTheAreaButOneMoreUndo) {
-  const double west = MapStyle.areaWest;
+// What the fake place search answers: no place (Cancel), or Vaduz, or with
+// GPS points their bounds (west, east, north, south).
+PlaceNode FakePlace;
+bool FakeChooses = false;
+float FakeBounds[4] = {0, 0, 0, 0};
+void* FakePlaceSearch(int, int, int, int*, float* bounds) {
+  if (!FakeChooses) {
+    if (bounds) std::fill(bounds, bounds + 4, 0.0f);
+    return nullptr;
+  }
+  if (bounds) std::copy(FakeBounds, FakeBounds + 4, bounds);
+  return &FakePlace;
+}
+
+TEST_F(MainLoopTest, PlaceSearchSetsTheAreaOnlyWhenAPlaceIsChosen) {
+  PlaceSearchRequesterSeam = FakePlaceSearch;
+  FakePlace = PlaceNode{};
+  FakePlace.longitude = 9.52154f;
+  FakePlace.latitude = 47.14151f;
+  const MapStyleRecord before = MapStyle;
+  // Cancel: the project stays as it was, unmodified, with no undo step.
+  FakeChooses = false;
   RunMainCommand(221);
-  EXPECT_EQ(MapStyle.areaWest, west);
-  EXPECT_EQ(UndoCount, 1);
   RunMainCommand(222);
+  EXPECT_EQ(MapStyle.areaWest, before.areaWest);
+  EXPECT_EQ(MapStyle.areaNorth, before.areaNorth);
+  EXPECT_EQ(UndoCount, 0);
+  EXPECT_EQ(ProjectModified, 0);
+
+  // A place: plus and minus 0.045 degrees around it, one undo step.
+  FakeChooses = true;
+  RunMainCommand(221);
+  EXPECT_NEAR(MapStyle.areaWest, 9.52154 - 0.045, 1e-5);
+  EXPECT_NEAR(MapStyle.areaEast, 9.52154 + 0.045, 1e-5);
+  EXPECT_NEAR(MapStyle.areaNorth, 47.14151 + 0.045, 1e-5);
+  EXPECT_NEAR(MapStyle.areaSouth, 47.14151 - 0.045, 1e-5);
+  EXPECT_EQ(UndoCount, 1);
+  EXPECT_EQ(ProjectModified, 1);
+
+  // GPS points: their bounds widened by a fifth of the span on every side;
+  // a single point (no span) by 0.045 degrees.
+  const float points[4] = {9.5f, 10.0f, 47.5f, 47.0f};
+  std::copy(points, points + 4, FakeBounds);
+  RunMainCommand(222);
+  EXPECT_NEAR(MapStyle.areaWest, 9.4, 1e-5);
+  EXPECT_NEAR(MapStyle.areaEast, 10.1, 1e-5);
+  EXPECT_NEAR(MapStyle.areaNorth, 47.6, 1e-5);
+  EXPECT_NEAR(MapStyle.areaSouth, 46.9, 1e-5);
   EXPECT_EQ(UndoCount, 2);
+  const float single[4] = {9.5f, 9.5f, 47.0f, 47.0f};
+  std::copy(single, single + 4, FakeBounds);
+  RunMainCommand(222);
+  EXPECT_NEAR(MapStyle.areaWest, 9.455, 1e-5);
+  EXPECT_NEAR(MapStyle.areaNorth, 47.045, 1e-5);
+  PlaceSearchRequesterSeam = DefaultPlaceSearchRequester;
 }
 
 TEST_F(MainLoopTest, UnreadableTrackShowsTheMessageAndPushesNothing) {

@@ -6,6 +6,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -24,6 +26,7 @@
 
 #include "app/app.h"
 #include "core/core.h"
+#include "places/places.h"
 #include "test_support.h"
 #include "toolkit/toolkit.h"
 
@@ -51,7 +54,8 @@ class ProgramOnXvfb : public ::testing::Test {
     if (!lib) GTEST_SKIP() << "libXtst is not installed";
     motion = reinterpret_cast<decltype(motion)>(dlsym(lib, "XTestFakeMotionEvent"));
     button = reinterpret_cast<decltype(button)>(dlsym(lib, "XTestFakeButtonEvent"));
-    ASSERT_TRUE(motion && button);
+    key = reinterpret_cast<decltype(key)>(dlsym(lib, "XTestFakeKeyEvent"));
+    ASSERT_TRUE(motion && button && key);
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     const std::string size = std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24";
@@ -141,6 +145,51 @@ class ProgramOnXvfb : public ::testing::Test {
     XFlush(d);
     Pause(120);
   }
+  // Types lower-case letters and digits, then Enter, into the window under
+  // the pointer.
+  void TypeLine(const std::string& text) {
+    auto press = [&](KeySym sym) {
+      const KeyCode code = XKeysymToKeycode(d, sym);
+      key(d, code, True, 0);
+      XFlush(d);
+      Pause(30);
+      key(d, code, False, 0);
+      XFlush(d);
+      Pause(60);
+    };
+    for (char c : text) press(XStringToKeysym(std::string(1, c).c_str()));
+    press(XK_Return);
+  }
+  // Answers the start screen and the requesters of a new project: the main
+  // window then shows the world map.
+  void OpenNewProject() {
+    StartProgram();
+    // The start screen (680 x 578, centred) offers its choices once started.
+    const int sx = (kScreenW - 680) / 2, sy = (kScreenH - 578) / 2;
+    ASSERT_TRUE(WaitForChange(sx + 462 + 100, sy + 540 + 12, 0, 30)) << "no start screen";
+    Pause(500);
+    Click(sx + 462 + 100, sy + 540 + 12);  // "Create new project"
+    SetUpProcessPaths();
+    setenv("LANG", "C", 1);
+    TakeSystemLanguage();
+    CreateInterfaceFonts(0);
+    int extra = 0;
+    for (int id : {177, 178, 179}) extra = std::max(extra, MeasureWrappedText(GetUiText(id), 736) - 10);
+    const int H = 391 + extra, L = (1024 - 776) / 2, T = (740 - H) / 2;
+    const int okX = wx + L + 570 + 46, okY = wy + T + extra + 351 + 12;
+    Pause(3000);
+    Click(okX, okY);  // map mode: Ok (single image)
+    Pause(2500);
+    // The presets window (21 rows of 24 pixels: 963 x 626): Cancel.
+    Click(wx + (1024 - 963) / 2 + 504 + 341 + 46, wy + (740 - 626) / 2 + 504 + 82 + 12);
+    Pause(1500);
+    // The map display requester (440 x 727): Cancel.
+    Click(wx + (1024 - 440) / 2 + 440 - 114 + 46, wy + (740 - 727) / 2 + 685 + 4 + 12);
+    Pause(3000);
+  }
+  // The main window (client 1024 x 740, centred on the screen).
+  static constexpr int wx = (kScreenW - 1024) / 2, wy = (kScreenH - 740) / 2;
+
   std::vector<uint8_t> Grab(int x, int y, int w, int h) {
     std::vector<uint8_t> rgba(size_t(w) * h * 4);
     XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, w, h, AllPlanes, ZPixmap);
@@ -162,6 +211,7 @@ class ProgramOnXvfb : public ::testing::Test {
   void* lib = nullptr;
   int (*motion)(Display*, int, int, int, unsigned long) = nullptr;
   int (*button)(Display*, unsigned, int, unsigned long) = nullptr;
+  int (*key)(Display*, unsigned, int, unsigned long) = nullptr;
   Display* d = nullptr;
   pid_t server = 0, child = 0;
 };
@@ -169,32 +219,8 @@ class ProgramOnXvfb : public ::testing::Test {
 }  // namespace
 
 TEST_F(ProgramOnXvfb, NewProjectOpensTheMainWindowAndZoomsToTheDemoTown) {
-  StartProgram();
-  // The start screen (680 x 578, centred) offers its choices once started.
-  const int sx = (kScreenW - 680) / 2, sy = (kScreenH - 578) / 2;
-  ASSERT_TRUE(WaitForChange(sx + 462 + 100, sy + 540 + 12, 0, 30)) << "no start screen";
-  Pause(500);
-  Click(sx + 462 + 100, sy + 540 + 12);  // "Create new project"
-
-  // The main window (client 1024 x 740, centred) with the map mode requester.
-  const int wx = (kScreenW - 1024) / 2, wy = (kScreenH - 740) / 2;
-  SetUpProcessPaths();
-  setenv("LANG", "C", 1);
-  TakeSystemLanguage();
-  CreateInterfaceFonts(0);
-  int extra = 0;
-  for (int id : {177, 178, 179}) extra = std::max(extra, MeasureWrappedText(GetUiText(id), 736) - 10);
-  const int H = 391 + extra, L = (1024 - 776) / 2, T = (740 - H) / 2;
-  const int okX = wx + L + 570 + 46, okY = wy + T + extra + 351 + 12;
-  Pause(3000);
-  Click(okX, okY);  // map mode: Ok (single image)
-  Pause(2500);
-  // The presets window (21 rows of 24 pixels: 963 x 626): Cancel.
-  Click(wx + (1024 - 963) / 2 + 504 + 341 + 46, wy + (740 - 626) / 2 + 504 + 82 + 12);
-  Pause(1500);
-  // The map display requester (440 x 727): Cancel.
-  Click(wx + (1024 - 440) / 2 + 440 - 114 + 46, wy + (740 - 727) / 2 + 685 + 4 + 12);
-  Pause(3000);
+  OpenNewProject();
+  if (HasFatalFailure()) return;
 
   // The world map of a new project.
   const std::vector<uint8_t> world = Grab(wx, wy, 1024, 740);
@@ -241,4 +267,64 @@ TEST_F(ProgramOnXvfb, NewProjectOpensTheMainWindowAndZoomsToTheDemoTown) {
   EXPECT_NE(at(512, 79 + 256), at(512, 50)) << png;  // the black above the picture
   EXPECT_NE(at(40, 14), at(512, 50)) << png;          // the "Preview" tab
   EXPECT_NE(at(200, 700), 0u) << png;                 // the status bar
+}
+
+// The place search of the running program: command 221 opens the window,
+// a search word and Ok choose the place, and the Preview shows the area
+// around it. Vaduz lies far from any detailed data (the Preview shows plain
+// land); Schongau lies in the demo town's data (the Preview shows its streets
+// and buildings).
+TEST_F(ProgramOnXvfb, PlaceSearchMovesThePreviewToTheChosenPlace) {
+  if (!Exists(std::string(TV_BUILD_DIR) + "/program/" + kPlaceListFileName))
+    GTEST_SKIP() << "no place list in the program folder (made at set-up from the shared data)";
+  OpenNewProject();
+  if (HasFatalFailure()) return;
+  // The Preview's picture of the world: 1024 x 512 at (0, 79).
+  const std::vector<uint8_t> world = Grab(wx, wy + 79, 1024, 512);
+  ASSERT_FALSE(world.empty());
+  auto colourAt = [](const std::vector<uint8_t>& pic, int x, int y) {
+    const uint8_t* p = pic.data() + (size_t(y) * 1024 + x) * 4;
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  };
+  auto colours = [&](const std::vector<uint8_t>& pic) {
+    std::map<uint32_t, int> count;
+    for (int y = 0; y < 512; y += 2)
+      for (int x = 0; x < 1024; x += 2) ++count[colourAt(pic, x, y)];
+    return count;
+  };
+  const uint32_t ocean = colourAt(world, 512 - 30 * 1024 / 360, 256);  // 30 W, 0 N: the Atlantic
+
+  // The place search window (place mode, 730 x 453, centred in the client).
+  const int left = wx + (1024 - 730) / 2, top = wy + (740 - 453) / 2;
+  auto choose = [&](const std::string& word, const std::string& shot) {
+    Click(wx + 56 + 18, wy + 640 + 13 + 16);  // the tool bar's place search button
+    Pause(1500);
+    TypeLine(word);
+    Pause(800);
+    Click(left + 525 + 46, top + 453 - 41 + 12);  // Ok
+    Pause(6000);
+    const std::vector<uint8_t> pic = Grab(wx, wy + 79, 1024, 512);
+    SaveTestPng(shot, pic.data(), 1024, 512);
+    return pic;
+  };
+
+  const std::vector<uint8_t> vaduz = choose("vaduz", "main-window-place-vaduz");
+  ASSERT_FALSE(vaduz.empty());
+  const auto vaduzColours = colours(vaduz);
+  EXPECT_EQ(vaduzColours.count(ocean), 0u) << "no ocean around Vaduz";
+  int landSamples = 0;
+  uint32_t land = 0;
+  for (const auto& [colour, n] : vaduzColours)
+    if (n > landSamples) land = colour, landSamples = n;
+  EXPECT_GT(landSamples, 512 * 256 * 95 / 100) << "plain land: no detailed data around Vaduz";
+  EXPECT_NE(land, 0u);
+  EXPECT_NE(colourAt(vaduz, 512, 256), colourAt(world, 512, 256)) << "the Preview changed";
+
+  const std::vector<uint8_t> schongau = choose("schongau", "main-window-place-schongau");
+  ASSERT_FALSE(schongau.empty());
+  const auto schongauColours = colours(schongau);
+  EXPECT_EQ(schongauColours.count(ocean), 0u);
+  EXPECT_GT(schongauColours.count(land), 0u) << "the same land colour between the streets";
+  EXPECT_GT(schongauColours.size(), vaduzColours.size() + 20) << "the demo town's streets and buildings";
+  EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the program ended";
 }

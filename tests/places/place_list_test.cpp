@@ -207,6 +207,18 @@ TEST_F(PlaceList, GeneratorMakesTheFileFromAGeoNamesTable) {
         f);
     std::fclose(f);
   }
+  {
+    // The division list beside the table; Andorra's capital parish (07) is
+    // left out, so its places get an unknown region.
+    std::FILE* f = std::fopen((folder + "admin1CodesASCII.txt").c_str(), "wb");
+    std::fputs(
+        "AD.06\tSant Julià de Loria\tSant Julia de Loria\t3039162\n"
+        "DE.01\tBaden-Württemberg\tBaden-Wuerttemberg\t2953481\n"
+        "DE.02\tBavaria\tBavaria\t2951839\n"
+        "DE.06\tLower Saxony\tLower Saxony\t2862926\n",
+        f);
+    std::fclose(f);
+  }
   const std::string out = folder + "popdata_sort_mrd.txt";
   ASSERT_EQ(RunGenerator(tsv, out), 0);
   SetLanguage(2, 9);
@@ -231,6 +243,7 @@ TEST_F(PlaceList, GeneratorMakesTheFileFromAGeoNamesTable) {
   EXPECT_TRUE(capital);
 
   EXPECT_NE(RunGenerator(folder + "missing.tsv", folder + "x.txt"), 0);
+  EXPECT_NE(RunProgramAndWait(TV_PLACELIST_TOOL, {tsv, out, "--regions", folder + "missing.txt"}), 0);
 }
 
 TEST_F(PlaceList, WholeGeoNamesTable) {
@@ -247,6 +260,42 @@ TEST_F(PlaceList, WholeGeoNamesTable) {
       for (PlaceNode* p = r->places; p; p = p->next) ++places;
   EXPECT_EQ(places, PlaceCount);
   EXPECT_GT(countries, 200);
+
+  // Places land in their first-level regions, named from the region table.
+  SetLanguage(2, 9);
+  struct {
+    const char16_t* place;
+    uint16_t country;
+    int32_t regionId;
+    const char16_t* region;
+  } cases[] = {
+      {u"Vaduz", CountryCodeOf('L', 'I'), 3042031, u"Vaduz"},
+      {u"Triesenberg", CountryCodeOf('L', 'I'), 3042034, u"Triesenberg"},
+      {u"Balzers", CountryCodeOf('L', 'I'), 3042074, u"Balzers"},
+      {u"Andorra la Vella", CountryCodeOf('A', 'D'), 3041566, u"Andorra la Vella"},
+      {u"Sant Julià de Lòria", CountryCodeOf('A', 'D'), 3039162, u"Sant Julia de Loria"},
+      {u"Munich", CountryCodeOf('D', 'E'), 2951839, u"Bavaria"},
+      {u"Augsburg", CountryCodeOf('D', 'E'), 2951839, u"Bavaria"},
+      {u"Nürnberg", CountryCodeOf('D', 'E'), 2951839, u"Bavaria"},
+  };
+  for (const auto& c : cases) {
+    const PlaceNode* found = nullptr;
+    for (CountryNode* n = PlaceTree; n && !found; n = n->next)
+      for (RegionNode* r = n->regions; r && !found; r = r->next)
+        for (PlaceNode* p = r->places; p && !found; p = p->next)
+          if (n->code == c.country && std::u16string(p->name) == c.place) found = p;
+    ASSERT_NE(found, nullptr) << ToUtf8(c.place);
+    EXPECT_EQ(found->region->regionId, c.regionId) << ToUtf8(c.place);
+    EXPECT_EQ(std::u16string(RegionNameOf(found->region->regionId)), c.region) << ToUtf8(c.place);
+  }
+  // Liechtenstein's eleven municipalities are eleven regions.
+  for (CountryNode* n = PlaceTree; n; n = n->next) {
+    if (n->code != CountryCodeOf('L', 'I')) continue;
+    int regions = 0;
+    for (RegionNode* r = n->regions; r; r = r->next, ++regions)
+      EXPECT_NE(std::u16string(RegionNameOf(r->regionId)), u"ZZZ");
+    EXPECT_EQ(regions, 11);
+  }
 }
 #endif
 

@@ -4,6 +4,7 @@
 // columns are ignored).
 //
 //   tervisol-placelist <places.tsv> <output file> [--min-population N]
+//                      [--regions admin1CodesASCII.txt]
 //
 // The output is a sequence of little-endian records: longitude and latitude
 // (float32), population and region id (int32), kind and country code
@@ -11,10 +12,13 @@
 // names as NUL-terminated UTF-16LE. Records are grouped by country and region,
 // the places of a region by falling population.
 //
-// Region ids: GeoNames ids of the first-level divisions where the program's
-// region table knows them; other divisions get a stable id of their own
-// (1,000,000,000 + country letters x 1,000,000 + a hash of the division code),
-// which lies far above every GeoNames id. Kinds: 1004 capitals (PPLC), 1002
+// Region ids: the GeoNames ids of the first-level divisions, looked up by the
+// place's country and admin1 code in the GeoNames division list (the file
+// named by --regions, else admin1CodesASCII.txt beside the place table); the
+// program's region table is generated from the same list (tools/regiontable).
+// A division the list lacks gets a stable id of its own (1,000,000,000 +
+// country letters x 1,000,000 + a hash of the division code), far above every
+// GeoNames id, which the program shows as an unknown region. Kinds: 1004 capitals (PPLC), 1002
 // seats of first-level divisions (PPLA), 1000 every other place.
 #include <algorithm>
 #include <charconv>
@@ -36,11 +40,8 @@ struct Place {
   size_t order = 0;
 };
 
-// First-level divisions whose GeoNames ids the program's region table holds.
-const std::map<std::string, int32_t> kKnownRegions = {
-    {"AD.06", 3039162}, {"AE.03", 292224},  {"DE.01", 2953481},
-    {"DE.02", 2951839}, {"DE.06", 2862926}, {"FR.11", 3012874},
-};
+// "<country>.<admin1>" to the division's GeoNames id.
+std::map<std::string, int32_t> Divisions;
 
 std::u16string Utf8ToUtf16(std::string_view s) {
   std::u16string out;
@@ -94,12 +95,37 @@ bool IsUpperLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
 int32_t RegionIdOf(std::string_view country, std::string_view admin1) {
   const std::string key = std::string(country) + "." + std::string(admin1);
-  const auto known = kKnownRegions.find(key);
-  if (known != kKnownRegions.end()) return known->second;
+  const auto known = Divisions.find(key);
+  if (known != Divisions.end()) return known->second;
   uint32_t hash = 2166136261u;  // FNV-1a of the division code
   for (char c : admin1) hash = (hash ^ uint8_t(c)) * 16777619u;
   const int32_t letters = (country[0] - 'A') * 26 + (country[1] - 'A');
   return 1000000000 + letters * 1000000 + int32_t(hash % 1000000u);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& text) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) return false;
+  char buffer[1 << 16];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
+  std::fclose(in);
+  return true;
+}
+
+// The GeoNames division list: code, name, ASCII name, id, tab-separated.
+size_t ReadDivisions(const std::string& text) {
+  for (size_t pos = 0; pos < text.size();) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::vector<std::string_view> cols = Split(line);
+    int32_t id = 0;
+    if (cols.size() >= 4 && Parse(cols[3], id) && id > 257) Divisions.emplace(std::string(cols[0]), id);
+  }
+  return Divisions.size();
 }
 
 void Put(std::string& out, const void* p, size_t n) { out.append(static_cast<const char*>(p), n); }
@@ -112,23 +138,40 @@ int main(int argc, char** argv) {
     return 2;
   }
   long long minPopulation = 0;
+  std::string regionsPath;
+  bool regionsNamed = false;
   for (int i = 3; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--min-population") == 0 && Parse(std::string_view(argv[i + 1]), minPopulation))
       continue;
+    if (std::strcmp(argv[i], "--regions") == 0) {
+      regionsPath = argv[i + 1];
+      regionsNamed = true;
+      continue;
+    }
     std::fprintf(stderr, "unknown option %s\n", argv[i]);
     return 2;
   }
 
-  std::FILE* in = std::fopen(argv[1], "rb");
-  if (in == nullptr) {
+  if (!regionsNamed) {
+    const std::string table = argv[1];
+    const size_t slash = table.find_last_of('/');
+    regionsPath = (slash == std::string::npos ? std::string() : table.substr(0, slash + 1)) + "admin1CodesASCII.txt";
+  }
+  std::string regionsText;
+  if (ReadWholeFile(regionsPath, regionsText)) {
+    ReadDivisions(regionsText);
+  } else if (regionsNamed) {
+    std::fprintf(stderr, "cannot open %s\n", regionsPath.c_str());
+    return 1;
+  } else {
+    std::fprintf(stderr, "no division list %s: every place gets an unknown region\n", regionsPath.c_str());
+  }
+
+  std::string text;
+  if (!ReadWholeFile(argv[1], text)) {
     std::fprintf(stderr, "cannot open %s\n", argv[1]);
     return 1;
   }
-  std::string text;
-  char buffer[1 << 16];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
-  std::fclose(in);
 
   std::vector<Place> places;
   int colName = -1, colCountry = -1, colFeature = -1, colAdmin1 = -1, colPopulation = -1,
