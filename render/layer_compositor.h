@@ -37,6 +37,9 @@ extern const uint8_t* CompositeRowFlags;
 // empty; the pass has then changed nothing that is read).
 int FinishRenderedLayer(uint8_t* pixels, int width, int height, const MapStyleRecord& style,
                         int layerClass, int threads, uint8_t* rowFlags);
+// How many workers render at once at most in this render: a worker's
+// finishing sweep runs on its share of the cores.
+void SetConcurrentRenders(int renders);
 // The row flags of the worker's last finished layer (null when none).
 const uint8_t* FinishedLayerRows(int workerIndex);
 // The worker's buffer no longer matches its row flags (reallocated, or a

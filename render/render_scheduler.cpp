@@ -139,6 +139,7 @@ void FreeLayerBuffer(RenderWorker* worker) {
 // image size are kept (up to the budget's number), others freed.
 void PrepareWorkers(int w, int h) {
   LayerBufferLimit = LayerBufferCap(w, h);
+  SetConcurrentRenders(std::min({SlotCount(), LayerBufferLimit, kMaxBusyAtHandOut + 1}));
   int kept = 0;
   for (RenderWorker* worker : RenderWorkers) {
     if (!worker) continue;

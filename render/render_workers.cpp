@@ -290,19 +290,30 @@ int FinishRenderedLayer(uint8_t* pixels, int width, int height, const MapStyleRe
 // ---- The worker ---------------------------------------------------------------
 
 namespace {
+// How many workers render at once at most (the scheduler's limit for this
+// render's image size); their pixel passes share the cores.
+std::atomic<int> ConcurrentRenders{kRenderWorkerCount};
+
 // Threads of a worker's own pixel passes. Up to eleven workers render at
-// once, so a team of every core per worker would put some hundred threads on
-// the processor, whose idle spinning after each pass starves the renders
-// (measured: the 4096-pixel map took twice as long). A worker's team gets its
-// share of the cores instead, at least one.
+// once (fewer for large images, by the buffer budget), so a team of every
+// core per worker would put some hundred threads on the processor, whose
+// idle spinning after each pass starves the renders (measured: the
+// 4096-pixel map took twice as long). A worker's team gets its share of the
+// cores instead, at least one.
 int WorkerTeamSize() {
 #if TV_EDITION == 2
-  return std::max(1, omp_get_num_procs() / kRenderWorkerCount);
+  const int renders = std::clamp(ConcurrentRenders.load(std::memory_order_relaxed), 1,
+                                 kRenderWorkerCount);
+  return std::max(1, omp_get_num_procs() / renders);
 #else
   return 1;
 #endif
 }
 }  // namespace
+
+void SetConcurrentRenders(int renders) {
+  ConcurrentRenders.store(renders, std::memory_order_relaxed);
+}
 
 uint32_t RenderWorker::LayerColor(int layerClass) const {
   return LayerClassColorOf(style, layerClass);
