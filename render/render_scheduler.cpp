@@ -8,6 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#if TV_EDITION == 2
+#include <omp.h>
+#endif
+
 #include "core/core.h"
 #include "core/ui_seams.h"
 #include "platform/map_library.h"
@@ -37,6 +41,18 @@ constexpr auto kRelease = std::memory_order_release;
 constexpr int kEndClass = 123;
 // A hand-out is allowed while at most this many classes are rendering.
 constexpr int kMaxBusyAtHandOut = 10;
+// The busy count of this render's hand-outs: also at most twice the cores
+// the process may run on, so that on one or two cores a few classes render
+// at once instead of eleven taking turns on them and their caches.
+int BusyLimit = kMaxBusyAtHandOut;
+
+int BusyLimitForCores() {
+#if TV_EDITION == 2
+  return std::min(kMaxBusyAtHandOut, std::max(1, 2 * omp_get_num_procs()));
+#else
+  return kMaxBusyAtHandOut;
+#endif
+}
 
 int SlotCount() { return std::clamp(RenderWorkerSlots, 1, kRenderWorkerCount); }
 
@@ -139,7 +155,8 @@ void FreeLayerBuffer(RenderWorker* worker) {
 // image size are kept (up to the budget's number), others freed.
 void PrepareWorkers(int w, int h) {
   LayerBufferLimit = LayerBufferCap(w, h);
-  SetConcurrentRenders(std::min({SlotCount(), LayerBufferLimit, kMaxBusyAtHandOut + 1}));
+  BusyLimit = BusyLimitForCores();
+  SetConcurrentRenders(std::min({SlotCount(), LayerBufferLimit, BusyLimit + 1}));
   int kept = 0;
   for (RenderWorker* worker : RenderWorkers) {
     if (!worker) continue;
@@ -188,7 +205,7 @@ void HandOutClasses() {
         order[count++] = i;
   for (int k = 0; k < count; ++k) {
     RenderWorker* worker = RenderWorkers[order[k]];
-    if (!worker || busyCount > kMaxBusyAtHandOut) continue;
+    if (!worker || busyCount > BusyLimit) continue;
     // A worker that has left its loop would never answer.
     if (!worker->running.load(kAcquire) || worker->quitRequest.load(kAcquire)) continue;
     if (worker->busy.load(kAcquire) || worker->done.load(kAcquire)) continue;
