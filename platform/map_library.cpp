@@ -1,6 +1,9 @@
 // The map library's set-up and the lifetime of map contexts: plugin and font
 // registration, loading definitions.
+#include <mapnik/datasource.hpp>
 #include <mapnik/datasource_cache.hpp>
+#include <mapnik/params.hpp>
+#include <sys/stat.h>
 #include <mapnik/font_engine_freetype.hpp>
 #include <mapnik/layer.hpp>
 #include <mapnik/load_map.hpp>
@@ -87,7 +90,42 @@ void DropTransparentBackground(std::string& text) {
   text.erase(at, kAttribute.size());
 }
 
+void StatFile(const std::string& path, long long& modified, long long& size) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) {
+    modified = size = -1;
+    return;
+  }
+  modified = (long long)info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
+  size = (long long)info.st_size;
+}
+
+// The "file" parameters of the loaded map's data sources.
+void RecordSourceFiles(MapContextState& state) {
+  state.sources.clear();
+  for (const mapnik::layer& layer : state.map.layers()) {
+    const mapnik::datasource_ptr ds = layer.datasource();
+    if (!ds) continue;
+    const boost::optional<std::string> file = ds->params().get<std::string>("file");
+    if (!file || file->empty()) continue;
+    MapContextState::SourceFile source;
+    source.path = *file;
+    StatFile(source.path, source.modified, source.size);
+    state.sources.push_back(std::move(source));
+  }
+}
+
 }  // namespace
+
+int map_sources_changed(MapContext& context) {
+  if (!context.state || !context.state->loaded) return 1;
+  for (const MapContextState::SourceFile& source : context.state->sources) {
+    long long modified, size;
+    StatFile(source.path, modified, size);
+    if (modified != source.modified || size != source.size) return 1;
+  }
+  return 0;
+}
 
 void MapEnsureExitOrder() {
   static std::once_flag once;
@@ -182,6 +220,7 @@ int load_map(MapContext& context, const char* path, int width, int height) {
     DropTransparentBackground(text);
     mapnik::load_map_string(context.state->map, text, false, folder);
     UseWellKnownSrs(context.state->map);
+    RecordSourceFiles(*context.state);
     context.state->geographic = MapSrsIsGeographic(context.state->map.srs());
     context.state->loaded = true;
     return 0;

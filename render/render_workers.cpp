@@ -86,8 +86,9 @@ void WakeWorker(const RenderWorker* worker) {
 // Loaded definitions kept between renders, one per class: parsing a
 // definition and opening its data sources costs more than many a class's
 // drawing. A class is drawn from its kept map while the text the writer
-// produced for it is the same as when it was loaded. Whichever worker gets
-// the class uses the entry (one at a time); entries are never freed, as
+// produced for it is the same as when it was loaded and no file its data
+// sources read has changed. Whichever worker gets the class uses the entry
+// (one at a time); entries are never freed, as
 // their maps must not outlive Mapnik's plugins at exit.
 struct KeptMap {
   std::mutex lock;
@@ -353,7 +354,9 @@ int RenderWorker::RenderLayer(int c) {
   // The writer leaves the text it wrote in writerScratch.
   KeptMap& kept = KeptMapOf(c);
   std::lock_guard<std::mutex> hold(kept.lock);
-  if (!kept.loaded || kept.width != w || kept.height != h || kept.text != writerScratch) {
+  // A data file changed under the same name (a data update) loads it again.
+  if (!kept.loaded || kept.width != w || kept.height != h || kept.text != writerScratch ||
+      map_sources_changed(kept.context)) {
     kept.loaded = load_map(kept.context, mapPath.c_str(), w, h) == 0;
     // A failed load is tried again next time, as the file may change.
     if (kept.loaded) kept.text = writerScratch;
