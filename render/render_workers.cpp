@@ -199,28 +199,33 @@ void PostProcessLayer(uint8_t* pixels, int width, int height, const MapStyleReco
 }
 
 namespace {
-// The bitwise OR of a row's pixels, eight at a time: zero exactly when every
-// byte is zero. This read decides for most rows of most classes that there
-// is nothing to do, so it runs at memory speed.
-uint32_t OrOfPixels(const uint8_t* row, int width) {
-  uint64_t a = 0, b = 0, c = 0, d = 0;
+// Whether the eight pixels from p on are all zero bytes.
+inline bool EightZero(const uint8_t* p) {
+  uint64_t w[4];
+  std::memcpy(w, p, 32);
+  return (w[0] | w[1] | w[2] | w[3]) == 0;
+}
+inline bool PixelZero(const uint8_t* p) {
+  uint32_t px;
+  std::memcpy(&px, p, 4);
+  return px == 0;
+}
+
+// The part [*first, *end) of a row from its first to its last pixel with a
+// non-zero byte; false for a row of zero bytes. Read from both ends, eight
+// pixels at a time: a row with pixels near its ends is decided after a few
+// reads, and only rows that are empty, or nearly so, are read whole.
+bool PixelSpan(const uint8_t* row, int width, int* first, int* end) {
   int x = 0;
-  for (; x + 8 <= width; x += 8) {
-    uint64_t w[4];
-    std::memcpy(w, row + size_t(x) * 4, 32);
-    a |= w[0];
-    b |= w[1];
-    c |= w[2];
-    d |= w[3];
-  }
-  const uint64_t both = a | b | c | d;
-  uint32_t all = uint32_t(both) | uint32_t(both >> 32);
-  for (; x < width; ++x) {
-    uint32_t px;
-    std::memcpy(&px, row + size_t(x) * 4, 4);
-    all |= px;
-  }
-  return all;
+  while (x + 8 <= width && EightZero(row + size_t(x) * 4)) x += 8;
+  while (x < width && PixelZero(row + size_t(x) * 4)) ++x;
+  if (x == width) return false;
+  int e = width;
+  while (e - 8 > x && EightZero(row + size_t(e - 8) * 4)) e -= 8;
+  while (e > x && PixelZero(row + size_t(e - 1) * 4)) --e;
+  *first = x;
+  *end = e;
+  return true;
 }
 }  // namespace
 
@@ -259,31 +264,38 @@ int FinishRenderedLayer(uint8_t* pixels, int width, int height, const MapStyleRe
   TV_OMP_STATIC_FOR_REDUCE_OR(anyAlpha)
   for (int y = 0; y < height; ++y) {
     uint8_t* row = pixels + size_t(y) * rowBytes;
-    const uint32_t all = OrOfPixels(row, width);
-    if (all == 0) {
+    int first = 0, end = 0;
+    if (!PixelSpan(row, width, &first, &end)) {
       rowFlags[y] = 0;
       continue;
     }
-    const bool rowAlpha = (all >> 24) != 0;
-    rowFlags[y] = rowAlpha ? 2 : 1;
-    anyAlpha |= rowAlpha ? 1 : 0;
-    uint8_t* p = row;
+    // Outside the span every byte is zero: nothing there to ramp or lift,
+    // and a tint would only colour transparent pixels.
+    uint8_t* p = row + size_t(first) * 4;
+    int alphaSeen = 0;
     if (tint) {
-      for (int x = 0; x < width; ++x, p += 4) {
+      for (int x = first; x < end; ++x, p += 4) {
+        alphaSeen |= p[3];
         const uint32_t px = tintColour | (uint32_t(tintAlpha[std::max(p[0], p[1])]) << 24);
         std::memcpy(p, &px, 4);
       }
     } else if (ramp) {
-      for (int x = 0; x < width; ++x, p += 4) {
+      for (int x = first; x < end; ++x, p += 4) {
         if (!p[3]) continue;
+        alphaSeen = 1;
         p[0] = rampTable[0][p[0]];
         p[1] = rampTable[1][p[1]];
         p[2] = rampTable[2][p[2]];
         p[3] = rampTable[3][p[3]];
       }
-    } else if (rowAlpha) {
-      for (int x = 0; x < width; ++x, p += 4) p[3] = lift[p[3]];
+    } else {
+      for (int x = first; x < end; ++x, p += 4) {
+        alphaSeen |= p[3];
+        p[3] = lift[p[3]];
+      }
     }
+    rowFlags[y] = alphaSeen ? 2 : 1;
+    anyAlpha |= alphaSeen ? 1 : 0;
   }
   return anyAlpha ? 0 : 1;
 }
