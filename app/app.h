@@ -75,8 +75,12 @@ std::string StartPicturePath();
 // Loads a picture into StartPicture (black where the file gives nothing):
 // 0 loaded, -1 missing or unreadable.
 int LoadStartPicture(const std::string& path);
-// Main thread: a new status line for the start screen.
+// A new status line for the start screen: published, not waited for.
 void SetStartStatus(const char16_t* text);
+// Main thread: the hand-over of a status line. Publishes it and waits (1 ms
+// sleeps) until the start screen has drawn it; 0 then, -1 when the start
+// screen has ended or gave no sign of life for `quietLimitMs`.
+int HandStartStatus(const char16_t* text, int quietLimitMs);
 // Main thread: waits (1 ms sleeps) for the start screen's choice; after
 // `timeoutMs` without one the result is -1, so a start screen that never came
 // up cannot hang the start.
@@ -177,12 +181,23 @@ int ComposeZoomedPreview(const uint8_t* preview, int w, int h, int percent, uint
 // Preview's middle).
 void ZoomAreaByPercent(MapStyleRecord& style, int percent, int previewHeight);
 
+// First start: the per-user Projects, Presets and Images folders, and the
+// shipped colour schemes (program folder's presets/) copied into an empty
+// Presets folder. 0, or -1 when a folder or a copy failed.
+int PrepareUserFolders();
+// The installed-font list of the font chooser, from the system fonts folder
+// (FontsPathW is set to it); returns how many fonts it holds.
+int LoadInstalledFonts();
+
 // Start-up with windows and the main command loop.
 extern int StartChoiceWaitLimitMs;
 // 0 when the program can run with windows (a display answers).
 int WindowedStartAvailable();
 // The windowed program: start screen, main window, command loop, shutdown.
 int RunWindowedProgram();
+// Start-up after the first Preview: the export the current project left
+// unfinished (its resume file) goes on. 1 when there was one, else 0.
+int ResumeInterruptedExport();
 void RunMainCommandLoop();
 // One event of the main loop (tests drive the loop through it).
 void DispatchMainEvent(const struct GadgetEvent& event);

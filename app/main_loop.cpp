@@ -501,6 +501,8 @@ void CheckResize() {
   AppSettings.windowWidth = std::max(w, 1024);
   AppSettings.windowHeight = std::max(h, 740);
   const int cw = AppSettings.windowWidth, ch = AppSettings.windowHeight;
+  // Shrunk below the minimum: the window is given its minimum size back.
+  if (cw != w || ch != h) WsResizeWindow(MainWindow->hwnd, cw, ch);
   if (cw == MainWindow->clientWidth && ch == MainWindow->clientHeight) return;
   LayoutMainWindow(cw, ch);
   uint8_t* picture = static_cast<uint8_t*>(std::malloc(size_t(cw) * ch * 4));
@@ -546,10 +548,11 @@ int ExitQuestion() {
       // must not lose the changes.
       return SaveProject() == 0 ? 1 : 0;
     }
-    // -1: no requester could be shown (or the program is already quitting);
-    // a window that cannot ask must still close.
-    return r == 2 || r < 0 ? 1 : 0;
+    // Only No quits without saving. A question that could not be shown
+    // (-1) is no answer: quitting then would lose the changes.
+    return r == 2 ? 1 : 0;
   }
+  // Nothing to lose: a window that cannot ask (-1) still closes.
   const int r = ShowMessageSeam(GetUiText(46), 90);
   return r == 1 || r < 0 ? 1 : 0;
 }

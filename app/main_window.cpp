@@ -95,7 +95,7 @@ void OnVerticalScroller() {
 }
 
 void MakeIconImages(int id, int icon, int rowPosition) {
-  const int k = icon % kLargeIconCount;
+  const int k = (kCommandIconFirst + icon) % kLargeIconCount;
   MakeMainIconButtonImages(MainGadgets, id, SkinLargeIcons[k][0], SkinLargeIcons[k][1],
                            SkinLargeIcons[k][2], rowPosition);
 }
@@ -185,6 +185,9 @@ int CreateMainGadgets() {
 }
 
 namespace {
+// The zoom group's icon: the magnifier among the large icons of the skin.
+constexpr int kZoomIcon = 40;
+
 void ShowIds(std::initializer_list<int> ids, int state) {
   for (int id : ids) SetGadgetState(MainGadgets, id, state);
 }
@@ -218,6 +221,8 @@ void DrawToolbarPanel() {
       DrawSkinnedBox(MainWindow, tx + b[0], ty + 8, b[1], 42, 24, GroupFrameColor[0],
                      GroupFrameColor[1], GroupFrameColor[2], 255, FrameToBackBuffer | FrameToBackground,
                      SkinGroupFramePieces);
+    BlitImage(MainWindow, SkinLargeIcons[kZoomIcon][0], tx + 424, ty + 13, kWideW, kWideH,
+              BlitRgba32Alpha, nullptr);
     FormatZoomLabel(100);
     DrawZoomLabel(GroupFrameColor[0], GroupFrameColor[1], GroupFrameColor[2]);
     DrawEndPicture(tx + 462, ty + 17, 5, 24);

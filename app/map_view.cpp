@@ -104,6 +104,10 @@ PieceGridCells ComputePieceGrid(const MapStyleRecord& s, int pieceSize, int prev
   if (!(g.across > 0) || !(g.down > 0)) return PieceGridCells{0, 0, 0, 0};
   g.cellWidth = previewWidth / g.across;
   g.cellHeight = previewHeight / g.down;
+  // Pieces of no size (a zoom level far beyond any map) have no grid: the
+  // merging below would never make their cells wider.
+  if (!(g.cellWidth > 0) || !std::isfinite(g.across) || !std::isfinite(g.down))
+    return PieceGridCells{0, 0, 0, 0};
   // 2 x 2 pieces merge into one cell while cells are too narrow to tell apart.
   while (g.cellWidth < 8) {
     g.across /= 2;

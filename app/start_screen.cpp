@@ -64,6 +64,27 @@ void SetStartStatus(const char16_t* text) {
   StartStatusChanged.store(1, std::memory_order_release);
 }
 
+int HandStartStatus(const char16_t* text, int quietLimitMs) {
+  SetStartStatus(text);
+  // Waits until the start screen has drawn the text and cleared the flag;
+  // a start screen that ended (its choice is set) or stopped answering
+  // (no events for `quietLimitMs`) is not waited for.
+  int lastBeat = StartScreenHeartbeat.load(std::memory_order_acquire);
+  int quiet = 0;
+  while (StartStatusChanged.load(std::memory_order_acquire) != 0) {
+    if (StartChoice.load(std::memory_order_acquire) != 0) return -1;
+    SleepMilliseconds(1);
+    const int beat = StartScreenHeartbeat.load(std::memory_order_acquire);
+    if (beat != lastBeat) {
+      lastBeat = beat;
+      quiet = 0;
+    } else if (++quiet >= quietLimitMs) {
+      return -1;
+    }
+  }
+  return 0;
+}
+
 int WaitForStartChoice(int timeoutMs) {
   int lastBeat = StartScreenHeartbeat.load(std::memory_order_acquire);
   int quiet = 0;
@@ -144,13 +165,14 @@ void StartScreenThread() {
           RefreshWindow(win);
         }
         if (StartStatusChanged.load(std::memory_order_acquire) == 1) {
-          StartStatusChanged.store(0, std::memory_order_release);
           const char16_t* text = StartStatusText.load(std::memory_order_acquire);
           FillStatusStrip(win);
           if (text) DrawFontText(win, text, &GuiFont, 20, 546);
           // Once the buttons are up they share the strip's place.
           if (ready)
             for (const StartButton& b : kStartButtons) DrawGadget(win, G, FindGadget(G, b.id));
+          // Taken only once drawn: the main thread waits for this.
+          StartStatusChanged.store(0, std::memory_order_release);
         }
         if (ev.kind == EventLeftUp && ev.gadget >= 0 && ready) {
           int id = G->gadgets[ev.gadget].id;

@@ -44,7 +44,13 @@ void KeepWindowOnScreen() {
   AppSettings.windowHeight = std::min(H, int(AppSettings.windowHeight));
 }
 
-void HandStatusToStartScreen(int textId) { SetStartStatusSeam(GetUiText(textId)); }
+// Whether a start screen runs to take the status lines (nobody to wait for
+// otherwise).
+bool StartScreenRunning = false;
+
+void HandStatusToStartScreen(int textId) {
+  if (StartScreenRunning) SetStartStatusSeam(GetUiText(textId));
+}
 
 [[noreturn]] void EndAfterMessage(int t1, int t2, int t3, int t4) {
   ShowRequestBoxSeam(GetUiText(t1), GetUiText(t2), GetUiText(t3), GetUiText(t4));
@@ -77,8 +83,10 @@ const char16_t* MainWindowTitle() {
 #endif
 }
 
-void ResumeInterruptedExport() {
-  if (LoadExportResumeFile() != 1) return;
+}  // namespace
+
+int ResumeInterruptedExport() {
+  if (LoadExportResumeFile() != 1) return 0;
   MbtilesUpdateMode = 1;
   ExportRunning = 1;
   if (MapStyle.mapMode != 0) {
@@ -103,9 +111,8 @@ void ResumeInterruptedExport() {
   }
   MbtilesUpdateMode = 0;
   ExportRunning = 0;
+  return 1;
 }
-
-}  // namespace
 
 int RunWindowedProgram() {
   DetectCpuFeatures();
@@ -115,6 +122,7 @@ int RunWindowedProgram() {
   InstallToolkitSeams();
   InstallMainWindowRequesters();
   LoadProgramSettings();  // ends the program on a desktop below 1024 x 740
+  PrepareUserFolders();
   const uint32_t stateFlags = AppSettings.windowStateFlags;
   CreateInterfaceFonts(AppSettings.uiTheme != 0);
   InitAppLock();
@@ -126,11 +134,16 @@ int RunWindowedProgram() {
   StartChoice.store(0, std::memory_order_release);
   StartStatusChanged.store(0, std::memory_order_release);
   const int startScreen = StartStartScreenSeam();
+  StartScreenRunning = startScreen == 0;
   if (ReadDataFolders() != 0) ExitProgramSeam(0);
   HandStatusToStartScreen(443);
   if (InitMapLibrary() != 0)
     std::fprintf(stderr, "Tervisol: the map-rendering library did not start\n");
   if (InitFreeTypeLibrary() != 0) ExitProgramSeam(-1);
+  // The system's fonts: listed for the font chooser, and known to the
+  // renderer so that a chosen font is also drawn on the map.
+  LoadInstalledFonts();
+  init_fonts(ToUtf16(SystemFontsFolder()).c_str());
   HandStatusToStartScreen(445);
   LoadPlaceList();
   KeepWindowOnScreen();
@@ -152,6 +165,7 @@ int RunWindowedProgram() {
   MainWindow = OpenToolkitWindow(MainWindowTitle(), MainWindowPicture, w, h, AppSettings.windowX,
                                  AppSettings.windowY, ToolkitWindowFramed);
   if (!MainWindow) EndAfterMessage(0, 1, 16, 16);
+  WsSetMinimumSize(MainWindow->hwnd, 1024, 740);
   if (AppSettings.windowX != 0x10000 && AppSettings.windowY != 0x10000)
     MoveToolkitWindow(MainWindow, AppSettings.windowX, AppSettings.windowY);
   ShowToolkitWindow(MainWindow, (AppSettings.windowStateFlags & 1) ? WsShowNormal : WsShowMaximized);
@@ -245,6 +259,7 @@ void OpenPreviewProgress(const char16_t* text) {
   OpenProgress(text, 0, MainLayout.clientWidth, MainLayout.clientHeight);
 }
 int StartStartScreen() {
+  LoadStartPicture(StartPicturePath());  // black where no picture loads
   try {
     std::thread(StartScreenThread).detach();
   } catch (...) {
@@ -268,6 +283,6 @@ void InstallMainWindowRequesters() {
   OpenPreviewProgressSeam = OpenPreviewProgress;
   ClosePreviewProgressSeam = CloseProgress;
   StartStartScreenSeam = StartStartScreen;
-  SetStartStatusSeam = SetStartStatus;
+  SetStartStatusSeam = [](const char16_t* text) { HandStartStatus(text, StartChoiceWaitLimitMs); };
   WaitForStartChoiceSeam = WaitForStartChoice;
 }

@@ -82,7 +82,9 @@ double PreviewRowToLatitude(double row);  // MapStyle and PreviewWidth
 // French and Italian. Texts with "|" are the choices of a cycle gadget; the
 // file-chooser filters (58 to 62 and 466) are "name", NUL, "pattern", NUL
 // pairs ended by a second NUL, which is why every entry carries its size.
-constexpr int UiTextCount = 474;
+// Ids 474 to 482 are the texts of the program's own file chooser (the
+// toolkit names them).
+constexpr int UiTextCount = 483;
 struct UiText {
   const char16_t* text;
   uint32_t size;  // UTF-16 units including the closing zero
@@ -248,6 +250,9 @@ extern char16_t PresetPath[kPathUnits];
 extern const double PresetPreviewAreas[kPresetPreviewCount][4];
 std::u16string PresetsFolderPath();  // user folder + "Presets/"
 int SavePreset(int mode);  // 0 last name, 1 selected preset, other: ask
+// Writes PresetStyle and its blobs as a preset file at `path` (".prs" added
+// when missing), without asking or showing a message: 0 or -1.
+int WritePresetTo(const std::u16string& path);
 int RenderPresetPreview(int entry);
 int EncodePresetPreview(int entry);
 int DecodePresetPreview(int entry);

@@ -311,6 +311,14 @@ int SavePresetAs() {
 
 int SavePreset(int mode) { return SavePresetWith(mode, false); }
 
+int WritePresetTo(const std::u16string& path) {
+  if (!SetPresetPath(path)) return -1;
+  g_automaticSave = true;  // no message box: the caller reports the failure
+  const int result = WritePresetFile();
+  g_automaticSave = false;
+  return result;
+}
+
 int LoadPreset() {
   FreePresetPreviewBlobs();
   PresetStyleValid = 0;

@@ -26,7 +26,8 @@ void DetectCpuFeatures() {
 }
 
 int SetUpProcessPaths() {
-  const std::string temp = TempFolder();
+  RemoveStaleDefinitionFolders();
+  const std::string temp = DefinitionsFolder();
   ProgramFolderString = ProgramFolder();
   if (temp.empty() || ProgramFolderString.empty()) return -1;
   StyleFilePathString = temp + "osmdef.xml";

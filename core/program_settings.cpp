@@ -81,11 +81,17 @@ void RepairSettings(ProgramSettings& s, const ProgramSettings& d, size_t bytesRe
   };
   const size_t textBytes = kSettingsTextUnits * sizeof(char16_t);
   for (const TextField& t : texts) {
-    const bool cut = bytesRead > t.offset && bytesRead < t.offset + textBytes;
-    if (cut || U16Length(t.value, kSettingsTextUnits) == size_t(kSettingsTextUnits))
-      std::memcpy(t.value, t.fallback, textBytes);
+    // A field the file ends in is whole when its terminator was read.
+    size_t unitsRead = kSettingsTextUnits;
+    if (bytesRead > t.offset && bytesRead < t.offset + textBytes)
+      unitsRead = (bytesRead - t.offset) / sizeof(char16_t);
+    else if (bytesRead <= t.offset)
+      continue;  // not in the file: the default stays
+    if (U16Length(t.value, unitsRead) == unitsRead) std::memcpy(t.value, t.fallback, textBytes);
   }
-  KeepInRange(s.language, 0, 4, d.language);
+  // A language the program does not know shows English, as the text lookup
+  // does for it, not the system language of the setting 0.
+  if (s.language < 0 || s.language > 4) s.language = 2;
   KeepInRange(s.tileFormat, 0, 4, d.tileFormat);
   KeepInRange(s.imageFormat, 0, 6, d.imageFormat);
   KeepInRange(s.quality, 1, 100, d.quality);

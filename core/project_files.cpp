@@ -264,6 +264,9 @@ int ReadStyleFile(const char16_t* path, MapStyleRecord& record, bool presetSigna
   // A style taken out of any file keeps the geometry of the project.
   if (presetSignatures) PutGeometry(scratch, geometry, layout->kept);
   TerminateStyleTexts(scratch);
+  // A zoom level outside the levels a map can have (a damaged or foreign
+  // file) would make the piece grid and the export count tiles of no size.
+  if (scratch.zoomLevel < 4 || scratch.zoomLevel > 17) scratch.zoomLevel = geometry.zoomLevel;
   record = scratch;
   return 0;
 }

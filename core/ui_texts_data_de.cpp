@@ -478,5 +478,15 @@ extern constexpr UiText UiTextsGerman[] = {
     /* 471 */ MakeUiText(u"Land"),
     /* 472 */ MakeUiText(u"Farbschema hinzufügen"),
     /* 473 */ MakeUiText(u"(null)"),
+    // The program's own file chooser.
+    /* 474 */ MakeUiText(u"Öffnen"),
+    /* 475 */ MakeUiText(u"Speichern"),
+    /* 476 */ MakeUiText(u"Datei öffnen"),
+    /* 477 */ MakeUiText(u"Datei speichern"),
+    /* 478 */ MakeUiText(u"Name:"),
+    /* 479 */ MakeUiText(u"Der Ordner existiert nicht."),
+    /* 480 */ MakeUiText(u"Die Datei existiert nicht."),
+    /* 481 */ MakeUiText(u"existiert bereits. Ersetzen?"),
+    /* 482 */ MakeUiText(u"Der Pfad ist zu lang."),
 };
 static_assert(std::size(UiTextsGerman) == UiTextCount, "one text for every id");

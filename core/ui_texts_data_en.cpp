@@ -479,5 +479,15 @@ extern constexpr UiText UiTextsEnglish[] = {
     /* 471 */ MakeUiText(u"Country"),
     /* 472 */ MakeUiText(u"Add color scheme"),
     /* 473 */ MakeUiText(u"(null)"),
+    // The program's own file chooser.
+    /* 474 */ MakeUiText(u"Open"),
+    /* 475 */ MakeUiText(u"Save"),
+    /* 476 */ MakeUiText(u"Open file"),
+    /* 477 */ MakeUiText(u"Save file"),
+    /* 478 */ MakeUiText(u"Name:"),
+    /* 479 */ MakeUiText(u"The folder does not exist."),
+    /* 480 */ MakeUiText(u"The file does not exist."),
+    /* 481 */ MakeUiText(u"exists already. Replace it?"),
+    /* 482 */ MakeUiText(u"The path is too long."),
 };
 static_assert(std::size(UiTextsEnglish) == UiTextCount, "one text for every id");

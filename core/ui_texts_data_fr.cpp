@@ -478,5 +478,15 @@ extern constexpr UiText UiTextsFrench[] = {
     /* 471 */ MakeUiText(u"Pays"),
     /* 472 */ MakeUiText(u"Ajouter un jeu de couleurs"),
     /* 473 */ MakeUiText(u"(null)"),
+    // The program's own file chooser.
+    /* 474 */ MakeUiText(u"Ouvrir"),
+    /* 475 */ MakeUiText(u"Enregistrer"),
+    /* 476 */ MakeUiText(u"Ouvrir un fichier"),
+    /* 477 */ MakeUiText(u"Enregistrer le fichier"),
+    /* 478 */ MakeUiText(u"Nom :"),
+    /* 479 */ MakeUiText(u"Le dossier n'existe pas."),
+    /* 480 */ MakeUiText(u"Le fichier n'existe pas."),
+    /* 481 */ MakeUiText(u"existe déjà. Le remplacer ?"),
+    /* 482 */ MakeUiText(u"Le chemin est trop long."),
 };
 static_assert(std::size(UiTextsFrench) == UiTextCount, "one text for every id");

@@ -478,5 +478,15 @@ extern constexpr UiText UiTextsItalian[] = {
     /* 471 */ MakeUiText(u"Paese"),
     /* 472 */ MakeUiText(u"Aggiungi combinazione di colori"),
     /* 473 */ MakeUiText(u"(null)"),
+    // The program's own file chooser.
+    /* 474 */ MakeUiText(u"Apri"),
+    /* 475 */ MakeUiText(u"Salva"),
+    /* 476 */ MakeUiText(u"Apri file"),
+    /* 477 */ MakeUiText(u"Salva file"),
+    /* 478 */ MakeUiText(u"Nome:"),
+    /* 479 */ MakeUiText(u"La cartella non esiste."),
+    /* 480 */ MakeUiText(u"Il file non esiste."),
+    /* 481 */ MakeUiText(u"esiste già. Sostituirlo?"),
+    /* 482 */ MakeUiText(u"Il percorso è troppo lungo."),
 };
 static_assert(std::size(UiTextsItalian) == UiTextCount, "one text for every id");

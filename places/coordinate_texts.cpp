@@ -19,62 +19,6 @@ constexpr int kTextDecimal = 415;
 constexpr int kTextMinSouth = 416, kTextMinNorth = 417, kTextMinEast = 418, kTextMinWest = 419;
 constexpr int kParsedUnits = 16;  // only the start of a typed text is read
 
-// A small printf for the UTF-16 format texts: %d and %f with the flag "0",
-// a width and a precision; "%%" prints "%". Arguments are taken in order,
-// integers from `ints` for %d and doubles from `reals` for %f. The result is
-// cut to fit `out`.
-void FormatText(char16_t* out, size_t cap, const char16_t* format, const int* ints,
-                const double* reals) {
-  std::u16string text;
-  for (const char16_t* p = format; *p != 0; ++p) {
-    if (*p != u'%') {
-      text.push_back(*p);
-      continue;
-    }
-    ++p;
-    if (*p == u'%') {
-      text.push_back(u'%');
-      continue;
-    }
-    bool zeroPad = false;
-    if (*p == u'0') {
-      zeroPad = true;
-      ++p;
-    }
-    int width = 0, precision = -1;
-    while (*p >= u'0' && *p <= u'9') width = width * 10 + (*p++ - u'0');
-    if (*p == u'.') {
-      precision = 0;
-      ++p;
-      while (*p >= u'0' && *p <= u'9') precision = precision * 10 + (*p++ - u'0');
-    }
-    char number[64];
-    std::to_chars_result r{number, std::errc()};
-    if (*p == u'd') {
-      r = std::to_chars(number, number + sizeof number, *ints++);
-    } else if (*p == u'f') {
-      r = std::to_chars(number, number + sizeof number, *reals++, std::chars_format::fixed,
-                        precision < 0 ? 6 : precision);
-    } else {
-      if (*p == 0) break;
-      continue;  // an unknown conversion prints nothing
-    }
-    std::string digits(number, r.ec == std::errc() ? r.ptr : number);
-    while (int(digits.size()) < width) {
-      if (zeroPad) {
-        const size_t at = (!digits.empty() && digits[0] == '-') ? 1 : 0;
-        digits.insert(at, 1, '0');
-      } else {
-        digits.insert(0, 1, ' ');
-      }
-    }
-    for (char c : digits) text.push_back(char16_t(c));
-  }
-  const size_t n = text.size() < cap ? text.size() : cap - 1;
-  std::memcpy(out, text.data(), n * sizeof(char16_t));
-  out[n] = 0;
-}
-
 void FormatCoordinate(char16_t* out, double v, bool longitude) {
   if (!std::isfinite(v)) v = 0.0;
   // Moved away from zero so that the truncations below do not lose a unit
@@ -82,7 +26,7 @@ void FormatCoordinate(char16_t* out, double v, bool longitude) {
   const double a = v < 0 ? v - 0.0000005 : v + 0.0000005;
   const int format = AppSettings.coordinateFormat;
   if (format == 2) {
-    FormatText(out, kCoordinateTextUnits, GetUiText(kTextDecimal), nullptr, &a);
+    FormatNumberText(out, kCoordinateTextUnits, GetUiText(kTextDecimal), nullptr, &a);
     return;
   }
   const double magnitude = std::fabs(a);
@@ -93,7 +37,7 @@ void FormatCoordinate(char16_t* out, double v, bool longitude) {
   if (format == 1) {
     const int id = longitude ? (negative ? kTextMinWest : kTextMinEast)
                              : (negative ? kTextMinSouth : kTextMinNorth);
-    FormatText(out, kCoordinateTextUnits, GetUiText(id), &degrees, &minutes);
+    FormatNumberText(out, kCoordinateTextUnits, GetUiText(id), &degrees, &minutes);
     return;
   }
   const int wholeMinutes = int(minutes);
@@ -101,7 +45,7 @@ void FormatCoordinate(char16_t* out, double v, bool longitude) {
   const int values[3] = {degrees, wholeMinutes, seconds};
   const int id = longitude ? (negative ? kTextDmsWest : kTextDmsEast)
                            : (negative ? kTextDmsSouth : kTextDmsNorth);
-  FormatText(out, kCoordinateTextUnits, GetUiText(id), values, nullptr);
+  FormatNumberText(out, kCoordinateTextUnits, GetUiText(id), values, nullptr);
 }
 
 double ParseCoordinate(const char16_t* text, char16_t signUpper, char16_t signLower, double limit) {

@@ -2,8 +2,12 @@
 // temporary folder and the last ".kml" entry is remembered for the reader.
 // Entry names come from outside: a name that could leave the unpack folder is
 // skipped, and the bytes written are bounded per entry and per archive.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unzip.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,11 +30,42 @@ bool EndsWithKml(const std::string& name) {
          (tail[3] | 0x20) == 'l';
 }
 
+// Makes `relative` (folders separated by '/') inside `base`, which exists.
+// Whatever stands where a folder belongs and is no real folder (a file, a
+// symbolic link planted there) is removed, never followed.
+bool MakeRealFolders(const std::string& base, const std::string& relative) {
+  std::string path = base;
+  size_t i = 0;
+  while (i < relative.size()) {
+    size_t next = relative.find('/', i);
+    if (next == std::string::npos) next = relative.size();
+    if (next > i) {
+      if (path.back() != '/') path += '/';
+      path.append(relative, i, next - i);
+      struct stat st;
+      if (lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(path.c_str());
+      if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+      if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    }
+    i = next + 1;
+  }
+  return true;
+}
+
 // Copies the current entry into `target`; false on a read or write error or
-// when the entry is larger than allowed. A failed copy removes the file.
+// when the entry is larger than allowed. A failed copy removes the file. The
+// file is made anew and exclusively: a link planted under its name goes
+// instead of being followed to overwrite its target.
 bool CopyEntry(unzFile zip, const std::string& target, uint64_t& totalBytes) {
-  std::FILE* out = std::fopen(target.c_str(), "wb");
-  if (out == nullptr) return false;
+  unlink(target.c_str());
+  const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  std::FILE* out = fdopen(fd, "wb");
+  if (out == nullptr) {
+    close(fd);
+    std::remove(target.c_str());
+    return false;
+  }
   char buffer[kCopyPieceBytes];
   uint64_t entryBytes = 0;
   bool ok = true;
@@ -86,7 +121,11 @@ int UnpackKmz() {
   if (archive.empty()) return -1;
   unzFile zip = unzOpen64(archive.c_str());
   if (zip == nullptr) return -1;
-  MakeFolders(folder);
+  const std::string temp = TempFolder();
+  if (!MakeRealFolders(temp, folder.substr(temp.size()))) {
+    unzClose(zip);
+    return -1;
+  }
 
   unz_global_info64 global;
   if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) {
@@ -119,12 +158,15 @@ int UnpackKmz() {
                         target.size() < kKmzPathBytes;
     if (usable) {
       if (info.crc == 0 && info.compressed_size == 0 && info.uncompressed_size == 0) {
-        MakeFolders(target);
+        MakeRealFolders(folder, relative);
       } else {
         // Archives often hold no entries for their folders: the folders of
         // an entry are made inside the unpack folder as needed.
         const size_t slash = relative.rfind('/');
-        if (slash != std::string::npos) MakeFolders(folder + relative.substr(0, slash));
+        if (slash != std::string::npos && !MakeRealFolders(folder, relative.substr(0, slash))) {
+          result = -1;
+          break;
+        }
         if (unzOpenCurrentFile(zip) != UNZ_OK) {
           result = -1;
           break;

@@ -11,14 +11,17 @@
 //   works without root. Never "$XDG_DATA_HOME/..", which is not ours.
 // - Temporary files: a private folder "tervisol-<uid>" under $TMPDIR (when
 //   absolute) or /tmp, mode 0700 and owned by us. Map definitions are written
-//   there under fixed names, so in a shared /tmp another user must not be able
-//   to plant them or a symbolic link in their place. When the name is taken by
+//   into a folder of their own per process inside it, so in a shared /tmp
+//   another user must not be able to plant them or a symbolic link in their
+//   place. When the name is taken by
 //   anything else (a file, a link, someone else's folder, our folder with
 //   looser permissions), we do not touch it and use a fresh folder made by
 //   mkdtemp for the rest of the run.
 // - Program folder: the folder of /proc/self/exe.
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -27,6 +30,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -118,6 +122,12 @@ std::string UserAppDataFolder() {
   return DefaultUserAppDataFolder();
 }
 
+std::string SystemFontsFolder() {
+  const char* override = std::getenv("TERVISOL_FONTS_FOLDER");
+  if (override != nullptr && override[0] == '/') return WithSlash(override);
+  return "/usr/share/fonts/";
+}
+
 std::string CommonAppDataFolder() {
   {
     std::lock_guard<std::mutex> lock(g_foldersMutex);
@@ -144,6 +154,89 @@ std::string TempFolder() {
   g_tempFallback = pattern + "/";
   g_tempFallbackBase = base;
   return g_tempFallback;
+}
+
+namespace {
+
+// Definitions folders are "defs-<pid>-XXXXXX": the pid tells whether the
+// process that made one still runs.
+constexpr char kDefinitionsPrefix[] = "defs-";
+
+struct DefinitionsFolderState {
+  std::string folder;  // with '/'
+  pid_t owner = 0;
+};
+DefinitionsFolderState g_definitions;
+std::vector<std::string> g_definitionsMade;  // removed at exit
+
+// Removes a folder and the files directly inside it; links are removed, not
+// followed. Only our own definition files live there.
+void RemoveFolderAndFiles(const std::string& folder) {
+  const std::string path = WithoutSlash(folder);
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  if (DIR* dir = fdopendir(fd)) {
+    while (dirent* entry = readdir(dir)) {
+      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+      unlinkat(dirfd(dir), entry->d_name, 0);
+    }
+    closedir(dir);
+  } else {
+    close(fd);
+  }
+  rmdir(path.c_str());
+}
+
+void RemoveDefinitionsFoldersAtExit() {
+  std::lock_guard<std::mutex> lock(g_foldersMutex);
+  // A forked child inherits the list; the folders belong to its parent.
+  if (g_definitions.owner != getpid()) return;
+  for (const std::string& folder : g_definitionsMade) RemoveFolderAndFiles(folder);
+  g_definitionsMade.clear();
+  g_definitions = DefinitionsFolderState{};
+}
+
+}  // namespace
+
+std::string DefinitionsFolder() {
+  const std::string temp = TempFolder();
+  if (temp.empty()) return std::string();
+  std::lock_guard<std::mutex> lock(g_foldersMutex);
+  const pid_t pid = getpid();
+  if (g_definitions.owner == pid && g_definitions.folder.compare(0, temp.size(), temp) == 0 &&
+      IsPrivateFolder(g_definitions.folder))
+    return g_definitions.folder;
+  if (g_definitions.owner != pid) g_definitionsMade.clear();
+  std::string pattern = temp + kDefinitionsPrefix + std::to_string(pid) + "-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr || !IsPrivateFolder(pattern)) return std::string();
+  static bool registered = false;
+  if (!registered) registered = std::atexit(RemoveDefinitionsFoldersAtExit) == 0;
+  g_definitions.folder = pattern + "/";
+  g_definitions.owner = pid;
+  g_definitionsMade.push_back(g_definitions.folder);
+  return g_definitions.folder;
+}
+
+int RemoveStaleDefinitionFolders() {
+  const std::string temp = TempFolder();
+  if (temp.empty()) return 0;
+  std::vector<std::string> stale;
+  if (DIR* dir = opendir(temp.c_str())) {
+    const size_t prefix = sizeof kDefinitionsPrefix - 1;
+    while (dirent* entry = readdir(dir)) {
+      const char* name = entry->d_name;
+      if (std::strncmp(name, kDefinitionsPrefix, prefix) != 0) continue;
+      char* end = nullptr;
+      const long pid = std::strtol(name + prefix, &end, 10);
+      if (pid <= 0 || end == name + prefix || *end != '-') continue;
+      // Still running (or not ours to ask about): keep it.
+      if (kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+      if (IsPrivateFolder(temp + name)) stale.push_back(temp + name);
+    }
+    closedir(dir);
+  }
+  for (const std::string& folder : stale) RemoveFolderAndFiles(folder);
+  return int(stale.size());
 }
 
 std::string ProgramFolder() {

@@ -89,17 +89,19 @@ int ConvertJxlSamples(const float* samples, const JxlBasicInfo& info, void* dest
   const uint64_t c = channels < 4 ? channels : 4;
   const uint64_t count = uint64_t(info.xsize) * info.ysize * c;
   const uint32_t mask = (1u << bits) - 1u;
-  // Round to nearest: the encoder's samples are k / 255 (or k / 65535), and a
-  // float product just below k must still give k.
+  // Bytes are truncated toward zero, as the tiles were always read.
   if (bits <= 8) {
     uint8_t* out = static_cast<uint8_t*>(dest);
     for (uint64_t i = 0; i < count; ++i) {
       const float v = samples[i] * 255.0f;
       if (!(v >= 0.0f)) out[i] = 0;  // negative or NaN
       else if (v > 255.0f) out[i] = uint8_t(mask);
-      else out[i] = uint8_t(uint32_t(v + 0.5f) & mask);
+      else out[i] = uint8_t(uint32_t(v) & mask);
     }
   } else {
+    // 16-bit heights are rounded to nearest: the encoder's samples are
+    // k / 65535, and a float product just below k must still give k (a
+    // truncated height would be one metre low).
     uint16_t* out = static_cast<uint16_t*>(dest);
     for (uint64_t i = 0; i < count; ++i) {
       const float v = samples[i] * 65535.0f;

@@ -39,6 +39,15 @@ bool U16Copy(char16_t* dst, size_t cap, std::u16string_view src);
 // Locale-independent number parsing: false unless the whole text is a number.
 bool ParseDouble(std::string_view text, double& out);
 bool ParseInt(std::string_view text, long long& out);
+// Locale-independent fixed-point text ("-12.50" for -12.5 with 2 decimals);
+// empty only for values that do not fit 400 characters.
+std::string FormatFixed(double value, int decimals);
+// A small printf for the UTF-16 format texts of the UI text table: %d and %f
+// with the flag "0", a width and a precision; "%%" prints "%". Arguments are
+// taken in order, integers from `ints` for %d and doubles from `reals` for
+// %f. The result is cut to fit `out` (`cap` units with the terminator).
+void FormatNumberText(char16_t* out, size_t cap, const char16_t* format, const int* ints,
+                      const double* reals);
 
 // ---- Paths ------------------------------------------------------------------
 // The one place where '\' of the Windows path templates becomes '/'.
@@ -85,7 +94,17 @@ inline constexpr char16_t kRegValueVersion[] = u"VERSION";
 std::string UserAppDataFolder();    // $XDG_DATA_HOME or ~/.local/share
 std::string CommonAppDataFolder();  // shared application data (see README)
 std::string TempFolder();           // private per-user folder, mode 0700
+// This process's own folder of map definitions inside the temporary folder
+// (made once with mkdtemp, removed with its files at exit), so that two
+// renders at once never read each other's files. Empty when it cannot be made.
+std::string DefinitionsFolder();
+// Removes the definitions folders of processes that no longer run; the
+// number removed.
+int RemoveStaleDefinitionFolders();
 std::string ProgramFolder();        // folder of the running executable
+// The system's installed fonts (the folder the font list is built from);
+// TERVISOL_FONTS_FOLDER overrides it for tests.
+std::string SystemFontsFolder();
 // Overrides for tests and for the set-up (empty string restores the default).
 void SetUserAppDataFolder(const std::string& folder);
 void SetCommonAppDataFolder(const std::string& folder);

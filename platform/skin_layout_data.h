@@ -159,6 +159,25 @@ constexpr SkinLayoutRow SkinLayoutRows[] = {
     {DestOther, 23, 1, -1, -1, 0, 0, 18, 18, 4},
     {DestOther, 24, 2, -1, -1, 0, 0, 8, 8, 1},
     {DestOther, 26, 2, -1, -1, 0, 0, 6, 8, 1},
+    // A 24-high three-slice set, left 12, middle 1, right 12, in three looks
+    // ([28 + look * 3 + part]), and its mask set (37 to 39).
+    {DestOther, 28, 1, -1, -1, 0, 0, 12, 24, 0}, {DestOther, 29, 1, -1, -1, 0, 0, 1, 24, 0},
+    {DestOther, 30, 1, -1, -1, 0, 0, 12, 24, 0}, {DestOther, 31, 1, -1, -1, 0, 0, 12, 24, 0},
+    {DestOther, 32, 1, -1, -1, 0, 0, 1, 24, 0},  {DestOther, 33, 1, -1, -1, 0, 0, 12, 24, 0},
+    {DestOther, 34, 1, -1, -1, 0, 0, 12, 24, 0}, {DestOther, 35, 1, -1, -1, 0, 0, 1, 24, 0},
+    {DestOther, 36, 1, -1, -1, 0, 0, 12, 24, 0}, {DestOther, 37, 1, -1, -1, 0, 0, 12, 24, 4},
+    {DestOther, 38, 1, -1, -1, 0, 0, 1, 24, 4},  {DestOther, 39, 1, -1, -1, 0, 0, 12, 24, 4},
+    // A 24-thick track: horizontal start, middle, end; vertical start,
+    // middle, end.
+    {DestOther, 40, 1, -1, -1, 0, 0, 12, 24, 0}, {DestOther, 41, 1, -1, -1, 0, 0, 1, 24, 0},
+    {DestOther, 42, 1, -1, -1, 0, 0, 12, 24, 0}, {DestOther, 43, 1, -1, -1, 0, 0, 24, 12, 0},
+    {DestOther, 44, 1, -1, -1, 0, 0, 24, 1, 0},  {DestOther, 45, 1, -1, -1, 0, 0, 24, 12, 0},
+    // End pictures: two 5 x 24 and two 24 x 5.
+    {DestOther, 46, 2, -1, -1, 0, 0, 5, 24, 0},
+    {DestOther, 48, 2, -1, -1, 0, 0, 24, 5, 0},
+    // Further single colours: two RGB, two RGBA.
+    {DestOther, 50, 2, -1, -1, 0, 0, 1, 1, 0},
+    {DestOther, 52, 2, -1, -1, 0, 0, 1, 1, 1},
 };
 #undef SKIN_FRAME
 #undef SKIN_SLICES
@@ -174,4 +193,4 @@ struct SkinLayoutPiece {
 // every program that links it.
 const std::vector<SkinLayoutPiece>& SkinLayout();
 constexpr int SkinSheetSize = 1024;
-constexpr int SkinOtherCount = 28;
+constexpr int SkinOtherCount = 54;

@@ -2,6 +2,7 @@
 // that never looks at the locale.
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "platform/platform.h"
 
@@ -194,6 +195,66 @@ bool ParseDouble(std::string_view text, double& out) {
   if (!std::isfinite(value)) return false;
   out = value;
   return true;
+}
+
+void FormatNumberText(char16_t* out, size_t cap, const char16_t* format, const int* ints,
+                const double* reals) {
+  std::u16string text;
+  for (const char16_t* p = format; *p != 0; ++p) {
+    if (*p != u'%') {
+      text.push_back(*p);
+      continue;
+    }
+    ++p;
+    if (*p == u'%') {
+      text.push_back(u'%');
+      continue;
+    }
+    bool zeroPad = false;
+    if (*p == u'0') {
+      zeroPad = true;
+      ++p;
+    }
+    int width = 0, precision = -1;
+    while (*p >= u'0' && *p <= u'9') width = width * 10 + (*p++ - u'0');
+    if (*p == u'.') {
+      precision = 0;
+      ++p;
+      while (*p >= u'0' && *p <= u'9') precision = precision * 10 + (*p++ - u'0');
+    }
+    char number[64];
+    std::to_chars_result r{number, std::errc()};
+    if (*p == u'd') {
+      r = std::to_chars(number, number + sizeof number, *ints++);
+    } else if (*p == u'f') {
+      r = std::to_chars(number, number + sizeof number, *reals++, std::chars_format::fixed,
+                        precision < 0 ? 6 : precision);
+    } else {
+      if (*p == 0) break;
+      continue;  // an unknown conversion prints nothing
+    }
+    std::string digits(number, r.ec == std::errc() ? r.ptr : number);
+    while (int(digits.size()) < width) {
+      if (zeroPad) {
+        const size_t at = (!digits.empty() && digits[0] == '-') ? 1 : 0;
+        digits.insert(at, 1, '0');
+      } else {
+        digits.insert(0, 1, ' ');
+      }
+    }
+    for (char c : digits) text.push_back(char16_t(c));
+  }
+  const size_t n = text.size() < cap ? text.size() : cap - 1;
+  std::memcpy(out, text.data(), n * sizeof(char16_t));
+  out[n] = 0;
+}
+
+std::string FormatFixed(double value, int decimals) {
+  char text[400];
+  auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed,
+                                 decimals < 0 ? 0 : decimals);
+  if (ec != std::errc()) return std::string();
+  return std::string(text, end);
 }
 
 bool ParseInt(std::string_view text, long long& out) {

@@ -68,6 +68,10 @@ void WsCloseWindow(WsWindow* win);
 void WsShowWindow(WsWindow* win, int showMode);
 void WsMoveWindow(WsWindow* win, int x, int y);
 void WsSetWindowTitle(WsWindow* win, const char* titleUtf8);
+// The smallest client size the window manager may give the window.
+void WsSetMinimumSize(WsWindow* win, int w, int h);
+// Asks for a new client size (the resize arrives later as WsEventResize).
+void WsResizeWindow(WsWindow* win, int w, int h);
 // The pixels shown by the next paints: 4 bytes B, G, R, x per pixel, rows of
 // `stride` pixels. Not copied: the window reads them at each paint.
 void WsSetBackBuffer(WsWindow* win, const uint8_t* pixels, int w, int h, int stride);
@@ -125,6 +129,8 @@ struct WsBackend {
   int (*clipGet)(WsWindow*, std::u16string&);
   int (*screen)(int&, int&);
   void (*title)(WsWindow*, const char*);
+  void (*minimumSize)(WsWindow*, int, int);
+  void (*resize)(WsWindow*, int, int);
 };
 const WsBackend* WsX11Backend();
 const WsBackend* WsScriptedBackend();
@@ -144,6 +150,8 @@ struct WsScriptRecord {
   int ticksServed = 0;          // ticks handed out because the queue was empty
   int shown = 0;
   std::string title;
+  int minimumWidth = 0, minimumHeight = 0;  // the last minimum size set
+  int resizedWidth = 0, resizedHeight = 0;  // the last client size asked for
 };
 // Appends a message to the window's queue.
 void WsScriptPush(WsWindow* win, const WsEvent& ev);

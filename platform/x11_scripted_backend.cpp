@@ -86,13 +86,22 @@ int SClipGet(WsWindow*, std::u16string& out) {
 }
 int SScreen(int& w, int& h) { w = 1920; h = 1080; return 1; }
 void STitle(WsWindow* w, const char* t) { S(w)->rec.title = t ? t : ""; }
+void SMinimumSize(WsWindow* w, int mw, int mh) {
+  S(w)->rec.minimumWidth = mw;
+  S(w)->rec.minimumHeight = mh;
+}
+void SResize(WsWindow* w, int cw, int ch) {
+  S(w)->rec.resizedWidth = cw;
+  S(w)->rec.resizedHeight = ch;
+}
 
 }  // namespace
 
 const WsBackend* WsScriptedBackend() {
   static const WsBackend b = {SOpen, SClose, SShow, SMove, SBuffer, SInvalidate, SUpdate,
                               SNext, SWaiting, SCapture, SCursorVisible, SWarp, SPointer,
-                              SOrigin, SCursorShape, SClipSet, SClipGet, SScreen, STitle};
+                              SOrigin, SCursorShape, SClipSet, SClipGet, SScreen, STitle,
+                              SMinimumSize, SResize};
   return &b;
 }
 

@@ -525,6 +525,28 @@ void XTitle(WsWindow* ww, const char* title) {
   XFlush(w->dpy);
 }
 
+void XMinimumSize(WsWindow* ww, int mw, int mh) {
+  X11Window* w = X(ww);
+  if (!w) return;
+  XSizeHints* hints = XAllocSizeHints();
+  if (!hints) return;
+  long supplied = 0;
+  XGetWMNormalHints(w->dpy, w->win, hints, &supplied);
+  hints->flags |= PMinSize;
+  hints->min_width = std::max(1, mw);
+  hints->min_height = std::max(1, mh);
+  XSetWMNormalHints(w->dpy, w->win, hints);
+  XFree(hints);
+  XFlush(w->dpy);
+}
+
+void XResize(WsWindow* ww, int cw, int ch) {
+  X11Window* w = X(ww);
+  if (!w) return;
+  XResizeWindow(w->dpy, w->win, unsigned(std::max(1, cw)), unsigned(std::max(1, ch)));
+  XFlush(w->dpy);
+}
+
 int XScreen(int& sw, int& sh) {
   std::call_once(xThreadsOnce, InitXlib);
   Display* dpy = XOpenDisplay(nullptr);
@@ -552,7 +574,8 @@ void X11Requeue(WsWindow* w, XEvent& xe) {
 const WsBackend* WsX11Backend() {
   static const WsBackend b = {XOpen, XClose, XShow, XMove, XSetBuffer, XInvalidate, XUpdate,
                               XNext, XWaiting, XCapture, XCursorVisible, XWarp, XPointerPos,
-                              XOrigin, XCursorShape, X11ClipboardSet, X11ClipboardGet, XScreen, XTitle};
+                              XOrigin, XCursorShape, X11ClipboardSet, X11ClipboardGet, XScreen, XTitle,
+                              XMinimumSize, XResize};
   return &b;
 }
 
@@ -573,6 +596,12 @@ void WsCloseWindow(WsWindow* w) { if (w) WsActiveBackend()->close(w); }
 void WsShowWindow(WsWindow* w, int m) { if (w) WsActiveBackend()->show(w, m); }
 void WsMoveWindow(WsWindow* w, int x, int y) { if (w) WsActiveBackend()->move(w, x, y); }
 void WsSetWindowTitle(WsWindow* w, const char* t) { if (w) WsActiveBackend()->title(w, t); }
+void WsSetMinimumSize(WsWindow* w, int mw, int mh) {
+  if (w && WsActiveBackend()->minimumSize) WsActiveBackend()->minimumSize(w, mw, mh);
+}
+void WsResizeWindow(WsWindow* w, int cw, int ch) {
+  if (w && WsActiveBackend()->resize) WsActiveBackend()->resize(w, cw, ch);
+}
 void WsSetBackBuffer(WsWindow* w, const uint8_t* p, int bw, int bh, int s) {
   if (w) WsActiveBackend()->setBackBuffer(w, p, bw, bh, s);
 }

@@ -103,7 +103,7 @@ bool ChooseTarget(int mode) {
       }
       chosenOnce = true;
       SetImagesFolder(ExportFolder);
-      FillResumeTexts();
+      if (LandMaskMode != 1) FillResumeTexts();
     } else if (!chosenOnce) {
       return false;
     }
@@ -152,7 +152,8 @@ bool JoinGeoTiffPieces(const std::vector<std::string>& pieces) {
   std::remove(temp.c_str());
   std::remove(vrt.c_str());
   bool ok = RunProgramAndWait("gdalbuildvrt", {"-q", "-input_file_list", list, vrt}) == 0;
-  std::vector<std::string> args = {"-q", "-of", "GTiff", "-co", "AUX=YES", "-co", "BIGTIFF=YES"};
+  // IF_SAFER keeps maps below 4 GB classic TIFFs that every reader opens.
+  std::vector<std::string> args = {"-q", "-of", "GTiff", "-co", "BIGTIFF=IF_SAFER"};
   if (AppSettings.geotiffJpeg == 0) {
     args.insert(args.end(), {"-co", "COMPRESS=LZW"});
   } else {
@@ -182,22 +183,28 @@ void ExportMap() {
   MapStyleRecord& s = MapStyle;
   const int mode = s.mapMode;
   if (mode != 1 && mode != 2) return;
-  const int P = ExportPieceSizeOverride > 0 ? ExportPieceSizeOverride : PieceSizeOfIndex();
+  const int P = ExportPieceSizeOverride > 0 ? ExportPieceSizeOverride
+                                            : ExportPieceSizeOfIndex(s.pieceSizeIndex);
   const int T = s.tileSize;
-  const int z = s.zoomLevel;
+  ExportGrid grid;
+  const int gridResult = ComputeExportGrid(s, P, &grid);
   // A tile size that does not divide the piece would render the piece at
   // another scale than its tiles: such a record cannot be exported.
-  if (T < 16 || T > P || P % T != 0 || z < 0 || z > 30) {
+  if (gridResult == kGridBadTiles) {
     ShowMessageSeam(GetUiText(12), 10);
     return;
   }
   if (!ChooseTarget(mode)) return;
-  const bool resumable = FillResumeTexts();
+  // A land mask is an extra output of the project: it neither supersedes nor
+  // records the project's own export (its resume would continue it as a
+  // coloured map into the mask's output).
+  const bool landMask = LandMaskMode == 1;
+  const bool resumable = !landMask && FillResumeTexts();
   const bool mbtiles = mode == 2 && AppSettings.tilesAsMbtiles == 1;
   const bool resuming = MbtilesUpdateMode == 1;
   // A new export supersedes an interrupted one of this project: its resume
   // file must not send the next start back to the old output.
-  if (!resuming) DeleteExportResumeFile();
+  if (!resuming && !landMask) DeleteExportResumeFile();
 
   // Step 2: the MBTiles output, before anything is rendered.
   if (mbtiles) {
@@ -243,68 +250,36 @@ void ExportMap() {
     }
     // Step 5: the grid of pieces on the tile grid of level z.
     const bool geographic = s.projection == 0;
-    const double g = geographic ? 360.0 / std::ldexp(1.0, z + 1) : kEarthCircumference / std::ldexp(1.0, z);
-    const double h = geographic ? 180.0 / std::ldexp(1.0, z) : g;
-    const int e = P / T, d = P / T;
-    double m, l, o, f;
-    if (geographic) {
-      m = west / g;
-      l = east / g;
-      o = (south + 90.0) / h;
-      f = (north + 90.0) / h;
-    } else {
-      m = (west + 180.0) * kEarthCircumference / 360.0 / g;
-      l = (east + 180.0) * kEarthCircumference / 360.0 / g;
-      o = LatitudeToMercatorY(north) / h;
-      f = LatitudeToMercatorY(south) / h;
-    }
-    // A damaged area (not a number, far outside the world) has no grid.
-    for (double v : {m, l, o, f})
-      if (!std::isfinite(v) || std::fabs(v) > 1e9) failed = true;
-    if (failed) {
-      m = l = o = f = 0.0;
-      ShowMessageSeam(GetUiText(12), 10);
-    }
-    const int t = int(std::trunc(m)), u = int(std::trunc(o));
-    // At least one piece: an area inside one tile still gets its piece.
-    auto roundUp = [](int x, int k) {
-      x = std::max(x, 1);
-      return (x + k - 1) - ((x + k - 1) % k);
-    };
-    const int D = roundUp(int(std::trunc(l)) - t, e), F = roundUp(int(std::trunc(f)) - u, d);
-    const int C = D / e, R = F / d;
-    const long long N = (long long)R * C;
+    const double g = grid.tileWidth, h = grid.tileHeight;
+    const int e = grid.tilesAcross, d = grid.tilesDown;
+    const int t = grid.firstColumn, u = grid.firstRow;
+    const int D = grid.columnTiles, F = grid.rowTiles;
+    const int C = grid.pieceColumns, R = grid.pieceRows;
+    const long long N = grid.pieces;
     long long J0 = 0, J = 0;
-    // The lower levels see the whole grid as one picture of C x P by R x P
-    // pixels: an area beyond that cannot be exported at this level.
-    if (!failed && ((long long)C * P > 0x7FFFFFFF || (long long)R * P > 0x7FFFFFFF)) {
-      ShowMessageSeam(GetUiText(13), 10);
+    // A damaged area (not a number, far outside the world) has no grid; an
+    // area beyond C x P by R x P pixels cannot be exported at this level.
+    if (gridResult != kGridOk) {
+      ShowMessageSeam(GetUiText(gridResult == kGridTooBig ? 13 : 12), 10);
       failed = true;
     }
     std::vector<std::string> pieceFiles;
     char text[160], elapsedText[32], totalText[32], remainingText[32];
 
     // Step 6: the pieces, row by row.
+    double piece[4];
     auto rowEdges = [&](int I) {
-      if (geographic) {
-        s.areaSouth = (u + I - 1) * h - 90.0;
-        s.areaNorth = (u + I + d + 1) * h - 90.0;
-      } else {
-        s.areaNorth = MercatorYToLatitude((u + I - 1) * h);
-        s.areaSouth = MercatorYToLatitude((u + I + d + 1) * h);
-      }
+      ExportPieceArea(grid, s.projection, I, 0, piece);
+      s.areaNorth = piece[1];
+      s.areaSouth = piece[3];
     };
     bool stop = false;
     for (int I = 0; I < F && !stop && !failed; I += d) {
       rowEdges(I);
       for (int M = 0; M < D; M += e) {
-        if (geographic) {
-          s.areaWest = (t + M - 1) * g;
-          s.areaEast = (t + M + e + 1) * g;
-        } else {
-          s.areaWest = (t + M - 1) * g * 360.0 / kEarthCircumference - 180.0;
-          s.areaEast = (t + M + e + 1) * g * 360.0 / kEarthCircumference - 180.0;
-        }
+        ExportPieceArea(grid, s.projection, I, M, piece);
+        s.areaWest = piece[0];
+        s.areaEast = piece[2];
         if (MbtilesUpdateMode == 1) {
           // Resume: go on behind the piece the record names (on the grid).
           I = std::max(0, ExportResume.pieceRow) / d * d;
@@ -438,7 +413,7 @@ void ExportMap() {
     UpdateDualProgressSeam(0, 100.0f, nullptr, 0);
     CloseDualProgressSeam();
   }
-  if (MapImage && RenderCancelled == 0 && !failed) DeleteExportResumeFile();
+  if (MapImage && RenderCancelled == 0 && !failed && !landMask) DeleteExportResumeFile();
 
   // Step 13: the area and size of the map as they were.
   s.areaWest = west;

@@ -466,7 +466,11 @@ void StoreEditorLayer(uint8_t* layer, int workerIndex, int empty) {
   if (w <= 0 || h <= 0) return;
   const size_t bytes = size_t(w) * size_t(h) * 4;
   uint8_t*& slot = LayerImages[c];
-  if (!slot && !(empty && c != 2)) {
+  // The background, the height tint and the shaded relief are drawn here
+  // into the slot whatever the worker answered: they need it allocated.
+  const bool drawnHere = (c == 0 && style.backgroundMode >= 2) ||
+                         (c == 1 && style.backgroundMode == 1) || (c == 79 && style.showRelief == 1);
+  if (!slot && (drawnHere || !(empty && c != 2))) {
     slot = static_cast<uint8_t*>(std::malloc(bytes));
     if (!slot) return;
   }

@@ -3,6 +3,7 @@
 // a name or a path is ever part of an SQL text.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,25 +32,25 @@ int Exec(const char* sql) {
   return sqlite3_exec(MbtilesDb, sql, nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : -1;
 }
 
-std::string BoundsText() {
+// The map area at the export's start as MBTiles 1.3 readers (GDAL, QGIS,
+// web map clients) take it: WGS 84 degrees in the order left, bottom, right,
+// top. An area beyond 180 degrees east or west is the whole world; Mercator
+// maps end at the latitudes the square world reaches.
+void MetadataBounds(double bounds[4]) {
   const MapStyleRecord& s = MapStyle;
-  double w = s.areaWest, n = s.areaNorth, e = s.areaEast, so = s.areaSouth;
-  if (s.projection == 0) {
-    if (w < -180.0 || e > 180.0) {
-      w = -180.0;
-      n = 90.0;
-      e = 180.0;
-      so = -90.0;
-    }
-  } else {
-    w = s.areaWest * kEarthCircumference / 360.0;
-    n = kEarthCircumference / 2 - LatitudeToMercatorY(s.areaNorth);
-    e = s.areaEast * kEarthCircumference / 360.0;
-    so = kEarthCircumference / 2 - LatitudeToMercatorY(s.areaSouth);
+  double west = std::min(s.areaWest, s.areaEast), east = std::max(s.areaWest, s.areaEast);
+  double south = std::min(s.areaSouth, s.areaNorth), north = std::max(s.areaSouth, s.areaNorth);
+  const double limit = s.projection == 0 ? 90.0 : 85.0511287798066;
+  if (west < -180.0 || east > 180.0) {
+    west = -180.0;
+    east = 180.0;
+    south = -limit;
+    north = limit;
   }
-  char text[512];
-  std::snprintf(text, sizeof text, "%.25f,%.25f,%.25f,%.25f", w, n, e, so);
-  return text;
+  bounds[0] = west;
+  bounds[1] = std::clamp(south, -limit, limit);
+  bounds[2] = east;
+  bounds[3] = std::clamp(north, -limit, limit);
 }
 
 int WriteSchemaAndMetadata(const char* mapName) {
@@ -60,17 +61,30 @@ int WriteSchemaAndMetadata(const char* mapName) {
     return -1;
   static const char* const kFormats[] = {"jpg", "png", "tif", "webp", "jxl"};
   const char* format = AppSettings.tileFormat < 5 ? kFormats[AppSettings.tileFormat] : "png";
-  const std::string bounds = BoundsText();
+  double b[4];
+  MetadataBounds(b);
+  const std::string bounds = FormatFixed(b[0], 9) + "," + FormatFixed(b[1], 9) + "," +
+                             FormatFixed(b[2], 9) + "," + FormatFixed(b[3], 9);
+  const std::string center = FormatFixed((b[0] + b[2]) / 2, 9) + "," +
+                             FormatFixed((b[1] + b[3]) / 2, 9) + "," +
+                             std::to_string(MapStyle.zoomLevel);
+  const std::string maxZoom = std::to_string(MapStyle.zoomLevel);
+  // The public MBTiles 1.3 form: outside readers ignore bounds in projected
+  // metres or in the order west, north, east, south, and want the zoom
+  // range; the tile version is a plain number.
   struct Row {
     const char* name;
     const char* value;
   } rows[] = {{"name", mapName},
               {"type", "overlay"},
-              {"version", "1.0.0"},
+              {"version", "1"},
               {"description", "Map created with Tervisol / Quennark"},
               {"format", format},
               {"profile", "global-geodetic"},
-              {"bounds", bounds.c_str()}};
+              {"bounds", bounds.c_str()},
+              {"center", center.c_str()},
+              {"minzoom", "0"},
+              {"maxzoom", maxZoom.c_str()}};
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(MbtilesDb, "INSERT INTO metadata (name, value) VALUES (?, ?)", -1, &stmt,
                          nullptr) != SQLITE_OK)

@@ -276,6 +276,34 @@ void FillMissingQuadrants(int bits, uint8_t* tile, int tileSize);
 uint64_t ReadTickCount64();
 char* FormatDuration(char* text, size_t size, uint64_t milliseconds);
 
+// ---- Export geometry ---------------------------------------------------------
+// The grid of square pieces a big-map export renders, on the tile grid of its
+// zoom level. Columns count from longitude 0 (geographic) or the world's west
+// edge (Mercator); rows from the south pole (geographic, growing northwards)
+// or the world's north edge (Mercator, growing southwards).
+struct ExportGrid {
+  int pieceSize, tileSize;        // P, T in pixels
+  int bufferEdge;                 // P + 2T: a piece with its margin of one tile
+  int tilesAcross, tilesDown;     // tiles per piece
+  double tileWidth, tileHeight;   // degrees (geographic) or metres per tile
+  int firstColumn, firstRow;      // the grid's first tile
+  int columnTiles, rowTiles;      // the grid in tiles, whole pieces
+  int pieceColumns, pieceRows;
+  long long pieces;
+};
+enum ExportGridResult { kGridOk = 0, kGridBadTiles = 1, kGridBadArea = 2, kGridTooBig = 3 };
+// The piece size in pixels of a piece size index (0..3; others 8192).
+int ExportPieceSizeOfIndex(int index);
+// The grid that covers the whole area of the record with pieces of
+// `pieceSize` pixels. kGridBadTiles: the tile size does not divide the piece
+// or the zoom level is out of range; kGridBadArea: the area is not a number
+// or far outside the world; kGridTooBig: the lower levels cannot hold it.
+int ComputeExportGrid(const MapStyleRecord& style, int pieceSize, ExportGrid* grid);
+// West, north, east, south in degrees of the piece whose interior starts
+// `rowOffset` and `columnOffset` tiles into the grid, margin included.
+void ExportPieceArea(const ExportGrid& grid, int projection, int rowOffset, int columnOffset,
+                     double area[4]);
+
 // ---- Export driver -----------------------------------------------------------
 extern char16_t ExportBasePath[2532];
 extern char16_t ExportFolder[2532];   // ends with '/'

@@ -404,7 +404,7 @@ void RenderWorker::Run(int workerIndex) {
   // The request and status words were set before the thread started, so a
   // request sent at once is not lost.
   index = workerIndex;
-  tempFolder = TempFolder();
+  tempFolder = DefinitionsFolder();
   char name[32];
   std::snprintf(name, sizeof name, "osmdef_%d.xml", workerIndex);
   mapFileName = name;

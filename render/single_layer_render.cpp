@@ -43,7 +43,7 @@ bool AnyRegionInView() {
   return false;
 }
 
-std::string StyleFilePath() { return TempFolder() + "osmdef.xml"; }
+std::string StyleFilePath() { return DefinitionsFolder() + "osmdef.xml"; }
 
 void RenderLayerClass(int c, int w, int h, size_t bytes) {
   const MapStyleRecord& s = MapStyle;

@@ -71,6 +71,10 @@ bool CountTile() {
 
 bool ToMbtiles() { return AppSettings.tilesAsMbtiles == 1; }
 
+// The top edition skips an MBTiles tile that cannot be encoded or inserted
+// and goes on with the rest; elsewhere a failed tile ends the body.
+bool SkipFailedTile() { return kTopEdition && ToMbtiles(); }
+
 // Stores a finished tile as a file (creating its folder) or an MBTiles row.
 int StoreTile(int level, int column, int row, int storedRow, const uint8_t* tile, int t) {
   if (ToMbtiles()) return WriteTileByFormat(nullptr, level, column, storedRow, tile, t, t);
@@ -140,7 +144,8 @@ struct TileCutBody {  // ApplyCreateTileMapFalse
         int column = a % worldColumns;
         if (column < 0) column += worldColumns;
         if (row >= 0 && row < worldRows &&
-            StoreTile(level, column, row, worldRows - row - 1, tile, t) != 0) {
+            StoreTile(level, column, row, worldRows - row - 1, tile, t) != 0 &&
+            !SkipFailedTile()) {
           SetError(kTileWriteFailed);
           stop = true;
         }
@@ -186,7 +191,7 @@ struct TileReduceBody {  // ApplyCreateTileMapTrue
         bool stop = false;
         if (bits != 0) {
           FillMissingQuadrants(bits, tile, t);
-          if (StoreTile(level, w, j, levelRows - j - 1, tile, t) != 0) {
+          if (StoreTile(level, w, j, levelRows - j - 1, tile, t) != 0 && !SkipFailedTile()) {
             SetError(kTileWriteFailed);
             stop = true;
           }
@@ -384,8 +389,7 @@ void RunTileThread(int mode) {
   thread.join();
   RenderCancelled = TileCancelRequested.load(std::memory_order_acquire);
   UpdateDualProgressSeam(1, 100.0f, nullptr, 0);
-  if (TileThreadError == kTileNoMemory) ShowMessageSeam(GetUiText(13), 10);
-  if (TileThreadError == kTileWriteFailed) ShowMessageSeam(GetUiText(12), 10);
+  if (TileThreadError != kTileOk) ShowMessageSeam(GetUiText(13), 10);
 }
 
 void FillMissingQuadrants(int bits, uint8_t* tile, int t) {

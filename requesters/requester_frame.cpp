@@ -5,12 +5,21 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/core.h"
+#include "platform/platform.h"
 #include "requesters/requesters.h"
 #include "toolkit/toolkit.h"
 
+int FrameOverflows = 0;
+
 namespace {
+
+void AddBinding(RequesterFrame& f, const FrameBinding& binding) {
+  if (f.bindingCount >= kFrameMaxBindings) return void(++FrameOverflows);
+  f.bindings[f.bindingCount++] = binding;
+}
 
 // Requesters nest strictly; the wheel callbacks find their own frame here by
 // the gadget list the toolkit hands them.
@@ -24,7 +33,7 @@ RequesterFrame* FrameOfList(GadgetList* list) {
 }
 
 void AddImageJob(RequesterFrame& f, int id, int kind, const char16_t* text, int count, int icon) {
-  if (f.imageCount >= kFrameMaxImages) return;
+  if (f.imageCount >= kFrameMaxImages) return void(++FrameOverflows);
   f.images[f.imageCount++] = FrameImage{id, kind, text, count, icon, nullptr};
 }
 
@@ -63,15 +72,21 @@ void OnFrameWheel(GadgetList* list, int id, int value) {
   RedrawTextField(*f, r->fieldId);
 }
 
-// A typed width in pixels with up to two decimals, as tenths of a pixel.
+// A typed width in pixels with up to two decimals, as tenths of a pixel: the
+// leading number of the text (a point before the decimals, whatever the
+// locale), read by the platform's locale-free parser.
 int ReadTypedTenths(const char16_t* text) {
-  char ascii[kFrameTextUnits + 1] = {0};
-  int n = 0;
-  for (int i = 0; text[i] && n < kFrameTextUnits; i++)
-    ascii[n++] = text[i] < 128 ? char(text[i]) : ' ';
+  std::string number;
+  int i = 0;
+  while (text[i] == u' ') i++;
+  if (text[i] == u'-' || text[i] == u'+') number += char(text[i++]);
+  for (; i < kFrameTextUnits && text[i] >= u'0' && text[i] <= u'9'; i++) number += char(text[i]);
+  if (text[i] == u'.') {
+    number += '.';
+    for (i++; i < kFrameTextUnits && text[i] >= u'0' && text[i] <= u'9'; i++) number += char(text[i]);
+  }
   double v = 0;
-  if (std::sscanf(ascii, "%lf", &v) != 1) return 0;
-  if (!std::isfinite(v)) return 0;
+  if (!ParseDouble(number, v)) return 0;
   if (v > 1e6) v = 1e6;
   if (v < -1e6) v = -1e6;
   // The small bias keeps 0.3 typed from becoming 2 through binary rounding.
@@ -125,23 +140,11 @@ int ReadTypedInteger(const char16_t* text) {
 }
 
 void FormatFrameNumber(const FrameNumberRow& row, int value) {
-  // The localised formats: "%d" (49), "%d°" (51), "%1.2f" (52).
+  // The localised formats: "%d" (49), "%d°" (51), "%1.2f" (52), written
+  // without the locale.
   const char16_t* fmt = GetUiText(row.format == FrameFormatTenths ? 52 : row.format == FrameFormatDegrees ? 51 : 49);
-  char ascii[16] = {0};
-  bool degrees = false;
-  int n = 0;
-  for (int i = 0; fmt[i] && n < 15; i++) {
-    if (fmt[i] == u'°') { degrees = true; continue; }
-    ascii[n++] = fmt[i] < 128 ? char(fmt[i]) : ' ';
-  }
-  char out[64];
-  if (row.format == FrameFormatTenths) std::snprintf(out, sizeof out, ascii, value / 10.0);
-  else std::snprintf(out, sizeof out, ascii, value);
-  char16_t* t = const_cast<char16_t*>(row.text);
-  int k = 0;
-  for (; out[k] && k < kFrameTextUnits - 2; k++) t[k] = char16_t(out[k]);
-  if (degrees && k < kFrameTextUnits - 1) t[k++] = u'°';
-  t[k] = 0;
+  const double tenths = value / 10.0;
+  FormatNumberText(const_cast<char16_t*>(row.text), kFrameTextUnits, fmt, &value, &tenths);
 }
 
 FrameNumberRow* FindNumberRow(RequesterFrame& frame, int wheelId) {
@@ -200,7 +203,7 @@ void FrameOkCancel(RequesterFrame& f, int barTop) {
 }
 
 void FrameGroup(RequesterFrame& f, int y, int height) {
-  if (f.groupCount >= kFrameMaxGroups) return;
+  if (f.groupCount >= kFrameMaxGroups) return void(++FrameOverflows);
   f.groups[f.groupCount][0] = y;
   f.groups[f.groupCount][1] = height;
   f.groupCount++;
@@ -208,7 +211,7 @@ void FrameGroup(RequesterFrame& f, int y, int height) {
 
 static void PushLabel(RequesterFrame& f, int id, int x, int y, int w, int h, uint32_t align,
                       const char16_t* text, int font) {
-  if (f.labelCount >= kFrameMaxLabels) return;
+  if (f.labelCount >= kFrameMaxLabels) return void(++FrameOverflows);
   // Requesters add their labels after their controls, so the list keeps the
   // order buttons, controls, labels.
   FrameLabel& l = f.labels[f.labelCount++];
@@ -237,7 +240,7 @@ void FrameRowLabel(RequesterFrame& f, int id, int y, int width, const char16_t* 
 
 void FrameSwitch(RequesterFrame& f, int id, int x, int y, int width, void* field, int bytes) {
   AddToggleButton(f.list, f.left + x, f.top + y, width, 24, id, FrameFieldValue(field, bytes) ? 1 : 0, nullptr);
-  if (f.bindingCount < kFrameMaxBindings) f.bindings[f.bindingCount++] = FrameBinding{id, BindSwitch, field, bytes, 0, {}};
+  AddBinding(f, FrameBinding{id, BindSwitch, field, bytes, 0, {}});
   AddImageJob(f, id, FrameImageSwitch, nullptr, 0, 0);
 }
 
@@ -285,6 +288,7 @@ void FrameGovern(RequesterFrame& f, int switchId, int governedId) {
   if (!b) return;
   for (int k = 0; k < kFrameMaxGoverned; k++)
     if (!b->governed[k]) { b->governed[k] = governedId; return; }
+  ++FrameOverflows;
 }
 
 void FrameChoice(RequesterFrame& f, int id, int x, int y, int width, const char16_t* choices, int count,
@@ -292,20 +296,20 @@ void FrameChoice(RequesterFrame& f, int id, int x, int y, int width, const char1
   // A stored value outside the choices (a damaged file) shows the nearest one.
   int current = Clamp(FrameFieldValue(field, bytes) - offset, 0, count - 1);
   AddCycle(f.list, f.left + x, f.top + y, width, id, current, count, nullptr);
-  if (f.bindingCount < kFrameMaxBindings) f.bindings[f.bindingCount++] = FrameBinding{id, BindChoice, field, bytes, offset, {}};
+  AddBinding(f, FrameBinding{id, BindChoice, field, bytes, offset, {}});
   AddImageJob(f, id, FrameImageChoice, choices, count, 0);
 }
 
 void FrameNumberedChoice(RequesterFrame& f, int id, int x, int y, int width, void* field, int bytes) {
   int current = Clamp(FrameFieldValue(field, bytes), 0, 6);
   AddCycle(f.list, f.left + x, f.top + y, width, id, current, 7, nullptr);
-  if (f.bindingCount < kFrameMaxBindings) f.bindings[f.bindingCount++] = FrameBinding{id, BindChoice, field, bytes, 0, {}};
+  AddBinding(f, FrameBinding{id, BindChoice, field, bytes, 0, {}});
   AddImageJob(f, id, FrameImageNumbered, nullptr, 7, 0);
 }
 
 void FrameNumber(RequesterFrame& f, int wheelId, int fieldId, int x, int y, int fieldWidth, int minValue,
                  int maxValue, void* field, int bytes, int format) {
-  if (f.rowCount >= kFrameMaxNumberRows) return;
+  if (f.rowCount >= kFrameMaxNumberRows) return void(++FrameOverflows);
   FrameNumberRow& r = f.rows[f.rowCount++];
   r.wheelId = wheelId;
   r.fieldId = fieldId;
@@ -329,7 +333,7 @@ void FrameNumber(RequesterFrame& f, int wheelId, int fieldId, int x, int y, int 
 
 void FrameColorButton(RequesterFrame& f, int id, int x, int y, int width, const char16_t* caption, uint32_t* field) {
   AddImageButton(f.list, f.left + x, f.top + y, width, 24, id, nullptr, nullptr, nullptr, nullptr);
-  if (f.bindingCount < kFrameMaxBindings) f.bindings[f.bindingCount++] = FrameBinding{id, BindColor, field, 4, 0, {}};
+  AddBinding(f, FrameBinding{id, BindColor, field, 4, 0, {}});
   AddImageJob(f, id, FrameImageColor, caption, 0, 0);
 }
 
@@ -346,7 +350,7 @@ void FrameIconButton(RequesterFrame& f, int id, int x, int y, int iconSet) {
 void FrameCheckBox(RequesterFrame& f, int id, int x, int y, void* field, int bytes) {
   AddToggleButton(f.list, f.left + x, f.top + y, 28, 24, id, FrameFieldValue(field, bytes) ? 1 : 0,
                   CheckBoxPictureSlots());
-  if (f.bindingCount < kFrameMaxBindings) f.bindings[f.bindingCount++] = FrameBinding{id, BindSwitch, field, bytes, 0, {}};
+  AddBinding(f, FrameBinding{id, BindSwitch, field, bytes, 0, {}});
   AddImageJob(f, id, FrameImageCheck, nullptr, 0, 0);
 }
 
@@ -359,7 +363,7 @@ namespace {
 
 // The settings and effects icons of the small buttons: images kept for the
 // whole run and shared by every such button, made on first use.
-constexpr int kIconOfSet[2] = {5, 7};
+constexpr int kIconOfSet[2] = {kSettingsSmallIcon, kEffectsSmallIcon};
 uint8_t IconImages[2][3][28 * 24 * 3];
 bool IconMade[2] = {false, false};
 

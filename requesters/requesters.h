@@ -63,7 +63,12 @@ constexpr int kFrameMaxLabels = 64;
 constexpr int kFrameMaxGroups = 8;
 constexpr int kFrameMaxImages = 80;
 constexpr int kFrameTextUnits = 16;
-constexpr int kFrameMaxGoverned = 8;
+// The sports fields' switch governs nine controls, the most of any requester.
+constexpr int kFrameMaxGoverned = 16;
+// What a requester asked for beyond these limits and did not get (a row, a
+// label, a governed control...): never more than 0 in a correct program; the
+// tests check it after every requester.
+extern int FrameOverflows;
 
 enum FrameFont { FrameFontLarge = 0, FrameFontGui = 1, FrameFontGrey = 2 };
 enum FrameNumberFormat { FrameFormatInt = 0, FrameFormatDegrees = 1, FrameFormatTenths = 2 };

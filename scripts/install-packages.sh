@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the program and the tests need.
 # Idempotent: packages already present are left alone. marble-qt-data gives
-# the public-domain world picture and relief of the background pictures.
+# the public-domain world picture and relief of the background pictures;
+# groff makes the PDF user manuals.
 set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
@@ -13,6 +14,7 @@ PACKAGES=(
   libx11-dev libxext-dev libxfixes-dev libxtst-dev xvfb xauth
   fonts-dejavu-core fonts-dejavu-extra fonts-unifont fonts-wine
   marble-qt-data
+  groff locales
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -37,8 +37,20 @@ if [ -f "$cities" ] && [ -x "$placelist" ]; then
 fi
 # The interface skin: both theme sheets, drawn by the generator the build made.
 if [ -x "$build/bin/skinsheet" ]; then "$build/bin/skinsheet" "$program"; fi
+# A German locale for the tests that check numbers ignore the locale, made
+# once into the build folder (the system need not have it generated).
+locales="$build/test-locales"
+if [ ! -d "$locales/de_DE.UTF-8" ] && command -v localedef >/dev/null && [ -d /usr/share/i18n/locales ]; then
+  rm -rf "$locales.tmp" && mkdir -p "$locales.tmp"
+  if localedef -i de_DE -f UTF-8 "$locales.tmp/de_DE.UTF-8" >/dev/null 2>&1; then
+    mkdir -p "$locales" && mv "$locales.tmp/de_DE.UTF-8" "$locales/"
+  fi
+  rm -rf "$locales.tmp"
+fi
 # The start screen pictures, one per interface language.
 if [ -x "$build/bin/startpictures" ]; then "$build/bin/startpictures" "$program"; fi
+# The user manuals the help command opens, one per interface language.
+bash "$top/scripts/make-manuals.sh" "$program"
 # The demo data folder, built by our data builder from the demo extract of a
 # fictional town; skipped while it is newer than the extract and the builder.
 # It is built beside build/data under a temporary name and renamed at the end.
@@ -112,4 +124,19 @@ if [ ! -f "$program/sqliteArea.bin" ] || [ "$stamp" -nt "$program/sqliteArea.bin
 fi
 if [ ! -f "$program/perlinnoise.bin" ] || [ "$databuilder" -nt "$program/perlinnoise.bin" ]; then
   "$databuilder" noise "$program/perlinnoise.bin"
+fi
+# The shipped colour schemes with previews of the demo town, written by our
+# scheme tool through the program's preset writer; skipped while newer than
+# the tool and the data folder.
+schemes="$build/bin/tervisol-schemes"
+if [ -x "$schemes" ]; then
+  last="$program/presets/Topographic.prs"
+  if [ ! -f "$last" ] || [ "$schemes" -nt "$last" ] || [ "$stamp" -nt "$last" ]; then
+    # A temporary folder of its own: the map definitions of its render
+    # workers must not meet those of a program running beside it.
+    scheme_tmp="$(mktemp -d)"
+    TMPDIR="$scheme_tmp" "$schemes" "$program" 2>&1 | grep -v "^Mapnik LOG>" || true
+    rm -rf "$scheme_tmp"
+    [ -f "$last" ] || { echo "prepare-folders: the colour schemes were not made" >&2; exit 1; }
+  fi
 fi

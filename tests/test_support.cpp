@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,31 @@ std::string MakeScratchFolder(const std::string& name) {
   fs::remove_all(p, ec);
   fs::create_directories(p, ec);
   return p.string() + "/";
+}
+
+bool UseGermanNumbers(std::string* why) {
+  const std::string folder = std::string(TV_BUILD_DIR) + "/test-locales";
+  setenv("LOCPATH", folder.c_str(), 1);
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+    // The set-up makes the locale; without it, build one into a folder of this
+    // process and move it in whole, so tests running at once never see half of it.
+    const std::string mine = folder + "/tmp-" + std::to_string(getpid());
+    const std::string build = "mkdir -p '" + mine + "' && localedef -i de_DE -f UTF-8 '" + mine +
+                              "/de_DE.UTF-8' >/dev/null 2>&1 && { mv -T '" + mine + "/de_DE.UTF-8' '" +
+                              folder + "/de_DE.UTF-8' 2>/dev/null; rm -rf '" + mine + "'; true; }";
+    if (std::system(build.c_str()) != 0 || !std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+      *why = "no German locale (localedef and /usr/share/i18n are needed)";
+      return false;
+    }
+  }
+  char text[16];
+  std::snprintf(text, sizeof text, "%.1f", 2.5);
+  if (std::string(text) != "2,5") {
+    std::setlocale(LC_NUMERIC, "C");
+    *why = "the German locale writes no decimal comma";
+    return false;
+  }
+  return true;
 }
 
 // Minimal PNG writer (stored deflate blocks) so tests need no image library.

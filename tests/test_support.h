@@ -14,6 +14,12 @@ std::string MakeScratchFolder(const std::string& name);
 // Writes a PNG of an R, G, B, A buffer under the build folder for a look.
 std::string SaveTestPng(const std::string& name, const uint8_t* rgba, int width, int height);
 
+// Switches the C library's number format (LC_NUMERIC) to German, with its
+// decimal comma. The locale is built once into the build folder from the
+// system's locale sources; false, with the reason, where there are none.
+// The caller sets LC_NUMERIC back to "C".
+bool UseGermanNumbers(std::string* why);
+
 // Skips the current test when the shared data is absent.
 #define TV_REQUIRE_SHARED_DATA()                                              \
   do {                                                                        \

@@ -176,22 +176,22 @@ int Accept(int mode, std::u16string& out, size_t capacity) {
   }
   size_t slash = full.rfind('/');
   if (slash != std::string::npos && !IsDir(full.substr(0, slash + 1))) {
-    C.status = u"The folder does not exist.";
+    C.status = ToolkitText(kChooserNoFolder);
     DrawFolderLine();
     return 0;
   }
   if (mode == 1 && !IsFile(full)) {
-    C.status = u"The file does not exist.";
+    C.status = ToolkitText(kChooserNoFile);
     DrawFolderLine();
     return 0;
   }
   if (mode == 0 && IsFile(full)) {
-    std::u16string q = ToUtf16(full) + u"\nexists already. Replace it?";
-    if (!ShowQuestionBox(q.c_str(), u"Yes", u"No")) return 0;
+    std::u16string q = ToUtf16(full) + u"\n" + ToolkitText(kChooserReplace);
+    if (!ShowQuestionBox(q.c_str(), ToolkitText(kChooserYes), ToolkitText(kChooserNo))) return 0;
   }
   out = ToUtf16(full);
   if (out.size() + 1 > capacity) {
-    C.status = u"The path is too long.";
+    C.status = ToolkitText(kChooserPathTooLong);
     DrawFolderLine();
     return 0;
   }
@@ -249,8 +249,8 @@ int RunChooser(const std::u16string& startFolder, const char16_t* filter, int mo
   AddTextField(L, l + 76, t + 374, 250, GadgetFlagAlignLeft, kNameId, C.name, 512, Rgb3(SkinTrackFillPixel));
   AddLabel(L, l + 20, t + 370, 50, 24, GadgetFlagAlignLeft, 1001);
   AddCycle(L, l + kW - 200, t + 369, 180, kFilterId, 0, std::max(1, int(C.filterNames.size())), nullptr);
-  MakeTextButtonImages(L, 100, mode == 1 ? u"Open" : u"Save");
-  MakeTextButtonImages(L, 101, ToolkitText(19)[0] ? ToolkitText(19) : u"Cancel");
+  MakeTextButtonImages(L, 100, ToolkitText(mode == 1 ? kChooserOpen : kChooserSave));
+  MakeTextButtonImages(L, 101, ToolkitText(19));
   std::u16string choices;
   for (size_t i = 0; i < C.filterNames.size(); i++) choices += (i ? u"|" : u"") + C.filterNames[i];
   if (choices.empty()) choices = u"*";
@@ -262,10 +262,11 @@ int RunChooser(const std::u16string& startFolder, const char16_t* filter, int mo
   DrawSkinnedFrame(MainWindow, ListX() - 4, ListY() - 4, ListW() + 8, kRows * kRowH + 8, 8,
                    SkinTrackFillPixel[0], SkinTrackFillPixel[1], SkinTrackFillPixel[2], FrameToBackBuffer,
                    SkinListFramePieces);
-  DrawGadgetText(MainWindow, L, 1000, mode == 1 ? u"Open file" : u"Save file", &GuiFontLarge);
+  DrawGadgetText(MainWindow, L, 1000, ToolkitText(mode == 1 ? kChooserOpenTitle : kChooserSaveTitle),
+                 &GuiFontLarge);
   uint32_t saved = GetFontColor(&GuiFont);
   SetFontColor(&GuiFont, Rgb3(ButtonTextColor));
-  DrawGadgetText(MainWindow, L, 1001, u"Name:", &GuiFont);
+  DrawGadgetText(MainWindow, L, 1001, ToolkitText(kChooserName), &GuiFont);
   SetFontColor(&GuiFont, saved);
   DrawAllGadgets(L);
   Refill();

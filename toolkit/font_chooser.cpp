@@ -74,7 +74,15 @@ void ScanFontFile(const char16_t* path, const FileFindData* entry) {
   // The whole path, converted in full (never cut at its character count).
   std::string narrow = NativePath(std::u16string_view(path));
   if (!EndsWithFontExtension(narrow)) return;
-  size_t nameLen = U16Length(entry->fileName, 260);
+  // A font in a subfolder of the fonts folder keeps its path below that
+  // folder, so that the sample (fonts folder + name) opens the same file.
+  const char16_t* name = entry->fileName;
+  const size_t rootLen = U16Length(FontsPathW, 520);
+  const std::u16string_view full(path);
+  if (rootLen > 0 && full.size() > rootLen &&
+      full.substr(0, rootLen) == std::u16string_view(FontsPathW, rootLen))
+    name = path + rootLen;
+  size_t nameLen = U16Length(name, 260);
   if (nameLen > 79) return;  // would not fit the node; could not be opened later anyway
   FT_Face face = nullptr;
   if (FT_New_Face(Lib(), narrow.c_str(), 0, &face) != 0) return;
@@ -89,7 +97,7 @@ void ScanFontFile(const char16_t* path, const FileFindData* entry) {
   if (!ok) return;
   auto* node = static_cast<InstalledFont*>(std::calloc(1, sizeof(InstalledFont)));
   if (!node) return;
-  std::memcpy(node->fileName, entry->fileName, nameLen * sizeof(char16_t));
+  std::memcpy(node->fileName, name, nameLen * sizeof(char16_t));
   size_t dn = display.size() < 127 ? display.size() : 127;
   std::memcpy(node->displayName, display.data(), dn * sizeof(char16_t));
   if (!InstalledFonts) {

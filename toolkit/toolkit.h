@@ -202,7 +202,7 @@ struct SkinPiece {
 // The piece table (made from the layout list), ended by a null destination.
 SkinPiece* SkinPieceTablePtr();
 extern int SkinPieceCount;  // entries before the terminator
-// Pictures of individual windows, by index (0..27; see platform/skin_layout_data.h).
+// Pictures of individual windows, by index (0..53; see platform/skin_layout_data.h).
 uint8_t* SkinOtherPiece(int index);
 // Marks the colour entries: not a storage, but the walk must go on.
 extern uint8_t* const SkinColorPlaceholder;
@@ -219,6 +219,11 @@ int LoadSkinSheetFrom(const std::string& pathUtf8);
 constexpr int kLargeIconCount = 80;
 constexpr int kSmallIconCount = 36;
 constexpr int kWideW = 36, kWideH = 33, kNarrowW = 28, kNarrowH = 32;
+// The pictograms the skin sheet draws for commands: the main tool bar's
+// buttons from this large icon on (in the order of its icon column), and
+// the small buttons' settings gear and effects sparkle.
+constexpr int kCommandIconFirst = 40;
+constexpr int kSettingsSmallIcon = 20, kEffectsSmallIcon = 21;
 // Button backgrounds by set (0 wide 36 x 33, 1 narrow 28 x 32) and row position
 // (0 first, 1 inner, 2 last, 3 single). RGBA.
 extern uint8_t SkinButtonRowPieces[2][4][kWideW * kWideH * 4];
@@ -625,6 +630,13 @@ void RestoreMapArea();
 
 // Localised interface text by id: the core's GetUiText.
 const char16_t* ToolkitText(int id);
+// Text ids of the file chooser's own texts in the program's text table.
+enum FileChooserTextId {
+  kChooserYes = 30, kChooserNo = 31,
+  kChooserOpen = 474, kChooserSave = 475, kChooserOpenTitle = 476, kChooserSaveTitle = 477,
+  kChooserName = 478, kChooserNoFolder = 479, kChooserNoFile = 480, kChooserReplace = 481,
+  kChooserPathTooLong = 482,
+};
 
 // ============================================================================
 // Message box, file chooser, file search

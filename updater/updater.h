@@ -5,18 +5,42 @@
 // installation as updated. It shares nothing with the main program at run
 // time but that folder and the registry file.
 #pragma once
+#include <cstdint>
 #include <string>
 
 // Messages and questions: fixed texts with the German and the English
-// wording in one message. The program has no window of its own; the default
-// prints them on the standard error stream and reads a question's answer
-// from the standard input ("y", "yes", "j", "ja", "o" or "ok" agree; anything
-// else, and the end of the input, declines).
+// wording in one message. With a display they appear in the program's own
+// message box over its splash window; without one they are printed on the
+// standard error stream and a question's answer is read from the standard
+// input ("y", "yes", "j", "ja", "o" or "ok" agree; anything else, and the
+// end of the input, declines).
 enum UpdaterButtons { kUpdaterOk = 0, kUpdaterOkCancel = 1, kUpdaterYesNo = 2 };
 // Returns 1 for OK or Yes, 0 for Cancel or No.
 using UpdaterMessageFunction = int (*)(const char* caption, const char* text, int buttons);
 extern UpdaterMessageFunction UpdaterMessage;
 int ConsoleUpdaterMessage(const char* caption, const char* text, int buttons);
+// With a display: the message in a box of its own (platform window layer),
+// buttons "OK", "OK | Abbrechen / Cancel" or "Ja / Yes | Nein / No"; Return
+// agrees, Escape and closing the box decline. Falls back to the terminal
+// when the box cannot be opened.
+int WindowUpdaterMessage(const char* caption, const char* text, int buttons);
+// Called (when set) once a message box is shown and about to wait; tests
+// answer it here.
+struct WsWindow;
+extern void (*UpdaterMessageShownHook)(WsWindow* box, int boxHeight);
+// The box's height for a text and the place of its buttons (0 agrees).
+int UpdaterMessageHeight(const char* text);
+int UpdaterButtonCount(int buttons);
+void UpdaterButtonRect(int buttons, int index, int boxHeight, int& x, int& y, int& w, int& h);
+
+// The splash window: the built-in 800 x 600 picture in a window centred on
+// the screen, kept painted while a message box waits. 0, or -1 without a
+// display.
+constexpr int kSplashWidth = 800, kSplashHeight = 600;
+int ShowSplashWindow(const char* title);
+void CloseSplashWindow();
+// Draws the built-in picture (B, G, R, x; 800 x 600).
+void DrawSplashPicture(uint8_t* pixels);
 
 // The steps of the update, in order: welcome question, registry values,
 // the question when the installation was updated already, the copies, and

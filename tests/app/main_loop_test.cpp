@@ -86,6 +86,15 @@ TEST_F(MainLoopTest, ExitQuestion) {
   EXPECT_EQ(Asked.back(), 258);
   Answers = {2};  // No: quit without saving
   EXPECT_EQ(ExitQuestion(), 1);
+  // A question that cannot be shown is no answer: the changes are kept;
+  // without changes the window still closes.
+  Answers = {-1};
+  EXPECT_EQ(ExitQuestion(), 0);
+  EXPECT_EQ(ProjectModified, 1);
+  ProjectModified = 0;
+  Answers = {-1};
+  EXPECT_EQ(ExitQuestion(), 1);
+  ProjectModified = 1;
   // Yes, but the save is cancelled in the file chooser: the changes stay.
   ProjectFileName[0] = 0;
   AppSettings.lastProjectPath[0] = 0;

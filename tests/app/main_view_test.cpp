@@ -86,6 +86,16 @@ TEST(PieceGrid, CountsCellsAndMergesNarrowCells) {
   s = GeographicArea(5, 5, 5, 5, 10);
   g = ComputePieceGrid(s, 4096, 1000, 250);
   EXPECT_EQ(g.cellWidth, 0);
+  // Zoom levels far beyond any map end too: pieces of no size have no grid
+  // (their cells of width 0 used to merge for ever), tiny ones merge into
+  // cells of at least 8 pixels.
+  for (int zoom : {1023, 1024, 5000, 0x7FFFFFFF})
+    for (int projection : {0, 1}) {
+      s = GeographicArea(10.8, 47.9, 11.0, 47.7, zoom);
+      s.projection = projection;
+      g = ComputePieceGrid(s, 4096, 1000, 250);
+      EXPECT_TRUE(g.cellWidth == 0 || g.cellWidth >= 8) << zoom << " " << projection;
+    }
 }
 
 TEST(PieceGrid, PickChoosesTheCellUnderThePointer) {

@@ -131,7 +131,9 @@ TEST_F(CoreRequesters, OutputFormatTilesQualityFollowsTheFormat) {
   EXPECT_EQ(s.quality, 81);
   EXPECT_EQ(s.tilesAsMbtiles, 1);
   // Typed values are held to 1..100; plus at 100 changes nothing.
-  struct { const char16_t* typed; int expected; } typed[] = {{u"250", 100}, {u"0", 1}, {u"37", 37}};
+  struct { const char16_t* typed; int expected; } typed[] = {
+      {u"250", 100}, {u"0", 1}, {u"37", 37}, {u"99999999999999999999", 100},
+      {u"4294967297", 100}, {u"00000000000000000042", 42}};
   for (auto& c : typed) {
     TypeQuality(ws, L + 324, T + q + 6, c.typed);
     Click(L + 252 + 40, T + b + 10);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <atomic>
 #include <thread>
 
 #include "app_requester_fixture.h"
@@ -139,6 +140,41 @@ TEST_F(CoreRequesters, StartScreenShowsStatusThenButtonsAndHandsBackTheChoice) {
   EXPECT_EQ(script.changedAfterDraw, 0);
   EXPECT_EQ(StartWindow(), nullptr);
   StartupComplete = 0;
+}
+
+TEST(StartScreenWait, StatusHandOverWaitsUntilTheScreenHasDrawnIt) {
+  // A stand-in for the start screen: it answers events (heartbeat), and
+  // takes the text only after "drawing" it for 30 ms.
+  StartChoice = 0;
+  StartStatusChanged = 0;
+  std::atomic<int> drawn{0}, stop{0};
+  std::thread screen([&] {
+    while (!stop) {
+      StartScreenHeartbeat.fetch_add(1);
+      if (StartStatusChanged.load() == 1) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        drawn = 1;
+        StartStatusChanged = 0;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  EXPECT_EQ(HandStartStatus(u"Fonts being loaded...", 5000), 0);
+  EXPECT_EQ(drawn.load(), 1);
+  EXPECT_EQ(StartStatusChanged.load(), 0);
+  EXPECT_EQ(std::u16string(StartStatusText.load()), u"Fonts being loaded...");
+  stop = 1;
+  screen.join();
+  // A start screen that ended, or that gives no sign of life, is not
+  // waited for.
+  StartChoice = -1;
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(HandStartStatus(u"x", 5000), -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+  StartChoice = 0;
+  StartStatusChanged = 0;
+  EXPECT_EQ(HandStartStatus(u"y", 50), -1);
+  StartStatusChanged = 0;
 }
 
 TEST(StartScreenWait, NoStartScreenMeansMinusOneAfterTheTimeout) {

@@ -162,8 +162,9 @@ TEST_F(ProgramSettingsTest, BadValuesAndTextsAreReplacedByDefaults) {
   bad.imageFormat = 0xFFFF;
   MakeFolders(folder_);
   WriteBytes(file_, &bad, sizeof(bad));
-  EXPECT_EQ(LoadProgramSettings(), 0);
-  EXPECT_EQ(AppSettings.language, 0);
+  // An unknown language shows English, not the system language.
+  EXPECT_EQ(LoadProgramSettings(), 2);
+  EXPECT_EQ(AppSettings.language, 2);
   EXPECT_EQ(AppSettings.tileFormat, 1);
   EXPECT_EQ(AppSettings.imageFormat, 5);
   EXPECT_EQ(AppSettings.quality, 80);
@@ -175,7 +176,12 @@ TEST_F(ProgramSettingsTest, BadValuesAndTextsAreReplacedByDefaults) {
   EXPECT_EQ(AppSettings.restoreHeight, 740);
   EXPECT_EQ(AppSettings.lastTrackPath[0], 0);
   EXPECT_EQ(ToUtf8(AppSettings.lastProjectPath), folder_ + "Projects/");
-  EXPECT_EQ(UiLanguage, 0);
+  EXPECT_EQ(UiLanguage, 2);
+  for (int language : {5, -1}) {
+    bad.language = language;
+    WriteBytes(file_, &bad, sizeof(bad));
+    EXPECT_EQ(LoadProgramSettings(), 2) << language;
+  }
 }
 
 TEST_F(ProgramSettingsTest, ShortFilesKeepTheDefaultsBehindThem) {
@@ -188,7 +194,9 @@ TEST_F(ProgramSettingsTest, ShortFilesKeepTheDefaultsBehindThem) {
   custom.lastProjectPath[300] = 0;
   custom.uiTheme = 1;
   MakeFolders(folder_);
-  const size_t cuts[] = {0, 3, 40, 44 + 100, 1068, 4179};
+  // The path (bytes 44 to 1068) ends with its terminator at bytes 644 and
+  // 645: a file cut behind it keeps the path, one cut before it does not.
+  const size_t cuts[] = {0, 3, 40, 44 + 100, 645, 646, 700, 1068, 4179};
   for (size_t cut : cuts) {
     SCOPED_TRACE(cut);
     WriteBytes(file_, &custom, cut);
@@ -196,7 +204,7 @@ TEST_F(ProgramSettingsTest, ShortFilesKeepTheDefaultsBehindThem) {
     EXPECT_EQ(AppSettings.quality, cut >= 44 ? 55 : 80);
     EXPECT_EQ(AppSettings.language, cut >= 32 ? 4 : 0);
     // A path cut by the end of the file is not taken half.
-    if (cut >= 1068) EXPECT_EQ(U16Length(AppSettings.lastProjectPath, 512), 300u);
+    if (cut >= 646) EXPECT_EQ(U16Length(AppSettings.lastProjectPath, 512), 300u);
     else EXPECT_EQ(ToUtf8(AppSettings.lastProjectPath), folder_ + "Projects/");
     EXPECT_EQ(AppSettings.uiTheme, cut > 4176 ? 1 : 0);
   }

@@ -69,6 +69,7 @@ void FillNonDefault(MapStyleRecord& r) {
     slot.fontFile[79] = 0;
     slot.faceName[127] = 0;
   }
+  r.zoomLevel = 9;  // a level a map can have, not the default
 }
 
 class ProjectFilesTest : public ::testing::Test {
@@ -310,6 +311,22 @@ TEST_F(ProjectFilesTest, UnterminatedFontTextsEndWithinTheirArrays) {
   EXPECT_EQ(U16Length(MapStyle.fonts[12].faceName, 128), 127u);
   EXPECT_EQ(U16Length(MapStyle.fonts[0].fontFile, 80), 79u);
   EXPECT_EQ(MapStyle.showTrees, src.showTrees);  // the neighbour is untouched
+}
+
+TEST_F(ProjectFilesTest, ZoomLevelsNoMapCanHaveTakeTheDefault) {
+  MapStyleRecord src;
+  std::memset(&src, 0, sizeof(src));
+  ResetMapStyleDefaults(src);
+  const struct {
+    int32_t stored, loaded;
+  } cases[] = {{1023, 12}, {-1, 12}, {3, 12}, {18, 12}, {0x7FFFFFFF, 12}, {4, 4}, {17, 17}, {9, 9}};
+  for (const auto& c : cases) {
+    src.zoomLevel = c.stored;
+    const std::string path = folder_ + "zoom.prj";
+    WriteBytes(path, &src, sizeof(src));
+    ASSERT_EQ(LoadProjectFile(ToUtf16(path).c_str()), 0);
+    EXPECT_EQ(MapStyle.zoomLevel, c.loaded) << c.stored;
+  }
 }
 
 TEST_F(ProjectFilesTest, OpenThroughTheChooserSwapsNorthAndSouth) {

@@ -215,6 +215,11 @@ TEST(UiTexts, RowsGivenForEveryLanguage) {
       {50, u"%d%%", u"%d%%", u"%d%%", u"%d%%"},
       {51, u"%d°", u"%d°", u"%d°", u"%d°"},
       {52, u"%1.2f", u"%1.2f", u"%1.2f", u"%1.2f"},
+      // The program's own file chooser.
+      {476, u"Datei öffnen", u"Open file", u"Ouvrir un fichier", u"Apri file"},
+      {477, u"Datei speichern", u"Save file", u"Enregistrer le fichier", u"Salva file"},
+      {481, u"existiert bereits. Ersetzen?", u"exists already. Replace it?",
+       u"existe déjà. Le remplacer ?", u"esiste già. Sostituirlo?"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE("text " + std::to_string(r.id));

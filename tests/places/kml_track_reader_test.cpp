@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <fstream>
+
 #include <cmath>
 #include <filesystem>
 
@@ -166,6 +168,42 @@ TEST(KmzTrack, ArchivesWithoutKmlOrBrokenFail) {
     std::fclose(f);
   }
   EXPECT_EQ(ImportText("cut.kmz", bytes.substr(0, bytes.size() / 2)).result, -1);
+}
+
+TEST(KmzTrack, PlantedLinksAreReplacedNotFollowed) {
+  namespace fs = std::filesystem;
+  // An unpack folder of this test alone (test programs run at once).
+  const char* oldTmp = std::getenv("TMPDIR");
+  const std::string savedTmp = oldTmp ? oldTmp : "";
+  setenv("TMPDIR", MakeScratchFolder("kmz-links-tmp").c_str(), 1);
+  const std::string unpack = KmzUnpackFolder();
+  ASSERT_FALSE(unpack.empty());
+  fs::create_directories(unpack);
+  // Links where the archive's file and folder go, pointing outside.
+  const std::string outside = TrackScratch() + "outside/";
+  fs::create_directories(outside);
+  {
+    std::ofstream(outside + "victim") << "precious";
+  }
+  std::error_code ec;
+  fs::remove_all(unpack + "doc.kml", ec);
+  fs::remove_all(unpack + "images", ec);
+  fs::create_symlink(outside + "victim", unpack + "doc.kml");
+  fs::create_directory_symlink(outside, unpack + "images");
+  const std::string path = TrackScratch() + "links.kmz";
+  WriteZip(path, {{"doc.kml", kSmallKml}, {"images/victim", "owned"}});
+  const ImportResult r = ImportPath(path);
+  EXPECT_EQ(r.result, 0);
+  EXPECT_EQ(r.points.size(), 2u);
+  std::ifstream victim(outside + "victim");
+  std::string text;
+  std::getline(victim, text);
+  EXPECT_EQ(text, "precious");
+  EXPECT_FALSE(fs::is_symlink(unpack + "doc.kml"));
+  EXPECT_FALSE(fs::is_symlink(unpack + "images"));
+  EXPECT_TRUE(fs::is_regular_file(unpack + "images/victim"));
+  if (oldTmp) setenv("TMPDIR", savedTmp.c_str(), 1);
+  else unsetenv("TMPDIR");
 }
 
 TEST(KmzTrack, EntryNamesNeverLeaveTheUnpackFolder) {

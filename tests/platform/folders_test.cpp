@@ -1,5 +1,6 @@
 // Application folders, and the private temporary folder in particular.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -140,6 +141,57 @@ TEST(Folders, TempFolderRefusesWhatOthersCouldHavePlanted) {
       EXPECT_TRUE(S_ISREG(ModeOf(name)));
     }
   }
+}
+
+// What a child process leaves in the temporary folder: its definitions
+// folder, after a normal exit (`quick` 0) or a crash-like one (1).
+std::string DefinitionsFolderOfChild(int quick, pid_t* childPid) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return std::string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(pipeFds[0]);
+    const std::string folder = DefinitionsFolder();
+    std::ofstream(folder + "osmdef_0.xml") << "<Map/>";
+    if (write(pipeFds[1], folder.data(), folder.size()) < 0) _exit(2);
+    close(pipeFds[1]);
+    if (quick) _exit(0);  // no exit handlers, as after a crash
+    std::exit(0);
+  }
+  close(pipeFds[1]);
+  char buffer[4096];
+  const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  *childPid = pid;
+  return n > 0 ? std::string(buffer, size_t(n)) : std::string();
+}
+
+TEST(Folders, EachProcessHasItsOwnDefinitionsFolder) {
+  const std::string base = Scratch("defsbase");
+  ScopedEnv tmp("TMPDIR", base.c_str());
+  const std::string temp = TempFolder();
+  const std::string mine = DefinitionsFolder();
+  ASSERT_FALSE(mine.empty());
+  EXPECT_EQ(mine.rfind(temp + "defs-" + std::to_string(getpid()) + "-", 0), 0u) << mine;
+  EXPECT_EQ(ModeOf(mine) & 07777, 0700u);
+  EXPECT_EQ(DefinitionsFolder(), mine);  // one for the whole run
+  // Another process gets another folder, removed when it exits.
+  pid_t child = 0;
+  const std::string exited = DefinitionsFolderOfChild(0, &child);
+  ASSERT_FALSE(exited.empty());
+  EXPECT_NE(exited, mine);
+  EXPECT_EQ(exited.rfind(temp + "defs-" + std::to_string(child) + "-", 0), 0u) << exited;
+  EXPECT_EQ(ModeOf(exited), 0u) << "left behind: " << exited;
+  // A process that ended without its exit handlers leaves its folder; the
+  // next start removes it, and keeps the folders of running processes.
+  const std::string crashed = DefinitionsFolderOfChild(1, &child);
+  ASSERT_FALSE(crashed.empty());
+  EXPECT_TRUE(S_ISDIR(ModeOf(crashed)));
+  EXPECT_EQ(RemoveStaleDefinitionFolders(), 1);
+  EXPECT_EQ(ModeOf(crashed), 0u);
+  EXPECT_TRUE(S_ISDIR(ModeOf(mine)));
 }
 
 TEST(Folders, MakeFoldersCreatesTheWholePath) {

@@ -226,13 +226,14 @@ TEST_F(JxlCodecTest, ConversionLimitsAndRefusals) {
   EXPECT_EQ(bytes[0], 255);
   EXPECT_EQ(bytes[1], 0);
   EXPECT_EQ(bytes[2], 255);
-  EXPECT_EQ(bytes[3], 128);
+  EXPECT_EQ(bytes[3], 127);  // 127.5 truncated
   info.bits_per_sample = 16;
   uint16_t words[4] = {};
   ASSERT_EQ(ConvertJxlSamples(samples, info, words), 0);
   EXPECT_EQ(words[0], 65535);
   EXPECT_EQ(words[1], 0);
   EXPECT_EQ(words[2], 65535);
+  EXPECT_EQ(words[3], 32768);  // 32767.5: heights are rounded
 
   uint16_t untouched[4] = {9, 9, 9, 9};
   info.bits_per_sample = 17;

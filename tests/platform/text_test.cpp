@@ -118,15 +118,21 @@ TEST(Text, NumbersParseWholeTextOnly) {
   }
 }
 
-TEST(Text, ParsingIgnoresTheLocale) {
-  // A locale with a decimal comma must not change anything; skip when the
-  // system has none installed.
-  const char* old = std::setlocale(LC_NUMERIC, nullptr);
-  std::string saved = old ? old : "C";
-  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no de_DE locale";
+TEST(Text, ParsingAndFormattingIgnoreTheLocale) {
+  // A locale with a decimal comma must not change anything.
+  std::string why;
+  if (!UseGermanNumbers(&why)) GTEST_SKIP() << why;
   double v = 0;
   EXPECT_TRUE(ParseDouble("2.5", v));
   EXPECT_EQ(v, 2.5);
   EXPECT_FALSE(ParseDouble("2,5", v));
-  std::setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_EQ(FormatFixed(-10.25, 3), "-10.250");
+  char16_t out[32];
+  const int ints[2] = {7, 5};
+  const double reals[1] = {12.5};
+  FormatNumberText(out, 32, u"%d° %02d' %2.4f", ints, reals);
+  EXPECT_EQ(std::u16string(out), u"7° 05' 12.5000");
+  FormatNumberText(out, 6, u"%1.2f%%", nullptr, reals);  // cut to fit
+  EXPECT_EQ(std::u16string(out), u"12.50");
+  std::setlocale(LC_NUMERIC, "C");
 }

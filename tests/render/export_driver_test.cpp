@@ -168,6 +168,25 @@ std::string Query(const std::string& path, const char* sql) {
   return out;
 }
 
+// Everything a command prints, standard error included.
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (std::FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
 class ExportDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -230,6 +249,13 @@ TEST_F(ExportDriverTest, GeoTiffPiecesJoinedIntoOne) {
   for (const char* left : {"Town_1_1.tif", "Town_2_2.tif", "Town_list.txt", "Town_list.vrt"})
     EXPECT_FALSE(Exists(folder_ + left)) << left;
   ASSERT_TRUE(Exists(folder_ + "Town.tif"));
+  // A classic TIFF (not BigTIFF) that outside readers open without a word.
+  char header[4] = {};
+  std::ifstream(folder_ + "Town.tif", std::ios::binary).read(header, 4);
+  EXPECT_EQ(std::string(header, 4), std::string("II*\0", 4));
+  const std::string info = CommandOutput("gdalinfo '" + folder_ + "Town.tif'");
+  EXPECT_NE(info.find("Size is 2048, 2048"), std::string::npos) << info;
+  EXPECT_EQ(info.find("Warning"), std::string::npos) << info;
   GDALAllRegister();
   GDALDataset* ds =
       static_cast<GDALDataset*>(GDALOpen((folder_ + "Town.tif").c_str(), GA_ReadOnly));
@@ -351,6 +377,40 @@ TEST_F(ExportDriverTest, MbtilesCancelledThenResumed) {
   const std::string b = bytes.str();
   for (size_t i = 0; i + 1 < b.size(); i += 2) text += char16_t(uint8_t(b[i]) | (uint8_t(b[i + 1]) << 8));
   EXPECT_NE(ToUtf8(text).find("\r\nMode=3\r\nMBTiles=1\r\n"), std::string::npos);
+}
+
+TEST_F(ExportDriverTest, LandMaskExportLeavesTheProjectsResumeFileAlone) {
+  std::string why;
+  if (!SetUpDemoEnvironment(&why)) GTEST_SKIP() << why;
+  // An interrupted export of the project, waiting for the next start.
+  ExportResume = ExportResumeRecord{};
+  U16Copy(ExportResume.outputFolder, 512, ToUtf16(folder_));
+  U16Copy(ExportResume.mapName, 64, u"Coloured");
+  ExportResume.piecesDone = 3;
+  ASSERT_EQ(SaveExportResumeFile(), 0);
+  const std::string before = FileBytes(Log.resumePath);
+  // A land-mask export that is cancelled after its first piece, then one
+  // that runs to its end: neither touches that file.
+  MapStyle.mapMode = 1;
+  AppSettings.geotiffPieces = 0;
+  AppSettings.imageFormat = 2;
+  Chosen = folder_ + "Mask.png";
+  EnterLandMaskMode();
+  Log.cancelAtEstimate = 0;
+  ExportMap();
+  EXPECT_EQ(RenderCancelled, 1);
+  EXPECT_EQ(FileBytes(Log.resumePath), before);
+  Log.cancelAtEstimate = -1;
+  Log.resumeRecordAtEstimate.clear();
+  RenderCancelled = 0;
+  ExportMap();
+  LeaveLandMaskMode();
+  EXPECT_EQ(RenderCancelled, 0);
+  EXPECT_EQ(Messages, 0);
+  EXPECT_TRUE(Exists(folder_ + "Mask_1_1.png"));
+  EXPECT_EQ(FileBytes(Log.resumePath), before);
+  ASSERT_EQ(LoadExportResumeFile(), 1);
+  EXPECT_EQ(ToUtf8(ExportResume.mapName), "Coloured");
 }
 
 TEST_F(ExportDriverTest, BadTargetsStopBeforeRendering) {

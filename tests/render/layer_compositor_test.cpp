@@ -275,6 +275,19 @@ TEST_F(CompositorTest, EditorStoreKeepsCopiesAndEmptyLandAsTransparent) {
   EXPECT_EQ(NextLayerToComposite, 3);
 }
 
+TEST_F(CompositorTest, EditorStoreDrawsTheReliefAlsoWhenTheWorkerAnsweredEmpty) {
+  // Class 79 with shaded relief on and no slot yet: the relief (mid grey
+  // without elevation tiles) goes into a newly allocated slot.
+  MapStyle.showRelief = 1;
+  std::vector<uint8_t> layer = Fill(1, 2, 3, 255);
+  NextLayerToComposite = 79;
+  StoreEditorLayer(layer.data(), -1, 1);
+  EXPECT_EQ(NextLayerToComposite, 80);
+  ASSERT_NE(LayerImages[79], nullptr);
+  EXPECT_EQ(LayerImages[79][0], 128);
+  EXPECT_EQ(LayerImages[79][kPixels * 4 - 1], 128);
+}
+
 TEST_F(CompositorTest, EditorCompositingReliefAndTransparentAreas) {
   std::vector<uint8_t> preview = Fill(100, 100, 100, 255);
   EditorPreviewImage = preview.data();

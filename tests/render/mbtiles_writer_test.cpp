@@ -62,27 +62,33 @@ class MbtilesWriterTest : public ::testing::Test {
 };
 
 TEST_F(MbtilesWriterTest, NewDatabaseMetadataInBothProjections) {
-  // The whole world, geographic: bounds west, north, east, south, 25 decimals.
+  // The whole world, geographic: bounds in the public MBTiles form (left,
+  // bottom, right, top in degrees), the zoom range and a centre.
   MapStyle.projection = 0;
+  MapStyle.zoomLevel = 6;
   MapStyle.areaWest = -180.5;
   MapStyle.areaEast = 180;
   const std::string geo = folder_ + "geo.mbtiles";
   ASSERT_EQ(OpenMbtilesOutput(geo.c_str(), "Alps 'quoted'; DROP TABLE tiles"), 0);
   ASSERT_EQ(CloseMbtilesOutput(), 0);
-  const std::string z25 = ".0000000000000000000000000";
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"name", "Alps 'quoted'; DROP TABLE tiles"},
       {"type", "overlay"},
-      {"version", "1.0.0"},
+      {"version", "1"},
       {"description", "Map created with Tervisol / Quennark"},
       {"format", "png"},
       {"profile", "global-geodetic"},
-      {"bounds", "-180" + z25 + ",90" + z25 + ",180" + z25 + ",-90" + z25}};
+      {"bounds", "-180.000000000,-90.000000000,180.000000000,90.000000000"},
+      {"center", "0.000000000,0.000000000,6"},
+      {"minzoom", "0"},
+      {"maxzoom", "6"}};
   EXPECT_EQ(Metadata(geo), expected);
   EXPECT_EQ(Query(geo, "PRAGMA journal_mode"), "delete");
 
-  // Mercator: no profile row, bounds in metres.
+  // Mercator: no profile row, bounds in degrees too, cut at the latitudes
+  // of the square world.
   MapStyle.projection = 1;
+  MapStyle.zoomLevel = 14;
   MapStyle.areaWest = 9.0;
   MapStyle.areaEast = 10.0;
   MapStyle.areaNorth = 0.0;
@@ -91,16 +97,63 @@ TEST_F(MbtilesWriterTest, NewDatabaseMetadataInBothProjections) {
   const std::string merc = folder_ + "merc.mbtiles";
   ASSERT_EQ(OpenMbtilesOutput(merc.c_str(), "m"), 0);
   ASSERT_EQ(CloseMbtilesOutput(), 0);
-  const auto rows = Metadata(merc);
-  ASSERT_EQ(rows.size(), 6u);
-  EXPECT_EQ(rows[4].second, "jxl");
-  EXPECT_EQ(rows[5].first, "bounds");
-  double w, n, e, s;
-  ASSERT_EQ(std::sscanf(rows[5].second.c_str(), "%lf,%lf,%lf,%lf", &w, &n, &e, &s), 4);
-  EXPECT_NEAR(w, 1001875.4171, 1e-3);
-  EXPECT_NEAR(n, 0.0, 1e-6);
-  EXPECT_NEAR(e, 1113194.9079, 1e-3);
-  EXPECT_NEAR(s, -111325.1428, 1e-3);
+  const std::vector<std::pair<std::string, std::string>> mercator = {
+      {"name", "m"},
+      {"type", "overlay"},
+      {"version", "1"},
+      {"description", "Map created with Tervisol / Quennark"},
+      {"format", "jxl"},
+      {"bounds", "9.000000000,-1.000000000,10.000000000,0.000000000"},
+      {"center", "9.500000000,-0.500000000,14"},
+      {"minzoom", "0"},
+      {"maxzoom", "14"}};
+  EXPECT_EQ(Metadata(merc), mercator);
+  MapStyle.areaWest = -190.0;
+  ASSERT_EQ(OpenMbtilesOutput(merc.c_str(), "m"), 0);
+  ASSERT_EQ(CloseMbtilesOutput(), 0);
+  EXPECT_EQ(Metadata(merc)[5].second,
+            "-180.000000000,-85.051128780,180.000000000,85.051128780");
+}
+
+// Everything a command prints, standard error included.
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (std::FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+TEST_F(MbtilesWriterTest, GdalReadsBoundsAndZoomLevelsWithoutAWarning) {
+  if (CommandOutput("gdalinfo --version").rfind("GDAL", 0) != 0) GTEST_SKIP() << "no gdalinfo";
+  // A Mercator export of 9 to 10 E, 1 S to the equator at level 8, with
+  // the two PNG tiles that hold it (columns 134 and 135, TMS row 127).
+  MapStyle.projection = 1;
+  MapStyle.zoomLevel = 8;
+  MapStyle.areaWest = 9.0;
+  MapStyle.areaEast = 10.0;
+  MapStyle.areaNorth = 0.0;
+  MapStyle.areaSouth = -1.0;
+  AppSettings.tileFormat = 1;
+  AppSettings.tilesAsMbtiles = 1;
+  const std::string path = folder_ + "gdal.mbtiles";
+  ASSERT_EQ(OpenMbtilesOutput(path.c_str(), "Gdal"), 0);
+  std::vector<uint8_t> tile(256 * 256 * 4, 200);
+  for (int column : {134, 135})
+    ASSERT_EQ(WriteTileByFormat(nullptr, 8, column, 127, tile.data(), 256, 256), 0);
+  ASSERT_EQ(CloseMbtilesOutput(), 0);
+  AppSettings.tilesAsMbtiles = 0;
+  const std::string info = CommandOutput("gdalinfo '" + path + "'");
+  EXPECT_EQ(info.find("Warning"), std::string::npos) << info;
+  EXPECT_EQ(info.find("ERROR"), std::string::npos) << info;
+  EXPECT_NE(info.find("Driver: MBTiles"), std::string::npos) << info;
+  EXPECT_NE(info.find("minzoom=0"), std::string::npos) << info;
+  EXPECT_NE(info.find("maxzoom=8"), std::string::npos) << info;
+  // The extent GDAL takes from the bounds: 9 E is 1001875.417 m east.
+  EXPECT_NE(info.find("1001875.4"), std::string::npos) << info;
 }
 
 TEST_F(MbtilesWriterTest, TilesInAndOutFirstOneStays) {
@@ -141,7 +194,7 @@ TEST_F(MbtilesWriterTest, ResumeKeepsTheFirstRunAndRefusesOtherFiles) {
   EXPECT_EQ(InsertMbtilesTile(other, 1, 3, 2, 1), 0);
   ASSERT_EQ(CloseMbtilesOutput(), 0);
   EXPECT_EQ(Metadata(path)[0].second, "first");
-  EXPECT_EQ(Metadata(path).size(), 7u);
+  EXPECT_EQ(Metadata(path).size(), 10u);
   EXPECT_EQ(Query(path, "SELECT count(*) FROM tiles"), "2");
   EXPECT_EQ(Query(path, "SELECT hex(tile_data) FROM tiles WHERE tile_column = 1"), "07");
 

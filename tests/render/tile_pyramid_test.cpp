@@ -127,7 +127,11 @@ class TilePyramidTest : public ::testing::Test {
     ExportSourceWidth = ExportSourceHeight = kSource;
     RenderCancelled = 0;
     messages_ = 0;
-    ShowMessageSeam = [](const char16_t*, int) { ++messages_; return 1; };
+    ShowMessageSeam = [](const char16_t* text, int) {
+      lastMessage_ = text;
+      ++messages_;
+      return 1;
+    };
   }
   void TearDown() override {
     FreeMapBuffer();
@@ -153,8 +157,10 @@ class TilePyramidTest : public ::testing::Test {
   }
   std::string folder_;
   static int messages_;
+  static std::u16string lastMessage_;
 };
 int TilePyramidTest::messages_ = 0;
+std::u16string TilePyramidTest::lastMessage_;
 
 // Checks that a tile is the source area whose top left is (x0, y0).
 void ExpectCutOut(const std::vector<uint8_t>& tile, int x0, int y0) {
@@ -304,6 +310,38 @@ TEST_F(TilePyramidTest, CancelStopsAfterTheCurrentTileAndSmallSourcesFail) {
   RunTileThread(0);
   EXPECT_EQ(TileThreadError, kTileNoMemory);
   EXPECT_EQ(messages_, 1);
+}
+
+TEST_F(TilePyramidTest, AFailedTileIsSkippedInMbtilesAndReportedAsAFailedMapInFiles) {
+  // An MBTiles database that refuses the tiles of column 15.
+  AppSettings.tilesAsMbtiles = 1;
+  const std::string db = folder_ + "refuse.mbtiles";
+  ASSERT_EQ(OpenMbtilesOutput(db.c_str(), "Synth"), 0);
+  ASSERT_EQ(ExecuteMbtilesStatement("CREATE TRIGGER refuse BEFORE INSERT ON tiles WHEN "
+                                    "NEW.tile_column = 15 BEGIN SELECT RAISE(ABORT, 'no'); END;"),
+            0);
+  GeographicPiece(6, 1);  // columns 14 to 17 of level 3
+  RunTileThread(0);
+  ASSERT_EQ(CloseMbtilesOutput(), 0);
+  EXPECT_EQ(TilesDone, 16);
+  if (kTopEdition) {
+    // The top edition skips that tile and stores the others.
+    EXPECT_EQ(TileThreadError, kTileOk);
+    EXPECT_EQ(messages_, 0);
+    EXPECT_TRUE(LoadTileRow(db, 3, 15, 4).empty());
+    ExpectCutOut(LoadTileRow(db, 3, 14, 4), 256, 256);
+    ExpectCutOut(LoadTileRow(db, 3, 1, 1), 1024, 1024);
+  }
+  // Tile files: a tile that cannot be written (a folder stands at its name)
+  // fails the map, said with the map-creation text.
+  AppSettings.tilesAsMbtiles = 0;
+  messages_ = 0;
+  ASSERT_TRUE(MakeFolders(Tile(3, 10, 3) + "/taken"));
+  GeographicPiece(2, 1);  // columns 10 to 13, rows 3 to 6
+  RunTileThread(0);
+  EXPECT_EQ(TileThreadError, kTileWriteFailed);
+  EXPECT_EQ(messages_, 1);
+  EXPECT_EQ(lastMessage_, GetUiText(13));
 }
 
 TEST(TileHelpers, FillMissingQuadrantsAndDurations) {

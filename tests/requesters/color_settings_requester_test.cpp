@@ -101,6 +101,27 @@ TEST_F(ColorSettings, ColorSchemeEditsColoursOfTenStopsOnly) {
   SavePicture(W, H, "requesters_color_scheme");
 }
 
+TEST_F(ColorSettings, SportsFieldsSwitchEnablesTheEffectsButtonWhileOpen) {
+  constexpr int W = 440, H = 373;
+  // Off at the start: turned on, the effects button opens its requester.
+  MapStyle.layerSwitches[18] = 0;
+  Click(W, H, 18, 42);
+  Click(W, H, 18, 291);
+  Click(360, 505, 152, 505 - 40);  // the effects requester's Cancel
+  Click(W, H, 326, 325);
+  ASSERT_EQ(SportsFieldColorRequester(&MapStyle, kW, kH), 1);
+  EXPECT_EQ(SeenGadgets.count(360 * 10000 + 505), 1u) << "the effects requester did not open";
+  // On at the start: turned off, the button does nothing.
+  SeenGadgets.clear();
+  MapStyle.layerSwitches[18] = 1;
+  Click(W, H, 18, 42);
+  Click(W, H, 18, 291);
+  Click(W, H, 326, 325);
+  ASSERT_EQ(SportsFieldColorRequester(&MapStyle, kW, kH), 1);
+  EXPECT_EQ(SeenGadgets.count(360 * 10000 + 505), 0u);
+  EXPECT_EQ(WsScriptQueued(ws), 0u);
+}
+
 TEST_F(ColorSettings, SportsFieldsSwitchGovernsEverythingAndRowsMapToSurfaces) {
   constexpr int W = 440, H = 373;
   MapStyle.layerSwitches[18] = 0;

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstring>
 #include <map>
 #include <string>
@@ -61,6 +62,8 @@ class RequesterTest : public ::testing::Test {
     SeenGadgets.clear();
   }
   void TearDown() override {
+    EXPECT_EQ(FrameOverflows, 0) << "a requester asked for more than its frame holds";
+    FrameOverflows = 0;
     RequesterDrawnHook = nullptr;
     CloseToolkitWindow(nullptr);
     WsUseBackend(nullptr);

@@ -122,6 +122,28 @@ TEST_F(Traffic, RoadLineWidthsAreTypedInTenths) {
   SavePicture(RW, RH, "requesters_road_line");
 }
 
+TEST_F(Traffic, NumbersAreWrittenAndReadWithoutTheLocale) {
+  std::string why;
+  if (!UseGermanNumbers(&why)) GTEST_SKIP() << why;
+  FrameNumberRow row{};
+  row.format = FrameFormatTenths;
+  FormatFrameNumber(row, 25);
+  EXPECT_EQ(ToUtf8(row.text), "2.50");
+  row.format = FrameFormatDegrees;
+  FormatFrameNumber(row, -45);
+  EXPECT_EQ(ToUtf8(row.text), "-45°");
+  // A typed width with a point is read whole under a decimal-comma locale.
+  constexpr int RW = 360, RH = 365;
+  RoadLineStyle& s = MapStyle.trunkLine;
+  s.outlineOn = 1;
+  Type(RW, RH, 264, 185, u"1.75");
+  Click(RW, RH, 152, 325);
+  const int result = RoadLineStyleRequester(&s, 0, kW, kH, 277);
+  std::setlocale(LC_NUMERIC, "C");
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(s.lineWidth, 17);
+}
+
 TEST_F(Traffic, PathLineNeverTouchesTheDisplaySwitch) {
   constexpr int PW = 360, PH = 309;
   PathLineStyle& p = MapStyle.cycleLine;

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/platform.h"
+#include "core/core.h"
 #include "toolkit_fixture.h"
 
 namespace {
@@ -150,6 +151,17 @@ TEST_F(Requesters, FileChooserOpensSavesAndKeepsToTheCallersBuffer) {
   EXPECT_EQ(ChooseFileInto(small, 8, filter, 0), 0);
   EXPECT_EQ(std::u16string(small), u"/tmp/");
   EXPECT_EQ(ChooseFile(0, path, filter, 5), 0);  // other modes: no chooser
+}
+
+TEST_F(Requesters, FileChooserSpeaksTheInterfaceLanguage) {
+  const int saved = UiLanguage;
+  UiLanguage = 1;
+  EXPECT_EQ(std::u16string(ToolkitText(kChooserOpenTitle)), u"Datei öffnen");
+  EXPECT_EQ(std::u16string(ToolkitText(kChooserSave)), u"Speichern");
+  EXPECT_EQ(std::u16string(ToolkitText(kChooserYes)), u"Ja");
+  UiLanguage = 4;
+  EXPECT_EQ(std::u16string(ToolkitText(kChooserNoFile)), u"Il file non esiste.");
+  UiLanguage = saved;
 }
 
 std::vector<std::string> found;

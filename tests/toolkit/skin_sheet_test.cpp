@@ -1,6 +1,7 @@
 // The skin layout, the generated sheets and the loader's cutting rules.
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -54,6 +55,56 @@ TEST(SkinLayout, KnownPiecesSitWhereTheDialogsExpectThem) {
       }
     EXPECT_TRUE(found) << c.dest;
   }
+}
+
+TEST(SkinSheetLoader, TheTableHasEveryEntryOfEachKind) {
+  const SkinPiece* table = SkinPieceTablePtr();
+  ASSERT_EQ(SkinPieceCount, 636);
+  EXPECT_EQ(table[636].destination, nullptr);
+  int kinds[5] = {};
+  int maxRight = 0, maxBottom = 0;
+  for (int i = 0; i < 636; i++) {
+    ASSERT_NE(table[i].destination, nullptr) << i;
+    ASSERT_GE(table[i].kind, 0);
+    ASSERT_LE(table[i].kind, 4);
+    kinds[table[i].kind]++;
+    maxRight = std::max(maxRight, table[i].x + table[i].width);
+    maxBottom = std::max(maxBottom, table[i].y + table[i].height);
+  }
+  EXPECT_EQ(kinds[1], 431);
+  EXPECT_EQ(kinds[0], 187);
+  EXPECT_EQ(kinds[4], 16);
+  EXPECT_EQ(kinds[2], 1);
+  EXPECT_EQ(kinds[3], 1);
+  EXPECT_LE(maxRight, 1023);
+  EXPECT_LE(maxBottom, 1023);
+  // Rows of the table by their sheet rectangle.
+  auto count = [&](int x, int y, int w, int h, int kind) {
+    int n = 0;
+    for (int i = 0; i < 636; i++)
+      n += table[i].x == x && table[i].y == y && table[i].width == w && table[i].height == h &&
+           table[i].kind == kind;
+    return n;
+  };
+  EXPECT_EQ(count(192, 10, 1, 1, 2), 1);
+  EXPECT_EQ(count(199, 10, 1, 1, 3), 1);
+  EXPECT_EQ(count(199, 12, 2, 1, 0), 1);
+  EXPECT_EQ(count(192, 23, 2, 1, 1), 1);
+  for (int x : {1, 38, 75}) EXPECT_EQ(count(x, 35, 36, 33, 1), 1) << x;
+  EXPECT_EQ(count(206, 1, 16, 32, 0) + count(223, 1, 1, 32, 0) + count(225, 1, 16, 32, 0), 3);
+  EXPECT_EQ(count(314, 1, 16, 32, 4) + count(331, 1, 1, 32, 4) + count(333, 1, 16, 32, 4), 3);
+  EXPECT_EQ(count(637, 143, 192, 224, 1), 1);
+  // The families the table once lacked, by their piece sizes.
+  auto sized = [&](int w, int h, int kind) {
+    int n = 0;
+    for (int i = 0; i < 636; i++)
+      n += table[i].width == w && table[i].height == h && table[i].kind == kind;
+    return n;
+  };
+  EXPECT_EQ(sized(12, 24, 4) + sized(1, 24, 4), 3);  // the 24-high mask set
+  EXPECT_EQ(sized(24, 12, 0), 2);                   // the vertical track's caps
+  EXPECT_EQ(sized(5, 24, 0), 2);
+  EXPECT_EQ(sized(24, 5, 0), 2);
 }
 
 // Writes a 32-bit sheet of the given size whose pixels are all `bgra`.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -220,12 +221,17 @@ TEST(UpdaterProgram, WithoutAnAnswerNothingChanges) {
   RegistryWriteString(kRegKeyInstall, kRegValueInstallDir, ToUtf16(root));
   RegistryWriteString(kRegKeyInstall, kRegValueVersion, u"1400");
   RegistryWriteString(kRegKeyDataBase, kRegValueDataBaseDir, u"/data/");
-  // Standard input is empty: the welcome question is declined.
+  // Standard input is empty: the welcome question is declined. Without a
+  // display the program asks on the terminal.
+  const char* display = std::getenv("DISPLAY");
+  const std::string savedDisplay = display ? display : "";
+  unsetenv("DISPLAY");
   EXPECT_EQ(RunProgramAndWait(TV_UPDATER_PROGRAM, {"--registry", root + "registry.ini"}), 0);
   char16_t v[64] = {};
   RegistryReadString(kRegKeyInstall, kRegValueVersion, v, 64);
   EXPECT_EQ(ToUtf8(v), "1400");
   EXPECT_EQ(RunProgramAndWait(TV_UPDATER_PROGRAM, {"--bad"}), 2);
+  if (!savedDisplay.empty()) setenv("DISPLAY", savedDisplay.c_str(), 1);
   SetRegistryFilePath("");
 }
 #endif

@@ -217,6 +217,384 @@ void Symbol(cairo_t* cr, int shape, double cx, double cy, double s) {
   }
 }
 
+// ---- Command pictograms ----------------------------------------------------------
+// Large icons from kCommandPictogramFirst on: one picture per command button
+// of the main window's tool bar (the order of toolkit.h's LargeCommandIcon),
+// drawn in a unit square of -1..1 around the button's centre. Small icons
+// from kSmallPictogramFirst on: the settings gear and the effects sparkle of
+// the requesters' and the style editor's small buttons.
+constexpr int kCommandPictogramFirst = 40, kCommandPictogramCount = 27;
+constexpr int kSmallPictogramFirst = 20, kSmallPictogramCount = 2;
+
+void Dot(cairo_t* cr, double x, double y, double r) {
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x, y, r, 0, 2 * M_PI);
+  cairo_fill(cr);
+}
+
+void Magnifier(cairo_t* cr) {
+  cairo_arc(cr, -0.2, -0.2, 0.6, 0, 2 * M_PI);
+  cairo_move_to(cr, 0.22, 0.22);
+  cairo_line_to(cr, 0.9, 0.9);
+  cairo_stroke(cr);
+}
+
+void Floppy(cairo_t* cr) {
+  cairo_move_to(cr, -0.8, -0.8);
+  cairo_line_to(cr, 0.55, -0.8);
+  cairo_line_to(cr, 0.8, -0.55);
+  cairo_line_to(cr, 0.8, 0.8);
+  cairo_line_to(cr, -0.8, 0.8);
+  cairo_close_path(cr);
+  cairo_stroke(cr);
+  cairo_rectangle(cr, -0.45, -0.8, 0.8, 0.5);
+  cairo_stroke(cr);
+  cairo_rectangle(cr, -0.5, 0.15, 1.0, 0.65);
+  cairo_fill(cr);
+}
+
+void Palette(cairo_t* cr) {
+  cairo_arc(cr, 0, 0, 0.85, 0.35 * M_PI, 2.15 * M_PI);
+  cairo_curve_to(cr, 0.5, 0.2, 0.15, 0.35, 0.25, 0.75);
+  cairo_stroke(cr);
+  Dot(cr, -0.4, -0.3, 0.14);
+  Dot(cr, 0.05, -0.5, 0.14);
+  Dot(cr, 0.45, -0.25, 0.14);
+  Dot(cr, -0.45, 0.25, 0.14);
+}
+
+void DownArrow(cairo_t* cr, double x, double y, double len) {
+  cairo_move_to(cr, x, y - len);
+  cairo_line_to(cr, x, y);
+  cairo_move_to(cr, x - len * 0.45, y - len * 0.45);
+  cairo_line_to(cr, x, y);
+  cairo_line_to(cr, x + len * 0.45, y - len * 0.45);
+  cairo_stroke(cr);
+}
+
+void CommandPictogram(cairo_t* cr, int k, double cx, double cy, double size) {
+  cairo_save(cr);
+  cairo_translate(cr, cx, cy);
+  const double u = size / 2;
+  cairo_scale(cr, u, u);
+  cairo_set_line_width(cr, 1.8 / u);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  switch (k) {
+    case 0:  // whole world: a globe
+      cairo_arc(cr, 0, 0, 0.85, 0, 2 * M_PI);
+      cairo_move_to(cr, -0.85, 0);
+      cairo_line_to(cr, 0.85, 0);
+      cairo_stroke(cr);
+      cairo_save(cr);
+      cairo_scale(cr, 0.4, 1);
+      cairo_arc(cr, 0, 0, 0.85, 0, 2 * M_PI);
+      cairo_restore(cr);
+      cairo_stroke(cr);
+      break;
+    case 1:  // a place from the database: a map pin
+      cairo_move_to(cr, 0, 0.95);
+      cairo_curve_to(cr, -0.3, 0.4, -0.65, 0.1, -0.65, -0.3);
+      cairo_arc(cr, 0, -0.3, 0.65, M_PI, 2 * M_PI);
+      cairo_curve_to(cr, 0.65, 0.1, 0.3, 0.4, 0, 0.95);
+      cairo_stroke(cr);
+      Dot(cr, 0, -0.3, 0.22);
+      break;
+    case 2: {  // an area from several GPS points: points in a dashed frame
+      const double dash[] = {0.25, 0.2};
+      cairo_set_dash(cr, dash, 2, 0);
+      cairo_rectangle(cr, -0.9, -0.8, 1.8, 1.6);
+      cairo_stroke(cr);
+      cairo_set_dash(cr, nullptr, 0, 0);
+      Dot(cr, -0.5, -0.35, 0.17);
+      Dot(cr, 0.45, -0.45, 0.17);
+      Dot(cr, 0.1, 0.4, 0.17);
+      break;
+    }
+    case 3:  // an area from a GPS track: a track with its ends
+      cairo_move_to(cr, -0.8, 0.7);
+      cairo_curve_to(cr, -0.5, -0.3, 0.0, 0.6, 0.2, -0.1);
+      cairo_curve_to(cr, 0.35, -0.6, 0.6, -0.4, 0.8, -0.75);
+      cairo_stroke(cr);
+      Dot(cr, -0.8, 0.7, 0.18);
+      Dot(cr, 0.8, -0.75, 0.18);
+      break;
+    case 4: {  // select an area: a dashed frame and the pointer's corner
+      const double dash[] = {0.25, 0.18};
+      cairo_set_dash(cr, dash, 2, 0);
+      cairo_rectangle(cr, -0.85, -0.75, 1.3, 1.1);
+      cairo_stroke(cr);
+      cairo_set_dash(cr, nullptr, 0, 0);
+      cairo_move_to(cr, 0.2, 0.1);
+      cairo_line_to(cr, 0.95, 0.45);
+      cairo_line_to(cr, 0.55, 0.55);
+      cairo_line_to(cr, 0.45, 0.95);
+      cairo_close_path(cr);
+      cairo_fill(cr);
+      break;
+    }
+    case 5:  // shift: arrows to four sides
+      cairo_move_to(cr, -0.9, 0);
+      cairo_line_to(cr, 0.9, 0);
+      cairo_move_to(cr, 0, -0.9);
+      cairo_line_to(cr, 0, 0.9);
+      for (int a = 0; a < 4; ++a) {
+        cairo_save(cr);
+        cairo_rotate(cr, a * M_PI / 2);
+        cairo_move_to(cr, 0.6, -0.28);
+        cairo_line_to(cr, 0.9, 0);
+        cairo_line_to(cr, 0.6, 0.28);
+        cairo_restore(cr);
+      }
+      cairo_stroke(cr);
+      break;
+    case 6:  // centre: cross hairs
+      cairo_arc(cr, 0, 0, 0.55, 0, 2 * M_PI);
+      cairo_move_to(cr, -0.95, 0);
+      cairo_line_to(cr, -0.3, 0);
+      cairo_move_to(cr, 0.3, 0);
+      cairo_line_to(cr, 0.95, 0);
+      cairo_move_to(cr, 0, -0.95);
+      cairo_line_to(cr, 0, -0.3);
+      cairo_move_to(cr, 0, 0.3);
+      cairo_line_to(cr, 0, 0.95);
+      cairo_stroke(cr);
+      Dot(cr, 0, 0, 0.1);
+      break;
+    case 7:  // zoom in
+    case 8:  // zoom out
+      Magnifier(cr);
+      cairo_move_to(cr, -0.5, -0.2);
+      cairo_line_to(cr, 0.1, -0.2);
+      if (k == 7) {
+        cairo_move_to(cr, -0.2, -0.5);
+        cairo_line_to(cr, -0.2, 0.1);
+      }
+      cairo_stroke(cr);
+      break;
+    case 9:  // pick a piece: a grid with one piece taken
+      for (int i = 0; i < 4; ++i) {
+        const double v = -0.9 + i * 0.6;
+        cairo_move_to(cr, v, -0.9);
+        cairo_line_to(cr, v, 0.9);
+        cairo_move_to(cr, -0.9, v);
+        cairo_line_to(cr, 0.9, v);
+      }
+      cairo_stroke(cr);
+      cairo_rectangle(cr, -0.3, -0.3, 0.6, 0.6);
+      cairo_fill(cr);
+      break;
+    case 10:  // new project: a sheet with a folded corner and a plus
+      cairo_move_to(cr, -0.65, -0.9);
+      cairo_line_to(cr, 0.25, -0.9);
+      cairo_line_to(cr, 0.65, -0.5);
+      cairo_line_to(cr, 0.65, 0.9);
+      cairo_line_to(cr, -0.65, 0.9);
+      cairo_close_path(cr);
+      cairo_move_to(cr, 0.25, -0.9);
+      cairo_line_to(cr, 0.25, -0.5);
+      cairo_line_to(cr, 0.65, -0.5);
+      cairo_move_to(cr, -0.3, 0.25);
+      cairo_line_to(cr, 0.3, 0.25);
+      cairo_move_to(cr, 0, -0.05);
+      cairo_line_to(cr, 0, 0.55);
+      cairo_stroke(cr);
+      break;
+    case 11:  // load a project: an open folder
+      cairo_move_to(cr, -0.9, 0.75);
+      cairo_line_to(cr, -0.9, -0.7);
+      cairo_line_to(cr, -0.4, -0.7);
+      cairo_line_to(cr, -0.25, -0.5);
+      cairo_line_to(cr, 0.65, -0.5);
+      cairo_line_to(cr, 0.65, -0.15);
+      cairo_move_to(cr, -0.9, 0.75);
+      cairo_line_to(cr, -0.55, -0.15);
+      cairo_line_to(cr, 0.95, -0.15);
+      cairo_line_to(cr, 0.6, 0.75);
+      cairo_close_path(cr);
+      cairo_stroke(cr);
+      break;
+    case 12:  // save the project
+      Floppy(cr);
+      break;
+    case 13:  // save the project under a new name: disk and pencil
+      cairo_save(cr);
+      cairo_translate(cr, -0.2, 0.15);
+      cairo_scale(cr, 0.75, 0.75);
+      Floppy(cr);
+      cairo_restore(cr);
+      cairo_move_to(cr, 0.3, -0.3);
+      cairo_line_to(cr, 0.85, -0.85);
+      cairo_stroke(cr);
+      cairo_move_to(cr, 0.15, -0.15);
+      cairo_line_to(cr, 0.3, -0.45);
+      cairo_line_to(cr, 0.45, -0.3);
+      cairo_close_path(cr);
+      cairo_fill(cr);
+      break;
+    case 14:  // save the map: a picture with mountains, an arrow into it
+      cairo_rectangle(cr, -0.9, -0.35, 1.8, 1.25);
+      cairo_stroke(cr);
+      cairo_move_to(cr, -0.75, 0.75);
+      cairo_line_to(cr, -0.3, 0.15);
+      cairo_line_to(cr, 0.05, 0.5);
+      cairo_line_to(cr, 0.35, 0.25);
+      cairo_line_to(cr, 0.75, 0.75);
+      cairo_close_path(cr);
+      cairo_fill(cr);
+      DownArrow(cr, 0, -0.05, 0.9);
+      break;
+    case 15:  // save the land mask: land black, water white, an arrow
+      cairo_rectangle(cr, -0.9, -0.35, 1.8, 1.25);
+      cairo_stroke(cr);
+      cairo_move_to(cr, -0.9, 0.9);
+      cairo_line_to(cr, -0.9, 0.1);
+      cairo_curve_to(cr, -0.3, -0.1, -0.2, 0.6, 0.3, 0.45);
+      cairo_curve_to(cr, 0.6, 0.35, 0.7, 0.8, 0.9, 0.9);
+      cairo_close_path(cr);
+      cairo_fill(cr);
+      DownArrow(cr, 0.3, -0.05, 0.9);
+      break;
+    case 16:  // map display settings: stacked layers
+      for (int i = 0; i < 3; ++i) {
+        const double y = -0.45 + i * 0.45;
+        cairo_move_to(cr, -0.9, y);
+        cairo_line_to(cr, 0, y - 0.4);
+        cairo_line_to(cr, 0.9, y);
+        cairo_line_to(cr, 0, y + 0.4);
+        cairo_close_path(cr);
+        if (i == 0) cairo_fill_preserve(cr);
+        cairo_stroke(cr);
+      }
+      break;
+    case 17:  // fast map editing: a brush over a stroke
+      cairo_move_to(cr, -0.9, 0.85);
+      cairo_curve_to(cr, -0.5, 0.45, -0.2, 0.95, 0.1, 0.55);
+      cairo_stroke(cr);
+      cairo_move_to(cr, -0.35, 0.35);
+      cairo_line_to(cr, 0.55, -0.75);
+      cairo_line_to(cr, 0.85, -0.45);
+      cairo_line_to(cr, -0.05, 0.6);
+      cairo_close_path(cr);
+      cairo_fill(cr);
+      break;
+    case 18:  // load a colour scheme: a palette
+      Palette(cr);
+      break;
+    case 19:  // save a colour scheme: a smaller palette and an arrow
+      cairo_save(cr);
+      cairo_translate(cr, -0.25, 0.2);
+      cairo_scale(cr, 0.72, 0.72);
+      Palette(cr);
+      cairo_restore(cr);
+      DownArrow(cr, 0.7, 0.1, 0.9);
+      break;
+    case 20:  // change the map mode: one picture or four pieces
+      cairo_rectangle(cr, -0.9, -0.9, 0.8, 0.8);
+      cairo_stroke(cr);
+      for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) cairo_rectangle(cr, 0.1 + i * 0.42, 0.1 + j * 0.42, 0.36, 0.36);
+      cairo_fill(cr);
+      cairo_move_to(cr, -0.5, 0.15);
+      cairo_curve_to(cr, -0.5, 0.6, -0.3, 0.7, -0.05, 0.7);
+      cairo_move_to(cr, 0.15, -0.5);
+      cairo_curve_to(cr, 0.6, -0.5, 0.7, -0.3, 0.7, -0.05);
+      cairo_stroke(cr);
+      break;
+    case 21:  // reset all settings: a circular arrow around a dot
+      cairo_arc(cr, 0, 0, 0.75, -0.4 * M_PI, 1.35 * M_PI);
+      cairo_stroke(cr);
+      cairo_move_to(cr, 0.05, -0.95);
+      cairo_line_to(cr, 0.45, -0.7);
+      cairo_line_to(cr, 0.1, -0.4);
+      cairo_close_path(cr);
+      cairo_fill(cr);
+      Dot(cr, 0, 0, 0.18);
+      break;
+    case 22:  // undo: an arrow that turns back
+      cairo_move_to(cr, -0.6, -0.3);
+      cairo_line_to(cr, 0.3, -0.3);
+      cairo_curve_to(cr, 1.05, -0.3, 1.05, 0.75, 0.3, 0.75);
+      cairo_line_to(cr, -0.3, 0.75);
+      cairo_stroke(cr);
+      cairo_move_to(cr, -0.95, -0.3);
+      cairo_line_to(cr, -0.45, -0.7);
+      cairo_line_to(cr, -0.45, 0.1);
+      cairo_close_path(cr);
+      cairo_fill(cr);
+      break;
+    case 23: {  // program settings: a gear
+      const int teeth = 8;
+      for (int i = 0; i < teeth * 2; ++i) {
+        const double a = i * M_PI / teeth, r = (i % 2) ? 0.62 : 0.92;
+        const double a0 = a - M_PI / teeth / 2, a1 = a + M_PI / teeth / 2;
+        if (i == 0) cairo_move_to(cr, std::cos(a0) * r, std::sin(a0) * r);
+        else cairo_line_to(cr, std::cos(a0) * r, std::sin(a0) * r);
+        cairo_line_to(cr, std::cos(a1) * r, std::sin(a1) * r);
+      }
+      cairo_close_path(cr);
+      cairo_stroke(cr);
+      cairo_arc(cr, 0, 0, 0.28, 0, 2 * M_PI);
+      cairo_stroke(cr);
+      break;
+    }
+    case 24:  // help: a question mark in a ring
+    case 25:  // about: an "i" in a ring
+      cairo_arc(cr, 0, 0, 0.9, 0, 2 * M_PI);
+      cairo_stroke(cr);
+      if (k == 24) {
+        cairo_arc(cr, 0, -0.28, 0.3, M_PI, 2.3 * M_PI);
+        cairo_line_to(cr, 0, 0.25);
+        cairo_stroke(cr);
+        Dot(cr, 0, 0.55, 0.11);
+      } else {
+        Dot(cr, 0, -0.5, 0.12);
+        cairo_move_to(cr, 0, -0.15);
+        cairo_line_to(cr, 0, 0.6);
+        cairo_stroke(cr);
+      }
+      break;
+    default:  // exit: a door with an arrow leaving it
+      cairo_move_to(cr, 0.1, -0.55);
+      cairo_line_to(cr, 0.1, -0.9);
+      cairo_line_to(cr, -0.8, -0.9);
+      cairo_line_to(cr, -0.8, 0.9);
+      cairo_line_to(cr, 0.1, 0.9);
+      cairo_line_to(cr, 0.1, 0.55);
+      cairo_move_to(cr, -0.35, 0);
+      cairo_line_to(cr, 0.9, 0);
+      cairo_move_to(cr, 0.55, -0.35);
+      cairo_line_to(cr, 0.9, 0);
+      cairo_line_to(cr, 0.55, 0.35);
+      cairo_stroke(cr);
+      break;
+  }
+  cairo_restore(cr);
+}
+
+// The small buttons' pictograms: 0 settings (a gear), 1 effects (a sparkle
+// with its glow).
+void SmallPictogram(cairo_t* cr, int k, double cx, double cy, double size) {
+  if (k == 0) {
+    CommandPictogram(cr, 23, cx, cy, size);
+    return;
+  }
+  cairo_save(cr);
+  cairo_translate(cr, cx, cy);
+  const double u = size / 2;
+  cairo_scale(cr, u, u);
+  cairo_move_to(cr, 0, -0.95);
+  cairo_curve_to(cr, 0.1, -0.2, 0.2, -0.1, 0.95, 0);
+  cairo_curve_to(cr, 0.2, 0.1, 0.1, 0.2, 0, 0.95);
+  cairo_curve_to(cr, -0.1, 0.2, -0.2, 0.1, -0.95, 0);
+  cairo_curve_to(cr, -0.2, -0.1, -0.1, -0.2, 0, -0.95);
+  cairo_fill(cr);
+  cairo_set_line_width(cr, 1.2 / u);
+  cairo_arc(cr, 0, 0, 0.55, 0, 2 * M_PI);
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
 // ---- Piece painters ------------------------------------------------------------
 void DrawThreeSlice(Sheet& sheet, const SkinLayoutPiece& p, const Theme& t, int dest) {
   int look = p.index / 3, part = p.index % 3;
@@ -563,8 +941,13 @@ void DrawPiece(Sheet& sheet, const SkinLayoutPiece& p, const Theme& t) {
     case DestLargeIcon: case DestSmallIcon: {
       int look = p.index % 3, icon = p.index / 3;
       SetColor(cr, look == 2 ? t.accent : look == 1 ? Hex(0xFFFFFF) : t.text);
-      Symbol(cr, icon, p.w / 2.0, (p.dest == DestLargeIcon ? 31 : 24) / 2.0,
-             p.dest == DestLargeIcon ? 14 : 10);
+      const bool large = p.dest == DestLargeIcon;
+      if (large && icon >= kCommandPictogramFirst && icon < kCommandPictogramFirst + kCommandPictogramCount)
+        CommandPictogram(cr, icon - kCommandPictogramFirst, p.w / 2.0, 31 / 2.0, 20);
+      else if (!large && icon >= kSmallPictogramFirst && icon < kSmallPictogramFirst + kSmallPictogramCount)
+        SmallPictogram(cr, icon - kSmallPictogramFirst, p.w / 2.0, 24 / 2.0, 14);
+      else
+        Symbol(cr, icon, p.w / 2.0, (large ? 31 : 24) / 2.0, large ? 14 : 10);
       break;
     }
     case DestCheckFace: {
