@@ -41,14 +41,15 @@ constexpr auto kRelease = std::memory_order_release;
 constexpr int kEndClass = 123;
 // A hand-out is allowed while at most this many classes are rendering.
 constexpr int kMaxBusyAtHandOut = 10;
-// The busy count of this render's hand-outs: also at most twice the cores
-// the process may run on, so that on one or two cores a few classes render
-// at once instead of eleven taking turns on them and their caches.
+// The busy count of this render's hand-outs: also no more classes render
+// at once than the process has cores to run on, so that on one or two cores
+// eleven renders do not take turns on them and their caches (the main
+// thread's compositing overlaps them as in the other editions).
 int BusyLimit = kMaxBusyAtHandOut;
 
 int BusyLimitForCores() {
 #if TV_EDITION == 2
-  return std::min(kMaxBusyAtHandOut, std::max(1, 2 * omp_get_num_procs()));
+  return std::min(kMaxBusyAtHandOut, std::max(0, omp_get_num_procs() - 1));
 #else
   return kMaxBusyAtHandOut;
 #endif
