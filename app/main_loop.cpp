@@ -290,14 +290,25 @@ void CommandMapDisplay() {
 }
 
 void CommandStyleEditor() {
+  const int modifiedBefore = ProjectModified, undoBefore = UndoCount;
   PushSettingsUndo();
   if (ViewMode == 0) EnterFullSizeView();
   else EnterPieceView();
   RenderAndShowMap();
   LeavePieceView();
-  if (RunStyleEditorSeam(&MapStyle, 0, ClientWidth(), ClientHeight()) == 0) {
+  const int result = RunStyleEditorSeam(&MapStyle, 0, ClientWidth(), ClientHeight());
+  if (result == 0) {
     PreviewNeedsRender = 1;
     MarkModified();
+  } else if (UndoCount == undoBefore + 1 &&
+             std::memcmp(&UndoStack[UndoCount - 1], &MapStyle, sizeof MapStyle) == 0) {
+    // The editor could not open, or was cancelled: nothing changed, so the
+    // undo step and the modified mark it brought go again.
+    --UndoCount;
+    if (ProjectModified != modifiedBefore) {
+      ProjectModified = modifiedBefore;
+      UpdateWindowTitle();
+    }
   }
   ViewMode = 0;
   SelectTab(130);

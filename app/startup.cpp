@@ -11,6 +11,8 @@
 #include "app/app.h"
 #include "core/core.h"
 #include "core/ui_seams.h"
+#include "editor/editor.h"
+#include "editor/editor_seams.h"
 #include "platform/map_library.h"
 #include "platform/platform.h"
 #include "places/places.h"
@@ -273,6 +275,11 @@ int StartStartScreen() {
 void InstallMainWindowRequesters() {
   InstallCoreRequesterSeams();
   InstallMapStyleRequesters();
+  InstallStyleEditor();
+  ReliefRequesterSeam = ReliefRequester;
+  EffectSettingsRequesterSeam = EffectSettingsRequester;
+  LabelStyleRequesterSeam = LabelStyleRequester;
+  ColorSchemeRequesterSeam = ColorSchemeRequester;
   InstallPlaceSearchRequester();
   MapModeRequesterSeam = CallMapModeRequester;
   PresetsWindowSeam = CallPresetsWindow;

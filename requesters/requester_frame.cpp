@@ -127,24 +127,11 @@ void SetFrameFieldValue(void* field, int bytes, int value) {
   else std::memcpy(field, &value, 4);
 }
 
-int ReadTypedInteger(const char16_t* text) {
-  int i = 0, sign = 1;
-  while (text[i] == u' ') i++;
-  if (text[i] == u'-' || text[i] == u'+') sign = text[i++] == u'-' ? -1 : 1;
-  long long v = 0;
-  for (; text[i] >= u'0' && text[i] <= u'9'; i++) {
-    v = v * 10 + (text[i] - u'0');
-    if (v > 1000000000LL) v = 1000000000LL;  // a long digit run saturates
-  }
-  return int(sign * v);
-}
+static_assert(int(FrameFormatInt) == NumberFieldInt && int(FrameFormatDegrees) == NumberFieldDegrees &&
+              int(FrameFormatTenths) == NumberFieldTenths);
 
 void FormatFrameNumber(const FrameNumberRow& row, int value) {
-  // The localised formats: "%d" (49), "%d°" (51), "%1.2f" (52), written
-  // without the locale.
-  const char16_t* fmt = GetUiText(row.format == FrameFormatTenths ? 52 : row.format == FrameFormatDegrees ? 51 : 49);
-  const double tenths = value / 10.0;
-  FormatNumberText(const_cast<char16_t*>(row.text), kFrameTextUnits, fmt, &value, &tenths);
+  FormatNumberField(const_cast<char16_t*>(row.text), kFrameTextUnits, row.format, value);
 }
 
 FrameNumberRow* FindNumberRow(RequesterFrame& frame, int wheelId) {
@@ -260,14 +247,6 @@ void SetFrameGadgetsEnabled(RequesterFrame& f, const int* ids, int count, int en
     SetGadgetDisabled(f.list, ids[i], enabled ? 0 : 1);
     RedrawFrameGadget(f, ids[i]);
   }
-}
-
-int EffectSizeLimit() {
-#if TV_EDITION == 2
-  return 500;
-#else
-  return 50;
-#endif
 }
 
 void FrameSwitchTexts(RequesterFrame& f, int id, const char16_t* offText, const char16_t* onText) {

@@ -71,6 +71,7 @@ constexpr int kFrameMaxGoverned = 16;
 extern int FrameOverflows;
 
 enum FrameFont { FrameFontLarge = 0, FrameFontGui = 1, FrameFontGrey = 2 };
+// The toolkit's number field formats (NumberFieldFormat), value for value.
 enum FrameNumberFormat { FrameFormatInt = 0, FrameFormatDegrees = 1, FrameFormatTenths = 2 };
 enum FrameBindingKind { BindSwitch = 0, BindChoice = 1, BindColor = 2 };
 enum FrameImageKind {
@@ -171,8 +172,6 @@ void FrameChoiceState(RequesterFrame& frame, int id, int x, int y, int width,
                       const char16_t* choices, int count, int current);
 // Enables or disables gadgets and redraws them.
 void SetFrameGadgetsEnabled(RequesterFrame& frame, const int* ids, int count, int enabled);
-// Largest shadow distance and glow width of this edition.
-int EffectSizeLimit();
 void FrameChoice(RequesterFrame& frame, int id, int x, int y, int width, const char16_t* choices,
                  int count, void* field, int bytes, int offset);
 void FrameNumberedChoice(RequesterFrame& frame, int id, int x, int y, int width, void* field,
@@ -202,7 +201,6 @@ extern void (*RequesterDrawnHook)(RequesterFrame& frame);
 // Helpers the requesters share.
 void RedrawFrameGadget(RequesterFrame& frame, int id);
 void ApplyGovernedState(RequesterFrame& frame, int switchId, int redraw);
-int ReadTypedInteger(const char16_t* text);
 int FrameFieldValue(const void* field, int bytes);
 void SetFrameFieldValue(void* field, int bytes, int value);
 // Prints a number row's value into its text buffer (localised format).

@@ -630,6 +630,19 @@ void RestoreMapArea();
 
 // Localised interface text by id: the core's GetUiText.
 const char16_t* ToolkitText(int id);
+
+// ---- Number fields -------------------------------------------------------------
+// The number rows of the requesters and of the style editor: a step-down
+// button, a value wheel, a step-up button and a text field.
+enum NumberFieldFormat { NumberFieldInt = 0, NumberFieldDegrees = 1, NumberFieldTenths = 2 };
+// The field's text of `value` (whole, degrees, or tenths shown with two
+// decimals), cut to `cap` units with the terminator.
+void FormatNumberField(char16_t* out, size_t cap, int format, int value);
+// A typed whole number: leading spaces and a sign, then digits up to the
+// first other character; a long digit run saturates. No digits read as 0.
+int ReadTypedInteger(const char16_t* text);
+// Largest shadow distance and glow width of this edition.
+int EffectSizeLimit();
 // Text ids of the file chooser's own texts in the program's text table.
 enum FileChooserTextId {
   kChooserYes = 30, kChooserNo = 31,

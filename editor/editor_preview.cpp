@@ -1,0 +1,296 @@
+// The style editor's preview: a Z x Z window onto the detail map at map
+// scale, built from one image per layer class. A change re-renders only the
+// classes of the changed object type (its render group) on the main thread
+// and composites all class images again; moving the window renders every
+// class through the render workers once the gesture ends. While a preview
+// render runs, the record's map area and image size are the preview window's
+// ("viewport"); every operation here puts them back bitwise before it returns.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "editor/editor_internal.h"
+
+int EditorScrollX = 0, EditorScrollY = 0;
+EditorRenderCalls EditorRender = {RenderSingleLayer, RenderEditorPreview, CompositeEditorLayer,
+                                  AllocateMapBuffer, RenderMap};
+
+namespace {
+
+// The record's real area and size while the viewport stands in it.
+struct SavedArea {
+  double west, north, east, south;
+  int32_t width, height;
+};
+SavedArea EditorSavedArea{};
+int ViewportDepth = 0;
+
+int PreviewSize() { return EditorPreviewWidth; }
+
+}  // namespace
+
+// ---- Viewport ------------------------------------------------------------------
+
+void SetEditorPreviewViewport() {
+  if (ViewportDepth++ > 0) return;
+  MapStyleRecord& s = MapStyle;
+  const SavedArea a{s.areaWest, s.areaNorth, s.areaEast, s.areaSouth, s.imageWidth, s.imageHeight};
+  EditorSavedArea = a;
+  const int z = PreviewSize();
+  const double dx = a.width > 0 ? std::abs(a.east - a.west) / a.width : 0.0;
+  s.imageWidth = z;
+  s.imageHeight = z;
+  s.areaWest = a.west + EditorScrollX * dx;
+  s.areaEast = s.areaWest + z * dx;
+  if (s.projection == 1) {
+    // Web Mercator maps rows linearly in Mercator metres, not in degrees:
+    // step through the Mercator helpers so that the preview shows the rows
+    // the map view shows at this offset.
+    const double top = LatitudeToMercatorY(a.north), bottom = LatitudeToMercatorY(a.south);
+    const double my = a.height > 0 ? std::abs(bottom - top) / a.height : 0.0;
+    s.areaNorth = MercatorYToLatitude(top + EditorScrollY * my);
+    s.areaSouth = MercatorYToLatitude(top + (double(EditorScrollY) + z) * my);
+  } else {
+    const double dy = a.height > 0 ? std::abs(a.south - a.north) / a.height : 0.0;
+    s.areaNorth = a.north - EditorScrollY * dy;
+    s.areaSouth = s.areaNorth - z * dy;
+  }
+}
+
+void RestoreEditorMapArea() {
+  if (ViewportDepth <= 0) return;
+  if (--ViewportDepth > 0) return;
+  MapStyleRecord& s = MapStyle;
+  s.areaWest = EditorSavedArea.west;
+  s.areaNorth = EditorSavedArea.north;
+  s.areaEast = EditorSavedArea.east;
+  s.areaSouth = EditorSavedArea.south;
+  s.imageWidth = EditorSavedArea.width;
+  s.imageHeight = EditorSavedArea.height;
+}
+
+void EndEditorViewport() {
+  if (ViewportDepth <= 0) return;
+  ViewportDepth = 1;
+  RestoreEditorMapArea();
+}
+
+int EditorFullMapWidth() {
+  if (MapStyle.mapMode == 1 || MapStyle.mapMode == 2) return PieceSizeOfIndex();
+  return ViewportDepth > 0 ? EditorSavedArea.width : MapStyle.imageWidth;
+}
+
+int EditorFullMapHeight() {
+  if (MapStyle.mapMode == 1 || MapStyle.mapMode == 2) return PieceSizeOfIndex();
+  return ViewportDepth > 0 ? EditorSavedArea.height : MapStyle.imageHeight;
+}
+
+// ---- Drawing -----------------------------------------------------------------------
+
+namespace {
+
+// Straight R, G, B, A over the 8-pixel grey checkerboard (96 dark, 160 light,
+// the top-left square dark), anchored at the picture's own top-left pixel.
+void BlendOverCheckerboard(const uint8_t* rgba, size_t rgbaStride, int w, int h, uint8_t* rgb) {
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* s = rgba + size_t(y) * rgbaStride;
+    uint8_t* d = rgb + size_t(y) * w * 3;
+    for (int x = 0; x < w; ++x, s += 4, d += 3) {
+      const int g = ((x / 8 + y / 8) % 2 == 0) ? 96 : 160;
+      const int a = s[3];
+      for (int k = 0; k < 3; ++k) d[k] = uint8_t((s[k] * a + (255 - a) * g) / 255);
+    }
+  }
+}
+
+}  // namespace
+
+void DrawEditorPreview() {
+  const int z = PreviewSize();
+  if (!EditorPreviewImage || z <= 0) return;
+  auto* picture = static_cast<uint8_t*>(std::malloc(size_t(z) * z * 3));
+  if (!picture) return;
+  BlendOverCheckerboard(EditorPreviewImage, size_t(z) * 4, z, z, picture);
+  BlitImage(MainWindow, picture, EditorPreviewX, EditorPreviewY, z, z, BlitRgb24, nullptr);
+  std::free(picture);
+}
+
+void DrawEditorMapView(int offsetX, int offsetY) {
+  const int z = PreviewSize();
+  const int sw = EditorFullMapWidth(), sh = EditorFullMapHeight();
+  if (!MapImage || z <= 0 || sw <= 0 || sh <= 0) return;
+  const int w = std::min(z, sw), h = std::min(z, sh);
+  // Never read outside the map image, whatever offset the caller passes.
+  offsetX = std::clamp(offsetX, 0, sw - w);
+  offsetY = std::clamp(offsetY, 0, sh - h);
+  auto* picture = static_cast<uint8_t*>(std::malloc(size_t(w) * h * 3));
+  if (!picture) return;
+  const uint8_t* first = MapImage + (size_t(offsetY) * sw + offsetX) * 4;
+  BlendOverCheckerboard(first, size_t(sw) * 4, w, h, picture);
+  BlitImage(MainWindow, picture, EditorPreviewX + (z - w) / 2, EditorPreviewY + (z - h) / 2, w, h,
+            BlitRgb24, nullptr);
+  std::free(picture);
+}
+
+// ---- Compositing and rendering -------------------------------------------------------
+
+namespace {
+
+// Clears the preview picture and blends every present class image into it,
+// classes 0..122 in order. The caller has the viewport standing.
+void CompositeInViewport() {
+  const int z = PreviewSize();
+  if (!EditorPreviewImage || z <= 0) return;
+  MapStyleRecord& s = MapStyle;
+  const int32_t savedWidth = s.imageWidth, savedHeight = s.imageHeight;
+  s.imageWidth = z;
+  s.imageHeight = z;
+  const size_t bytes = size_t(z) * z * 4;
+  std::memset(EditorPreviewImage, 0, bytes);
+  if (auto* scratch = static_cast<uint8_t*>(std::malloc(bytes))) {
+    for (int c = 0; c < kLayerClassCount; ++c)
+      if (LayerImages[c]) EditorRender.compositeEditorLayer(scratch, c);
+    std::free(scratch);
+  }
+  s.imageWidth = savedWidth;
+  s.imageHeight = savedHeight;
+}
+
+// The bridge classes 100..103 take the motorway bridges' (104) shadow, glow
+// and texture; the deform settings stay each class's own.
+void CopyBridgeEffects() {
+  const EffectSettings& from = MapStyle.effects[EffectSlotOfObjectType[104]];
+  for (int c : {103, 102, 101, 100}) {
+    EffectSettings& to = MapStyle.effects[EffectSlotOfObjectType[c]];
+    to.flags = from.flags;
+    to.textureOn = from.textureOn;
+    to.shadowColor = from.shadowColor;
+    to.shadowDistance = from.shadowDistance;
+    to.shadowAngle = from.shadowAngle;
+    to.glowColor = from.glowColor;
+    to.glowSize = from.glowSize;
+    to.textureIndex = from.textureIndex;
+  }
+}
+
+}  // namespace
+
+int EditorRenderGroup(int t, int classes[8]) {
+  int n = 0;
+  auto range = [&](int first, int last) {
+    for (int c = first; c <= last; ++c) classes[n++] = c;
+  };
+  if (t < 0 || t > 122) return 0;
+  // The land polygons (class 2) are drawn in the land colour over the land
+  // fill (class 0): without them a land colour change would not show.
+  if (t == 0) for (int c : {0, 2}) classes[n++] = c;
+  else if (t == 1) range(0, 2);
+  else if (t >= 6 && t <= 9) range(6, 9);
+  else if (t >= 16 && t <= 23) range(16, 23);
+  else if (t >= 25 && t <= 32) range(25, 32);
+  else if (t >= 52 && t <= 54) range(52, 54);
+  else if (t >= 59 && t <= 62) range(59, 62);
+  else if (t >= 71 && t <= 74) range(71, 74);
+  else if (t >= 75 && t <= 78) range(75, 78);
+  else if (t >= 80 && t <= 82) range(80, 82);
+  else if (t == 83 && MapStyle.oceanStyle != 0) classes[n++] = 83;
+  else if (t == 83) range(80, 82);
+  else if (t == 104) for (int c : {104, 103, 102, 101, 100}) classes[n++] = c;
+  else classes[n++] = t;
+  return n;
+}
+
+void CompositeEditorPreview() {
+  // The pitch symbols of the sports fields depend on the map area: composite
+  // inside the viewport even when the caller has already put the area back.
+  SetEditorPreviewViewport();
+  CompositeInViewport();
+  RestoreEditorMapArea();
+  DrawEditorPreview();
+}
+
+void RenderEditorObjectType(int objectType) {
+  int classes[8];
+  const int n = EditorRenderGroup(objectType, classes);
+  if (n == 0) return;
+  SetEditorPreviewViewport();
+  if (objectType == 104) CopyBridgeEffects();
+  for (int i = 0; i < n; ++i) EditorRender.renderSingleLayer(classes[i]);
+  CompositeInViewport();
+  RestoreEditorMapArea();
+  DrawEditorPreview();
+}
+
+void RenderAllEditorLayers() {
+  if (!EditorPreviewImage) return;
+  SetEditorPreviewViewport();
+  RenderCancelled = 0;
+  EditorRender.renderEditorPreview();
+  CompositeInViewport();
+  RestoreEditorMapArea();
+  DrawEditorPreview();
+}
+
+void RecalculateEditorMap() {
+  if (EditorRender.allocateMapBuffer() != 0 || !MapImage) return;
+  RenderCancelled = 0;
+  EditorRender.renderMap(1, 0, 0);
+  DrawEditorMapView(EditorScrollX, EditorScrollY);
+}
+
+// ---- Scrolling -----------------------------------------------------------------------
+
+void ResetEditorScrollers() {
+  const int z = PreviewSize();
+  EditorScrollX = EditorScrollY = 0;
+  if (!EditorGadgets) return;
+  SetScrollerRange(EditorGadgets, 112, z, std::max(z, EditorFullMapWidth()));
+  SetScrollerRange(EditorGadgets, 113, z, std::max(z, EditorFullMapHeight()));
+}
+
+void OnEditorScrollX() {
+  if (!EditorGadgets) return;
+  EditorScrollX = GetScrollerTop(EditorGadgets, 112);
+  DrawEditorMapView(EditorScrollX, EditorScrollY);
+}
+
+void OnEditorScrollY() {
+  if (!EditorGadgets) return;
+  EditorScrollY = GetScrollerTop(EditorGadgets, 113);
+  DrawEditorMapView(EditorScrollX, EditorScrollY);
+}
+
+namespace {
+
+int ClampOffset(int offset, int full, int z) {
+  if (offset < 0 || full < z) return 0;
+  return std::min(offset, full - z);
+}
+
+}  // namespace
+
+void OnEditorPanKnob(GadgetList* list, int id, int dx, int dy) {
+  const int z = PreviewSize();
+  EditorScrollX = ClampOffset(EditorScrollX + dx, EditorFullMapWidth(), z);
+  EditorScrollY = ClampOffset(EditorScrollY + dy, EditorFullMapHeight(), z);
+  if (EditorGadgets) {
+    SetScrollerTop(EditorGadgets, 112, EditorScrollX);
+    SetScrollerTop(EditorGadgets, 113, EditorScrollY);
+  }
+  DrawEditorMapView(EditorScrollX, EditorScrollY);
+  if (MainWindow && !WindowMinimised()) RefreshWindow(MainWindow);
+}
+
+// ---- Picking -------------------------------------------------------------------------
+
+int HitTestEditorPreview(int x, int y) {
+  const int z = PreviewSize();
+  if (x < 0 || y < 0 || x >= z || y >= z) return kBasicSettingsType;
+  const size_t at = (size_t(y) * z + x) * 4 + 3;
+  for (int c = 122; c >= 0; --c) {
+    // Relief, land polygons, ocean texture and road names never win.
+    if (c == 1 || c == 2 || c == 79 || c == 83 || c == 120) continue;
+    if (LayerImages[c] && LayerImages[c][at] != 0) return c;
+  }
+  return kBasicSettingsType;
+}

@@ -1,0 +1,163 @@
+// The preview on the real Liechtenstein data: a colour change re-renders the
+// forest classes and changes the preview only where forest is drawn; clicks
+// on a forest and on a road pick those object types; the record's map area
+// and size are the same after every step.
+#include "editor_fixture.h"
+#include "render/render_test_support.h"
+
+namespace {
+
+const auto* const kWorkers = ::testing::AddGlobalTestEnvironment(new RenderWorkersEnvironment);
+
+// Around Vaduz: town, roads and the forested slope east of it.
+void SetVaduzMap() {
+  SetLiechtensteinMap(1024, 1024, 0);
+  MapStyle.areaWest = 9.530;
+  MapStyle.areaEast = 9.570;
+  MapStyle.areaNorth = 47.150;
+  MapStyle.areaSouth = 47.123;
+}
+
+bool Drawn(int c, size_t pixel) { return LayerImages[c] && LayerImages[c][pixel * 4 + 3] != 0; }
+
+bool AnyAbove(int c, size_t pixel) {
+  for (int k = c + 1; k < kLayerClassCount; ++k)
+    if (k != 79 && k != 83 && k != 120 && Drawn(k, pixel)) return true;
+  return false;
+}
+
+std::vector<uint8_t> PreviewCopy() {
+  return std::vector<uint8_t>(EditorPreviewImage, EditorPreviewImage + size_t(512) * 512 * 4);
+}
+
+class EditorRenderTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    EditorRender = savedRender;  // the real render side
+  }
+  void TearDown() override {
+    for (uint8_t*& l : LayerImages) {
+      std::free(l);
+      l = nullptr;
+    }
+    std::free(EditorPreviewImage);
+    std::free(EditorPreviewRgb);
+    EditorPreviewImage = EditorPreviewRgb = nullptr;
+    EditorTest::TearDown();
+  }
+  // The preview state as the editor holds it while open, without its window.
+  void OpenPreview() {
+    EditorPreviewWidth = EditorPreviewHeight = 512;
+    EditorPreviewImage = static_cast<uint8_t*>(std::calloc(size_t(512) * 512, 4));
+    EditorPreviewRgb = static_cast<uint8_t*>(std::calloc(size_t(512) * 512, 3));
+    EditorPreviewX = PX;
+    EditorPreviewY = PY;
+    EditorScrollX = EditorScrollY = 0;
+  }
+};
+
+TEST_F(EditorRenderTest, ForestColourChangesThePreviewOnlyWhereForestIsDrawn) {
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  SetVaduzMap();
+  OpenPreview();
+  const AreaSeen real = AreaOf(MapStyle);
+  RenderAllEditorLayers();
+  EXPECT_EQ(AreaOf(MapStyle), real);
+  const std::vector<uint8_t> before = PreviewCopy();
+  SaveTestPng("editor_preview_before", before.data(), 512, 512);
+  std::vector<uint8_t> forest(size_t(512) * 512, 0);
+  size_t forestPixels = 0;
+  for (size_t i = 0; i < forest.size(); ++i)
+    for (int c = 75; c <= 78; ++c)
+      if (Drawn(c, i)) forest[i] = 1;
+  for (uint8_t f : forest) forestPixels += f;
+  ASSERT_GT(forestPixels, 500u) << "the preview window shows no forest";
+
+  MapStyle.forestColor = 0xFFE01010;  // a red nobody would choose for forest
+  RenderEditorObjectType(75);
+  EXPECT_EQ(AreaOf(MapStyle), real);
+  const std::vector<uint8_t> after = PreviewCopy();
+  SaveTestPng("editor_preview_red_forest", after.data(), 512, 512);
+  size_t changed = 0, outside = 0, reddish = 0;
+  for (size_t i = 0; i < forest.size(); ++i) {
+    const bool differs = std::memcmp(&before[i * 4], &after[i * 4], 4) != 0;
+    if (!differs) continue;
+    // The forest's own pixels, and their edge effects one or two pixels out.
+    bool near = false;
+    const int x = int(i % 512), y = int(i / 512);
+    for (int dy = -3; dy <= 3 && !near; ++dy)
+      for (int dx = -3; dx <= 3 && !near; ++dx) {
+        const int xx = x + dx, yy = y + dy;
+        if (xx >= 0 && yy >= 0 && xx < 512 && yy < 512 && forest[size_t(yy) * 512 + xx]) near = true;
+      }
+    ++changed;
+    if (!near) ++outside;
+    if (after[i * 4] > after[i * 4 + 1] + 60) ++reddish;
+  }
+  EXPECT_GT(changed, forestPixels / 2);
+  EXPECT_EQ(outside, 0u);
+  EXPECT_GT(reddish, forestPixels / 3);
+}
+
+// The land object type re-renders the land: the new colour shows where the
+// land was.
+TEST_F(EditorRenderTest, LandColourShowsInThePreview) {
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  SetVaduzMap();
+  OpenPreview();
+  RenderAllEditorLayers();
+  MapStyle.landColor = 0xFF2040C0;
+  RenderEditorObjectType(0);
+  const std::vector<uint8_t> after = PreviewCopy();
+  SaveTestPng("editor_preview_blue_land", after.data(), 512, 512);
+  size_t blue = 0;
+  for (size_t i = 0; i < size_t(512) * 512; ++i)
+    if (after[i * 4] == 0x20 && after[i * 4 + 1] == 0x40 && after[i * 4 + 2] == 0xC0) ++blue;
+  EXPECT_GT(blue, size_t(512) * 512 / 4);
+}
+
+TEST_F(EditorRenderTest, ClicksOnAForestAndARoadPickThem) {
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  SetVaduzMap();
+  // Find a forest pixel and a road pixel that nothing covers, in a render of
+  // the same preview window as the editor's first.
+  OpenPreview();
+  RenderAllEditorLayers();
+  int forest[3] = {-1, 0, 0}, road[3] = {-1, 0, 0};  // class, x, y
+  for (size_t i = 0; i < size_t(512) * 512; ++i) {
+    const int x = int(i % 512), y = int(i / 512);
+    if (x < 4 || y < 4 || x > 507 || y > 507) continue;
+    for (int c = 75; c <= 78 && forest[0] < 0; ++c)
+      if (Drawn(c, i) && !AnyAbove(c, i)) forest[0] = c, forest[1] = x, forest[2] = y;
+    for (int c = 110; c <= 114 && road[0] < 0; ++c)
+      if (Drawn(c, i) && !AnyAbove(c, i)) road[0] = c, road[1] = x, road[2] = y;
+  }
+  ASSERT_GE(forest[0], 75) << "no forest in the preview window";
+  ASSERT_GE(road[0], 110) << "no road in the preview window";
+  TearDown();
+  SetUp();
+  SetVaduzMap();
+  FakeAllocateMapBuffer();
+  const AreaSeen real = AreaOf(MapStyle);
+
+  std::vector<int> picked;
+  static std::vector<int>* sink;
+  sink = &picked;
+  EditorRender.renderEditorPreview = [] {
+    RenderEditorPreview();
+    sink->push_back(EditorObjectType);
+  };
+  ClickPreview(forest[1], forest[2]);
+  DragKnob(0, 0);
+  ClickPreview(road[1], road[2]);
+  DragKnob(0, 0);
+  ClickOk();
+  EXPECT_EQ(Run(), 0);
+  ASSERT_EQ(picked.size(), 3u);
+  EXPECT_EQ(picked[1], forest[0]);
+  EXPECT_EQ(picked[2], road[0]);
+  EXPECT_EQ(AreaOf(MapStyle), real);
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// The preview's own arithmetic without the window loop: re-rendering one
+// object type (render group, bridge effects, compositing inside the preview
+// window), picking, and the checkerboard drawing of the preview and of the
+// map view; the record's area and size after each.
+#include "editor_fixture.h"
+
+namespace {
+
+class PreviewTest : public EditorTest {
+ protected:
+  static constexpr int kZ = 64;
+  void SetUp() override {
+    EditorTest::SetUp();
+    EditorPreviewWidth = EditorPreviewHeight = kZ;
+    EditorPreviewImage = static_cast<uint8_t*>(std::calloc(size_t(kZ) * kZ, 4));
+    EditorPreviewRgb = static_cast<uint8_t*>(std::calloc(size_t(kZ) * kZ, 3));
+    EditorPreviewX = 100;
+    EditorPreviewY = 50;
+    EditorScrollX = 37;
+    EditorScrollY = 11;
+  }
+  void TearDown() override {
+    for (uint8_t*& l : LayerImages) {
+      std::free(l);
+      l = nullptr;
+    }
+    std::free(EditorPreviewImage);
+    std::free(EditorPreviewRgb);
+    EditorPreviewImage = EditorPreviewRgb = nullptr;
+    EditorTest::TearDown();
+  }
+  // Back-buffer pixel as R, G, B.
+  std::array<int, 3> Screen(int x, int y) {
+    const uint8_t* p = MainWindow->backBuffer + (size_t(y) * MainWindow->stride + x) * 4;
+    return {p[2], p[1], p[0]};
+  }
+};
+
+TEST_F(PreviewTest, BridgesRenderAsOneGroupWithTheMotorwayBridgesEffects) {
+  MapStyle.bridgeEffectsOn = 1;
+  EffectSettings& motorway = MapStyle.effects[76];
+  motorway = EffectSettings{3, 1, 1, 2, 0x80112233, 7, 135, 0xFF445566, 4, 12};
+  for (int slot : {73, 70, 67, 64}) MapStyle.effects[slot] = EffectSettings{0, 0, 0, 1, 0, 0, 0, 0, 0, 0};
+  const MapStyleRecord before = MapStyle;
+  Scene = {{100, {0, 0, 8, 8}}, {104, {8, 8, 8, 8}}};
+  RenderEditorObjectType(104);
+
+  std::vector<int> rendered;
+  const double dx = (9.64 - 9.47) / 2000, dy = (47.27 - 47.05) / 1500;
+  const AreaSeen view{9.47 + 37 * dx, 47.27 - 11 * dy, 9.47 + (37 + kZ) * dx,
+                      47.27 - (11 + kZ) * dy, kZ, kZ};
+  for (const RenderLogEntry& e : RenderLog) {
+    if (e.kind == 'S') rendered.push_back(e.layerClass);
+    // Rendering and compositing both stand in the preview window.
+    EXPECT_DOUBLE_EQ(e.area.west, view.west) << e.kind << e.layerClass;
+    EXPECT_DOUBLE_EQ(e.area.north, view.north) << e.kind << e.layerClass;
+    EXPECT_DOUBLE_EQ(e.area.east, view.east) << e.kind << e.layerClass;
+    EXPECT_DOUBLE_EQ(e.area.south, view.south) << e.kind << e.layerClass;
+    EXPECT_EQ(e.area.width, kZ);
+  }
+  EXPECT_EQ(rendered, (std::vector<int>{104, 103, 102, 101, 100}));
+  for (int slot : {73, 70, 67, 64}) {
+    const EffectSettings& e = MapStyle.effects[slot];
+    EXPECT_EQ(e.flags, 3) << slot;
+    EXPECT_EQ(e.textureOn, 1) << slot;
+    EXPECT_EQ(e.shadowColor, 0x80112233u) << slot;
+    EXPECT_EQ(e.shadowDistance, 7) << slot;
+    EXPECT_EQ(e.shadowAngle, 135) << slot;
+    EXPECT_EQ(e.glowColor, 0xFF445566u) << slot;
+    EXPECT_EQ(e.glowSize, 4) << slot;
+    EXPECT_EQ(e.textureIndex, 12) << slot;
+    // The deform settings stay each class's own.
+    EXPECT_EQ(e.deformOn, 0) << slot;
+    EXPECT_EQ(e.deformLevel, 1) << slot;
+  }
+  // Only the four bridge entries changed, and the area and size are the same.
+  for (size_t offset : ChangedOffsets(before, MapStyle)) {
+    const size_t slot = (offset - 3568) / 28;
+    EXPECT_TRUE(offset >= 3568 && (slot == 73 || slot == 70 || slot == 67 || slot == 64)) << offset;
+  }
+  EXPECT_EQ(AreaOf(MapStyle), AreaOf(before));
+}
+
+// Road rows render their classes inside the viewport, put the area back and
+// then composite: the composite still stands in the preview window (the pitch
+// symbols are drawn for the area in the record).
+TEST_F(PreviewTest, CompositeAfterTheAreaWasPutBackStillUsesThePreviewWindow) {
+  const AreaSeen real = AreaOf(MapStyle);
+  Scene = {{68, {0, 0, 64, 64}}, {112, {0, 0, 4, 4}}};
+  SetEditorPreviewViewport();
+  const AreaSeen view = AreaOf(MapStyle);
+  EditorRender.renderSingleLayer(112);
+  EditorRender.renderSingleLayer(68);
+  RestoreEditorMapArea();
+  EXPECT_EQ(AreaOf(MapStyle), real);
+  RenderLog.clear();
+  CompositeEditorPreview();
+  ASSERT_EQ(RenderLog.size(), 2u);
+  for (const RenderLogEntry& e : RenderLog) EXPECT_EQ(e.area, view) << e.layerClass;
+  EXPECT_EQ(AreaOf(MapStyle), real);
+  // Unpaired restores change nothing.
+  RestoreEditorMapArea();
+  EXPECT_EQ(AreaOf(MapStyle), real);
+}
+
+TEST_F(PreviewTest, HitTestFromTheTopClassDown) {
+  Scene = {{0, {0, 0, 64, 64}},   {1, {0, 0, 64, 64}},   {2, {0, 0, 64, 64}},
+           {79, {0, 0, 64, 64}},  {83, {0, 0, 64, 64}},  {120, {0, 0, 64, 64}},
+           {75, {10, 10, 20, 20}}, {112, {15, 15, 2, 30}}, {122, {40, 40, 3, 3}}};
+  SetEditorPreviewViewport();  // class images are preview-sized
+  for (const auto& [c, r] : Scene) PaintClass(c);
+  RestoreEditorMapArea();
+  struct Case {
+    int x, y, type;
+  };
+  const Case cases[] = {
+      {5, 5, 0},      // background mosaic under everything else
+      {12, 12, 75},   // forest
+      {15, 16, 112},  // a road over the forest
+      {16, 40, 112},  // the same road outside the forest
+      {41, 41, 122},  // a symbol on top
+      {-1, 5, 124},   {64, 5, 124}, {5, 64, 124},  // outside the preview
+  };
+  for (const Case& c : cases) EXPECT_EQ(HitTestEditorPreview(c.x, c.y), c.type) << c.x << "," << c.y;
+  // Without the background only relief, land, ocean and road names are left.
+  std::free(LayerImages[0]);
+  LayerImages[0] = nullptr;
+  EXPECT_EQ(HitTestEditorPreview(5, 5), 124);
+  // A pixel with alpha 0 does not count.
+  LayerImages[75][(size_t(12) * kZ + 12) * 4 + 3] = 0;
+  EXPECT_EQ(HitTestEditorPreview(12, 12), 124);
+}
+
+TEST_F(PreviewTest, PreviewAndMapViewOverTheCheckerboard) {
+  auto put = [](int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    uint8_t* p = EditorPreviewImage + (size_t(y) * kZ + x) * 4;
+    p[0] = r, p[1] = g, p[2] = b, p[3] = a;
+  };
+  put(1, 1, 255, 0, 0, 255);
+  put(9, 0, 255, 255, 255, 128);
+  DrawEditorPreview();
+  EXPECT_EQ(Screen(100, 50), (std::array<int, 3>{96, 96, 96}));
+  EXPECT_EQ(Screen(108, 50), (std::array<int, 3>{160, 160, 160}));
+  EXPECT_EQ(Screen(108, 58), (std::array<int, 3>{96, 96, 96}));
+  EXPECT_EQ(Screen(101, 51), (std::array<int, 3>{255, 0, 0}));
+  // (255 * 128 + 127 * 160) / 255
+  EXPECT_EQ(Screen(109, 50), (std::array<int, 3>{207, 207, 207}));
+
+  // A map smaller than the preview: shown centred, the rest left as it was.
+  MapStyle.imageWidth = 30;
+  MapStyle.imageHeight = 20;
+  FakeAllocateMapBuffer();
+  for (size_t i = 0; i < 30 * 20; ++i) {
+    MapImage[i * 4 + 2] = 255;
+    MapImage[i * 4 + 3] = 255;
+  }
+  FillRectangle(MainWindow, 100, 50, kZ, kZ, 1, 2, 3);
+  DrawEditorMapView(500, 500);  // offsets beyond the map are held inside it
+  EXPECT_EQ(Screen(100 + 17, 50 + 22), (std::array<int, 3>{0, 0, 255}));
+  EXPECT_EQ(Screen(100 + 46, 50 + 41), (std::array<int, 3>{0, 0, 255}));
+  EXPECT_EQ(Screen(100 + 16, 50 + 22), (std::array<int, 3>{1, 2, 3}));
+  EXPECT_EQ(Screen(100 + 47, 50 + 41), (std::array<int, 3>{1, 2, 3}));
+  EXPECT_EQ(Screen(100 + 17, 50 + 42), (std::array<int, 3>{1, 2, 3}));
+}
+
+TEST_F(PreviewTest, RecalculateRendersTheWholeMapWithItsOwnArea) {
+  const AreaSeen real = AreaOf(MapStyle);
+  RecalculateEditorMap();
+  ASSERT_EQ(RenderLog.size(), 1u);
+  EXPECT_EQ(RenderLog[0].kind, 'M');
+  EXPECT_EQ(RenderLog[0].area, real);
+  EXPECT_EQ(AreaOf(MapStyle), real);
+}
+
+}  // namespace

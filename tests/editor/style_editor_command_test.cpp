@@ -1,0 +1,91 @@
+// The main window's command 261 ("Fast map editing mode") around the style
+// editor: Ok leaves one undo step and marks the project modified; an editor
+// that cannot open, or a Cancel, leaves neither.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/app.h"
+#include "core/core.h"
+#include "core/ui_seams.h"
+#include "editor/editor.h"
+#include "toolkit/toolkit.h"
+
+namespace {
+
+int EditorResult = 1;
+bool EditorEdits = false;
+int FakeEditor(void* record, int, int, int) {
+  if (EditorEdits) static_cast<MapStyleRecord*>(record)->landColor ^= 0x00FFFFFF;
+  return EditorResult;
+}
+
+class StyleEditorCommand : public ::testing::Test {
+ protected:
+  // Without render workers a full render would wait for ever: a map of no
+  // pixels has no map image, so the command's renders have nothing to do.
+  static void Reset() {
+    ResetMapStyleDefaults();
+    MapStyle.imageWidth = MapStyle.imageHeight = 0;
+  }
+  void SetUp() override {
+    Reset();
+    SetProgramSettingsDefaults();
+    MainWindow = nullptr;  // no picture: the command's renders draw nothing
+    MainGadgets = nullptr;
+    MainLayout = MainLayoutRecord{0, 1024, 740, 0, 0, 0, 0};
+    ProjectModified = 0;
+    UndoCount = 0;
+  }
+  void TearDown() override { RunStyleEditorSeam = DefaultRunStyleEditor; }
+};
+
+TEST_F(StyleEditorCommand, UndoStepAndModifiedMarkOnlyWhenSomethingChanged) {
+  struct Case {
+    const char* name;
+    int result;
+    bool edits;
+    int undoSteps, modified;
+  };
+  const Case cases[] = {
+      {"ok", 0, true, 1, 1},
+      {"ok without a change", 0, false, 1, 1},
+      {"cancel", 1, false, 0, 0},
+      {"could not open", 1, false, 0, 0},
+      {"quit with edits", -1, true, 1, 1},
+  };
+  RunStyleEditorSeam = FakeEditor;
+  for (const Case& c : cases) {
+    Reset();
+    UndoCount = 0;
+    ProjectModified = 0;
+    EditorResult = c.result;
+    EditorEdits = c.edits;
+    const MapStyleRecord before = MapStyle;
+    RunMainCommand(261);
+    EXPECT_EQ(UndoCount, c.undoSteps) << c.name;
+    EXPECT_EQ(ProjectModified, c.modified) << c.name;
+    if (c.undoSteps == 1)
+      EXPECT_EQ(std::memcmp(&UndoStack[0], &before, sizeof before), 0) << c.name;
+  }
+  // A project modified before keeps its mark after a Cancel.
+  ProjectModified = 1;
+  UndoCount = 0;
+  EditorResult = 1;
+  EditorEdits = false;
+  RunMainCommand(261);
+  EXPECT_EQ(ProjectModified, 1);
+  EXPECT_EQ(UndoCount, 0);
+}
+
+// The real editor behind the seam: without a main window it cannot open.
+TEST_F(StyleEditorCommand, EditorThatCannotOpenHasNoSideEffect) {
+  InstallStyleEditor();
+  const MapStyleRecord before = MapStyle;
+  RunMainCommand(261);
+  EXPECT_EQ(UndoCount, 0);
+  EXPECT_EQ(ProjectModified, 0);
+  EXPECT_EQ(std::memcmp(&MapStyle, &before, sizeof before), 0);
+}
+
+}  // namespace
