@@ -1,6 +1,9 @@
 // The map library's set-up and the lifetime of map contexts: plugin and font
 // registration, loading definitions.
+#include <mapnik/datasource.hpp>
 #include <mapnik/datasource_cache.hpp>
+#include <mapnik/params.hpp>
+#include <sys/stat.h>
 #include <mapnik/font_engine_freetype.hpp>
 #include <mapnik/layer.hpp>
 #include <mapnik/load_map.hpp>
@@ -10,6 +13,7 @@
 #include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -62,7 +66,66 @@ void UseWellKnownSrs(mapnik::Map& map) {
     if (IsGeographicEpsg(layer.srs())) layer.set_srs("epsg:4326");
 }
 
+bool ReadDefinition(const char* path, std::string& text) {
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+// A fully transparent background makes the renderer fill the whole image
+// with zero bytes pixel by pixel before it draws; render_to_buffer clears a
+// map without background with one memset instead. Same pixels either way.
+void DropTransparentBackground(std::string& text) {
+  const size_t map = text.find("<Map ");
+  if (map == std::string::npos) return;
+  const size_t end = text.find('>', map);
+  static constexpr std::string_view kAttribute = " background-color=\"transparent\"";
+  const size_t at = text.find(kAttribute, map);
+  if (at == std::string::npos || at > end) return;
+  text.erase(at, kAttribute.size());
+}
+
+void StatFile(const std::string& path, long long& modified, long long& size) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) {
+    modified = size = -1;
+    return;
+  }
+  modified = (long long)info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
+  size = (long long)info.st_size;
+}
+
+// The "file" parameters of the loaded map's data sources.
+void RecordSourceFiles(MapContextState& state) {
+  state.sources.clear();
+  for (const mapnik::layer& layer : state.map.layers()) {
+    const mapnik::datasource_ptr ds = layer.datasource();
+    if (!ds) continue;
+    const boost::optional<std::string> file = ds->params().get<std::string>("file");
+    if (!file || file->empty()) continue;
+    MapContextState::SourceFile source;
+    source.path = *file;
+    StatFile(source.path, source.modified, source.size);
+    state.sources.push_back(std::move(source));
+  }
+}
+
 }  // namespace
+
+int map_sources_changed(MapContext& context) {
+  if (!context.state || !context.state->loaded) return 1;
+  for (const MapContextState::SourceFile& source : context.state->sources) {
+    long long modified, size;
+    StatFile(source.path, modified, size);
+    if (modified != source.modified || size != source.size) return 1;
+  }
+  return 0;
+}
 
 void MapEnsureExitOrder() {
   static std::once_flag once;
@@ -148,8 +211,16 @@ int load_map(MapContext& context, const char* path, int width, int height) {
     if (!context.state) context.state = new MapContextState;
     // A fresh map each time: loading into a used map would add to its layers.
     context.state->map = mapnik::Map(width, height);
-    mapnik::load_map(context.state->map, path, false);
+    std::string text;
+    if (!ReadDefinition(path, text)) throw std::runtime_error("the file cannot be read");
+    // Relative names in the definition stay relative to its own folder.
+    std::string folder = path;
+    const size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? std::string("./") : folder.substr(0, slash + 1);
+    DropTransparentBackground(text);
+    mapnik::load_map_string(context.state->map, text, false, folder);
     UseWellKnownSrs(context.state->map);
+    RecordSourceFiles(*context.state);
     context.state->geographic = MapSrsIsGeographic(context.state->map.srs());
     context.state->loaded = true;
     return 0;

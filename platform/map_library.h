@@ -41,6 +41,11 @@ int init_fonts(const char16_t* fontsFolder);
 // font (the context is then empty and draws nothing). The reason goes to
 // stderr.
 int load_map(MapContext& context, const char* path, int width, int height);
+// 1 when a file that a data source of the loaded map reads has been
+// changed, replaced or removed since the load (or nothing is loaded), else
+// 0: a caller that keeps a loaded map for the same definition text loads it
+// again then.
+int map_sources_changed(MapContext& context);
 // The area widened to the image's aspect ratio, in degrees. 0 on success;
 // -1 for an unusable area, size or projection, the outputs then being the
 // area as given. Out pointers may be null.
@@ -58,6 +63,12 @@ int get_map_extent(MapContext& context, double west, double north, double east, 
 long render_to_buffer(MapContext& context, double west, double north, double east,
                       double south, uint8_t* pixels, int width, int height, double* minX,
                       double* minY, double* maxX, double* maxY, void* callback, int projection);
+// As render_to_buffer, for a buffer whose bytes the caller has already set
+// to zero (a worker clears only the rows its last layer left non-zero): the
+// library does not clear it again.
+long render_to_clear_buffer(MapContext& context, double west, double north, double east,
+                            double south, uint8_t* pixels, int width, int height, double* minX,
+                            double* minY, double* maxX, double* maxY, int projection);
 // The scale denominator Mapnik uses for rule scale limits for that area at
 // that size; depends on the arguments only, never on what the context holds.
 // -1 for an unusable area, size or projection.

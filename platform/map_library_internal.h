@@ -5,6 +5,7 @@
 #include <mapnik/map.hpp>
 
 #include <string>
+#include <vector>
 
 #include "platform/map_library.h"
 
@@ -14,6 +15,13 @@ struct MapContextState {
   mapnik::Map map;
   bool loaded = false;
   bool geographic = false;  // the loaded map's srs is in degrees
+  // The files the loaded map's data sources read, with their modification
+  // time and size at load time (-1 when they could not be read).
+  struct SourceFile {
+    std::string path;
+    long long modified = -1, size = -1;
+  };
+  std::vector<SourceFile> sources;
 };
 
 // Spherical Web Mercator on a sphere of this radius (metres).

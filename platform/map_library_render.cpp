@@ -174,10 +174,11 @@ double getScaleDenominator(MapContext& context, double west, double north, doubl
   return mapnik::scale_denominator(scale, MapProjectionIsGeographic(projection));
 }
 
-long render_to_buffer(MapContext& context, double west, double north, double east,
-                      double south, uint8_t* pixels, int width, int height, double* minX,
-                      double* minY, double* maxX, double* maxY, void* callback, int projection) {
-  (void)callback;  // progress reports are not supported
+namespace {
+
+long RenderInto(MapContext& context, double west, double north, double east, double south,
+                uint8_t* pixels, int width, int height, double* minX, double* minY, double* maxX,
+                double* maxY, int projection, bool alreadyClear) {
   // The out values are only written once known: callers seed them with the
   // last extent and keep it when the area is unusable.
   if (!pixels || !MapImageSizeValid(width, height)) {
@@ -185,9 +186,8 @@ long render_to_buffer(MapContext& context, double west, double north, double eas
     return -1;
   }
   // Buffers are reused without clearing and an all-transparent result means
-  // an empty layer, so every pixel is written before anything can fail.
+  // an empty layer, so every pixel is written, also when the render fails.
   const size_t bytes = size_t(width) * size_t(height) * 4;
-  std::memset(pixels, 0, bytes);
 
   mapnik::box2d<double> area, widened;
   double scale = 0.0;
@@ -195,6 +195,7 @@ long render_to_buffer(MapContext& context, double west, double north, double eas
       !ZoomScratchMap(projection, area, width, height, widened, scale)) {
     std::fprintf(stderr, "map library: cannot render the area %g, %g, %g, %g (projection %d)\n",
                  west, north, east, south, projection);
+    std::memset(pixels, 0, bytes);
     return -1;
   }
   SetOut(minX, widened.minx());
@@ -203,16 +204,24 @@ long render_to_buffer(MapContext& context, double west, double north, double eas
   SetOut(maxY, widened.maxy());
   // An empty context (nothing loaded, or the load failed and said why) draws
   // nothing.
-  if (!context.state || !context.state->loaded) return -1;
+  if (!context.state || !context.state->loaded) {
+    std::memset(pixels, 0, bytes);
+    return -1;
+  }
 
   // The area is converted for the caller's projection; a map in the other
   // one would be drawn at a meaningless place.
   if (context.state->geographic != MapProjectionIsGeographic(projection)) {
     std::fprintf(stderr, "map library: the loaded map's srs does not match projection %d\n",
                  projection);
+    std::memset(pixels, 0, bytes);
     return -1;
   }
   mapnik::Map& map = context.state->map;
+  // A map with a background colour (every written definition has a
+  // transparent one) makes the renderer fill the whole image itself before
+  // drawing; clearing it here first would write every pixel twice.
+  if (!map.background() && !alreadyClear) std::memset(pixels, 0, bytes);
   try {
     if (int(map.width()) != width || int(map.height()) != height) {
       map.resize(unsigned(width), unsigned(height));
@@ -220,6 +229,7 @@ long render_to_buffer(MapContext& context, double west, double north, double eas
         std::fprintf(stderr,
                      "map library: a map loaded for %u x %u pixels cannot be resized to %d x %d\n",
                      map.width(), map.height(), width, height);
+        std::memset(pixels, 0, bytes);
         return -1;
       }
     }
@@ -248,4 +258,21 @@ long render_to_buffer(MapContext& context, double west, double north, double eas
     return -1;
   }
   return 0;
+}
+
+}  // namespace
+
+long render_to_buffer(MapContext& context, double west, double north, double east,
+                      double south, uint8_t* pixels, int width, int height, double* minX,
+                      double* minY, double* maxX, double* maxY, void* callback, int projection) {
+  (void)callback;  // progress reports are not supported
+  return RenderInto(context, west, north, east, south, pixels, width, height, minX, minY, maxX,
+                    maxY, projection, false);
+}
+
+long render_to_clear_buffer(MapContext& context, double west, double north, double east,
+                            double south, uint8_t* pixels, int width, int height, double* minX,
+                            double* minY, double* maxX, double* maxY, int projection) {
+  return RenderInto(context, west, north, east, south, pixels, width, height, minX, minY, maxX,
+                    maxY, projection, true);
 }

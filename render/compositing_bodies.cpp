@@ -3,6 +3,7 @@
 #include "render/compositing_bodies.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/core.h"
 
@@ -126,12 +127,29 @@ void ApplySendLayerDropShadowFlag3::operator()(int first, int end) const {
   }
 }
 
+namespace {
+// Whether four pixels from p on all have alpha 0 (one test for the long
+// transparent stretches of most layers).
+inline bool FourTransparent(const uint8_t* p) {
+  uint64_t v[2];
+  std::memcpy(v, p, 16);
+  return ((v[0] | v[1]) & 0xFF000000FF000000ull) == 0;
+}
+}  // namespace
+
 void ApplySendLayerDataCopy2MapFlag01::operator()(int first, int end) const {
   const int w = Width();
   for (int y = first; y < end; ++y) {
     const uint8_t* l = layer + RowStart(y, w) * 4;
     uint8_t* m = map + RowStart(y, w) * 4;
     for (int x = 0; x < w; ++x, l += 4, m += 4) {
+      // A transparent layer pixel leaves the map as it is.
+      if ((x & 3) == 0 && x + 4 <= w && FourTransparent(l)) {
+        x += 3;
+        l += 12;
+        m += 12;
+        continue;
+      }
       const int a = l[3], e = m[3];
       if (!a) continue;
       if (flag == 0) {

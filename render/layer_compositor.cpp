@@ -19,6 +19,8 @@
 
 int NextLayerToComposite = 0;
 int CompositeOpacity = 255;
+const uint8_t* CompositeRowFlags = nullptr;
+uint8_t CompositeLayerSpread = 0;
 uint8_t LayerSkipFlag = 0;
 int RenderOutOfMemory = 0;
 uint8_t* BackgroundRgb = nullptr;
@@ -96,6 +98,7 @@ int OpenOceanDatabase(int* zoom) {
 // Glow around the layer's own pixels (mask kept so the layer's alpha only
 // grows), or in the underlay mode around the map's opaque pixels. 0 or -1.
 int GlowStep(uint8_t* layer, uint8_t* map, int w, int h, int mode, int size, Rgba colour) {
+  CompositeLayerSpread = 1;
   if (mode == ModeUnderlay) {
     RunRows(ApplySendLayerDropGlow{layer, map}, h);
     return GlowUnderlay(layer, w, h, size, colour.r, colour.g, colour.b, colour.a);
@@ -110,10 +113,14 @@ int GlowStep(uint8_t* layer, uint8_t* map, int w, int h, int mode, int size, Rgb
 }
 
 // Texture, drop shadow and glow in the glow colour: the steps shared by the
-// map, preview and editor paths. 0 or -1 (glow failed).
+// map, preview and editor paths. 0 or -1 (glow failed). `rows` (may be
+// null: every row) flags the rows of the layer that hold pixels; the
+// texture and the shadow change nothing elsewhere. A glow spreads the layer
+// beyond them: `rows` is then set to null.
 int TextureShadowGlow(uint8_t* layer, uint8_t* map, int w, int h, int mode,
-                      const EffectSettings& e) {
-  if (e.textureOn & 1) RunRows(ApplySendLayerNoiseMap{layer, EffectTexture(e.textureIndex)}, h);
+                      const EffectSettings& e, const uint8_t** rows) {
+  if (e.textureOn & 1)
+    RunFlaggedRows(ApplySendLayerNoiseMap{layer, EffectTexture(e.textureIndex)}, h, *rows);
   if (e.flags & 2) {
     const double angle = e.shadowAngle * 2.0 * 3.141592653589793 / 360.0;
     const int dx = -int(std::trunc(std::sin(angle) * e.shadowDistance));
@@ -122,9 +129,11 @@ int TextureShadowGlow(uint8_t* layer, uint8_t* map, int w, int h, int mode,
     if (mode == ModeUnderlay)
       RunRows(ApplySendLayerDropShadowFlag3{layer, map, s.r, s.g, s.b, s.a, dx, dy}, h);
     else
-      RunRows(ApplySendLayerDropShadow{layer, map, s.r, s.g, s.b, s.a, dx, dy}, h);
+      RunShiftedFlaggedRows(ApplySendLayerDropShadow{layer, map, s.r, s.g, s.b, s.a, dx, dy}, h,
+                            *rows, dy);
   }
   if (e.flags & 1) {
+    *rows = nullptr;
     if (GlowStep(layer, map, w, h, mode, e.glowSize, SplitColor(e.glowColor)) != 0) return -1;
   }
   return 0;
@@ -133,13 +142,17 @@ int TextureShadowGlow(uint8_t* layer, uint8_t* map, int w, int h, int mode,
 }  // namespace
 
 // Blends the layer into the map by the mode; used by every compositing path.
-void BlendLayer(const uint8_t* layer, uint8_t* map, int h, int mode, const MapStyleRecord& style) {
+// Over, cut-out and border marks change nothing where the layer's bytes are
+// all zero, so they run only over the flagged `rows` (null: every row); the
+// knock-out and the underlay change the map under a transparent layer too.
+void BlendLayer(const uint8_t* layer, uint8_t* map, int h, int mode, const MapStyleRecord& style,
+                const uint8_t* rows) {
   switch (mode) {
     case ModeKnockOut:
       RunRows(ApplySendLayerDataCopy2MapFlag2{layer, map}, h);
       break;
     case ModeCutAlpha:
-      RunRows(ApplySendLayerDataCopy2MapFlag01{1, layer, map}, h);
+      RunFlaggedRows(ApplySendLayerDataCopy2MapFlag01{1, layer, map}, h, rows);
       break;
     case ModeUnderlay:
       RunRows(ApplySendLayerDataCopy2MapFlag3{layer, map}, h);
@@ -147,13 +160,13 @@ void BlendLayer(const uint8_t* layer, uint8_t* map, int h, int mode, const MapSt
     case ModeBorderColors: {
       const Rgba country = SplitColor(style.countryBorderLine.color);
       const Rgba federal = SplitColor(style.federalBorderLine.color);
-      RunRows(ApplySendLayerDataCopy2MapFlag4{layer, map, country.r, country.g, country.b,
-                                              federal.r, federal.g, federal.b},
-              h);
+      RunFlaggedRows(ApplySendLayerDataCopy2MapFlag4{layer, map, country.r, country.g, country.b,
+                                                     federal.r, federal.g, federal.b},
+                     h, rows);
       break;
     }
     default:
-      RunRows(ApplySendLayerDataCopy2MapFlag01{0, layer, map}, h);
+      RunFlaggedRows(ApplySendLayerDataCopy2MapFlag01{0, layer, map}, h, rows);
       break;
   }
 }
@@ -162,15 +175,20 @@ void BlendLayer(const uint8_t* layer, uint8_t* map, int h, int mode, const MapSt
 // step 8, on `layer` over `map`. `mix` pulls semi-opaque classes toward the
 // saved background `rgb` (when there is one). 0 or -1 (glow failed).
 int ApplyClassEffects(uint8_t* layer, uint8_t* map, int w, int h, int c, int mode,
-                      const EffectSettings& e, int saveBackground, int mix, uint8_t* rgb) {
+                      const EffectSettings& e, int saveBackground, int mix, uint8_t* rgb,
+                      const uint8_t** rows) {
+  const uint8_t* allRows = nullptr;
+  if (!rows) rows = &allRows;
   const Rgba classColour = SplitColor(LayerClassColor(c));
   if (e.flags & 4) {
+    *rows = nullptr;
     if (GlowStep(layer, map, w, h, mode, e.glowSize, classColour) != 0) return -1;
   }
+  // The saved background takes every pixel, transparent ones included.
   if (saveBackground && rgb) RunRows(ApplySendLayerCopyKorvelData{layer, rgb}, h);
   if (mix && rgb && CompositeOpacity != 255)
-    RunRows(ApplySendLayerKorvelAlpha{layer, rgb, CompositeOpacity}, h);
-  return TextureShadowGlow(layer, map, w, h, mode, e);
+    RunFlaggedRows(ApplySendLayerKorvelAlpha{layer, rgb, CompositeOpacity}, h, *rows);
+  return TextureShadowGlow(layer, map, w, h, mode, e, rows);
 }
 
 // ---- Tables ---------------------------------------------------------------------
@@ -294,7 +312,8 @@ uint8_t CompositePreviewPath(int p) {
   else if (p == 83) { e = WaterEdgeEffects(); mode = ModeUnderlay; }
   else e = ClassEffects(MapStyle, 119);
   RunRows(ApplySendLayerSetGamma{PreviewImageCopy}, h);
-  if (TextureShadowGlow(PreviewImageCopy, PreviewImage, w, h, mode, e) != 0) return 0;
+  const uint8_t* allRows = nullptr;
+  if (TextureShadowGlow(PreviewImageCopy, PreviewImage, w, h, mode, e, &allRows) != 0) return 0;
   BlendLayer(PreviewImageCopy, PreviewImage, h, mode, MapStyle);
   return (p == 2 || p == 83) ? 0 : 1;
 }
@@ -318,6 +337,9 @@ void KnockOutEverything(uint8_t* map, size_t pixels) {
 
 uint8_t CompositeLayer(uint8_t* layer, int workerIndex, int empty, int previewFlag,
                        int previewClass) {
+  // The rows the scheduler flagged belong to this call's worker layer only.
+  const uint8_t* rows = CompositeRowFlags;
+  CompositeRowFlags = nullptr;
   if (previewFlag) return CompositePreviewPath(previewClass);
   CompositeOpacity = 255;
   const int entry = NextLayerToComposite;
@@ -356,7 +378,10 @@ uint8_t CompositeLayer(uint8_t* layer, int workerIndex, int empty, int previewFl
     layer = MapImage;
     selfDrawn = true;
   }
-  if (selfDrawn) emptyLayer = false;
+  if (selfDrawn) {
+    emptyLayer = false;
+    rows = nullptr;
+  }
 
   int mode = (c >= 80 && c <= 82) ? ModeCutAlpha : ModeOver;
   if (emptyLayer && c != 82 && c != 2) return 0;
@@ -389,9 +414,9 @@ uint8_t CompositeLayer(uint8_t* layer, int workerIndex, int empty, int previewFl
 
   if (!emptyLayer) {
     if (ApplyClassEffects(layer, MapImage, w, h, c, mode, e, saveBackground, mix,
-                          BackgroundRgb) != 0)
+                          BackgroundRgb, &rows) != 0)
       return 0;
-    if (!selfDrawn) BlendLayer(layer, MapImage, h, mode, style);
+    if (!selfDrawn) BlendLayer(layer, MapImage, h, mode, style, rows);
   } else if (c == 2 && mode == ModeKnockOut) {
     KnockOutEverything(MapImage, size_t(w) * size_t(h));
   }

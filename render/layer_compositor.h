@@ -1,12 +1,57 @@
-// The compositor's steps that the editor compositing shares.
+// The compositor's steps that the editor compositing shares, and what the
+// scheduler hands over from the workers with a finished layer.
 #pragma once
 #include <cstdint>
 
 #include "core/map_style_record.h"
 
-// Blends the layer into the map by the CompositeMode.
-void BlendLayer(const uint8_t* layer, uint8_t* map, int h, int mode, const MapStyleRecord& style);
+// Blends the layer into the map by the CompositeMode. `rows` (null: every
+// row) flags the layer's rows that hold any non-zero byte; the others are
+// fully transparent.
+void BlendLayer(const uint8_t* layer, uint8_t* map, int h, int mode, const MapStyleRecord& style,
+                const uint8_t* rows = nullptr);
 // Glow in the class colour, background save or mix, texture, drop shadow and
 // glow in the glow colour, on `layer` over `map`. 0, or -1 when a glow failed.
+// `rows` as for BlendLayer, in and out: a glow spreads the layer beyond its
+// rows and sets it to null.
 int ApplyClassEffects(uint8_t* layer, uint8_t* map, int w, int h, int layerClass, int mode,
-                      const EffectSettings& effect, int saveBackground, int mix, uint8_t* rgb);
+                      const EffectSettings& effect, int saveBackground, int mix, uint8_t* rgb,
+                      const uint8_t** rows = nullptr);
+
+// Rows of the layer that CompositeLayer is about to take which hold any
+// non-zero byte (one flag a row, non-zero for such a row); every other row
+// is fully transparent. Null: every row may hold pixels. The scheduler sets
+// it for a worker's layer; CompositeLayer uses it to leave out the rows
+// where blending changes nothing and sets it back to null.
+extern const uint8_t* CompositeRowFlags;
+
+// A worker's finishing pass over its rendered layer, in one sweep of the
+// image: each row is read from both ends to its first and last pixel with a
+// non-zero byte, and that part gets the trees ramp, the class tint and the
+// alpha lift of PostProcessLayer; all-zero rows and row ends are left alone.
+// The same pixels as PostProcessLayer wherever anything was drawn; pixels
+// left zero would get only the class colour at alpha 0 there, which no
+// blend reads. `rowFlags` (height bytes) gets 2 for a row with a non-zero
+// alpha, 1 for a row with other non-zero bytes, 0 for an all-zero row.
+// Returns 1 when every alpha was 0 as rendered (the layer is empty; the
+// pass has then changed nothing that is read).
+int FinishRenderedLayer(uint8_t* pixels, int width, int height, const MapStyleRecord& style,
+                        int layerClass, int threads, uint8_t* rowFlags);
+// How many workers render at once at most in this render: a worker's
+// finishing sweep runs on its share of the cores.
+void SetConcurrentRenders(int renders);
+// The row flags of the worker's last finished layer (null when none).
+const uint8_t* FinishedLayerRows(int workerIndex);
+// The worker's buffer no longer matches its row flags (reallocated, or a
+// glow painted beyond its rows): its next render clears it whole.
+void ForgetLayerBufferRows(int workerIndex);
+// Set to 1 by the compositor when a glow painted the layer beyond the rows
+// that held pixels; the scheduler resets it before each call.
+extern uint8_t CompositeLayerSpread;
+
+// Wake-ups instead of polling: every worker that finishes a request counts
+// one event. The scheduler reads the count, looks at the workers, and when
+// nothing was left to do waits until the count moves on (or the timeout
+// passes, so that it keeps polling the user interface).
+uint64_t WorkerEventCount();
+void WaitForWorkerEvent(uint64_t seen, int timeoutMs);

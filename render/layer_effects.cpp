@@ -213,7 +213,8 @@ int ApplyLayerEffects(uint8_t* image, int w, int h, int baseR, int baseG, int ba
     return -1;
   }
   const long count = long(w) * h;
-  ExtractAlphaBody(image, mask, count);
+  // The saved alpha is read only by the glow and the shadow.
+  if (effect.flags & 3) ExtractAlphaBody(image, mask, count);
   if (effect.flags & 1) {
     const uint32_t gc = effect.glowColor;
     if (GlowLayer(image, w, h, (4 * effect.glowSize) / 5, (gc >> 16) & 0xFF, (gc >> 8) & 0xFF,
@@ -233,6 +234,7 @@ int ApplyLayerEffects(uint8_t* image, int w, int h, int baseR, int baseG, int ba
     const uint8_t* texRow = texture ? texture + (y % kTextureSize) * kTextureSize : nullptr;
     for (int x = 0; x < w; ++x, p += 4) {
       const int t = p[3];
+      if (t == 255) continue;  // an opaque pixel keeps its colour
       for (int c = 0; c < 3; ++c) {
         const int under = texRow ? base[c] * texRow[x % kTextureSize] / 255 : base[c];
         p[c] = uint8_t((p[c] * t + under * (255 - t)) / 255);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "core/core.h"
 #include "render/render.h"
+#include "render/row_loop.h"
 
 namespace {
 
@@ -103,32 +105,76 @@ bool MapPixel(const Point& p, int width, int height, int* x, int* y) {
          SafeTrunc(fy, y);
 }
 
-void ClearOverlay(cairo_surface_t* overlay) {
-  cairo_surface_flush(overlay);
-  std::memset(cairo_image_surface_get_data(overlay), 0,
-              size_t(cairo_image_surface_get_stride(overlay)) *
-                  size_t(cairo_image_surface_get_height(overlay)));
-  cairo_surface_mark_dirty(overlay);
+// The columns each overlay row may have been painted in since the last
+// blend: [DirtyFrom[y], DirtyTo[y]), empty when DirtyFrom >= DirtyTo. Only
+// these parts of the full-size overlay are read, blended and cleared, so
+// that a map with a few pitches does not pay for the whole image.
+std::vector<int> DirtyFrom, DirtyTo;
+
+void ResetDirtyRows(int height) {
+  DirtyFrom.assign(size_t(height), INT32_MAX);
+  DirtyTo.assign(size_t(height), 0);
 }
 
-// Premultiplied overlay over the straight R, G, B, A image.
+// Marks a device-space box (with a margin for the filters' reach).
+void MarkDirty(double x0, double y0, double x1, double y1, int width, int height) {
+  // Symbols placed on a surface of someone else's (not the overlay) need no
+  // record.
+  if (DirtyFrom.size() != size_t(height) || height <= 0) return;
+  if (!(x0 <= x1 && y0 <= y1) || !std::isfinite(x0) || !std::isfinite(y0) ||
+      !std::isfinite(x1) || !std::isfinite(y1))
+    return;
+  const double kMargin = 3.0;
+  const int left = int(std::max(0.0, std::floor(x0 - kMargin)));
+  const int right = int(std::min(double(width), std::ceil(x1 + kMargin)));
+  const int top = int(std::max(0.0, std::floor(y0 - kMargin)));
+  const int bottom = int(std::min(double(height), std::ceil(y1 + kMargin)));
+  for (int y = top; y < bottom; ++y) {
+    DirtyFrom[size_t(y)] = std::min(DirtyFrom[size_t(y)], left);
+    DirtyTo[size_t(y)] = std::max(DirtyTo[size_t(y)], right);
+  }
+}
+
+// Clears what was painted (a fresh overlay is already clear).
+void ClearOverlay(cairo_surface_t* overlay) {
+  cairo_surface_flush(overlay);
+  uint8_t* data = cairo_image_surface_get_data(overlay);
+  const size_t stride = size_t(cairo_image_surface_get_stride(overlay));
+  const int height = cairo_image_surface_get_height(overlay);
+  for (int y = 0; y < height; ++y) {
+    const int from = DirtyFrom[size_t(y)], to = DirtyTo[size_t(y)];
+    if (from < to) std::memset(data + size_t(y) * stride + size_t(from) * 4, 0, size_t(to - from) * 4);
+  }
+  cairo_surface_mark_dirty(overlay);
+  ResetDirtyRows(height);
+}
+
+// Premultiplied overlay over the straight R, G, B, A image, over the
+// painted parts of the rows (rows in parallel in the top edition).
 void BlendOverlay(cairo_surface_t* overlay, uint8_t* image, int width, int height) {
   cairo_surface_flush(overlay);
   const uint8_t* data = cairo_image_surface_get_data(overlay);
   const int stride = cairo_image_surface_get_stride(overlay);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      uint32_t px;
-      std::memcpy(&px, data + size_t(y) * stride + size_t(x) * 4, 4);
-      const int a = int(px >> 24);
-      if (a == 0) continue;
-      uint8_t* p = image + (size_t(y) * width + x) * 4;
-      const int ov[3] = {int((px >> 16) & 255), int((px >> 8) & 255), int(px & 255)};
-      // The colour is already multiplied by its alpha: add the image's
-      // share, not a second product with alpha.
-      for (int k = 0; k < 3; ++k) p[k] = uint8_t(std::min(255, ov[k] + p[k] * (255 - a) / 255));
-      p[3] = uint8_t(p[3] * (255 - a) / 255 + a);
-    }
+  const int* from = DirtyFrom.data();
+  const int* to = DirtyTo.data();
+  RunRows(
+      [=](int first, int end) {
+        for (int y = first; y < end; ++y)
+          for (int x = from[y]; x < to[y]; ++x) {
+            uint32_t px;
+            std::memcpy(&px, data + size_t(y) * stride + size_t(x) * 4, 4);
+            const int a = int(px >> 24);
+            if (a == 0) continue;
+            uint8_t* p = image + (size_t(y) * width + x) * 4;
+            const int ov[3] = {int((px >> 16) & 255), int((px >> 8) & 255), int(px & 255)};
+            // The colour is already multiplied by its alpha: add the image's
+            // share, not a second product with alpha.
+            for (int k = 0; k < 3; ++k)
+              p[k] = uint8_t(std::min(255, ov[k] + p[k] * (255 - a) / 255));
+            p[3] = uint8_t(p[3] * (255 - a) / 255 + a);
+          }
+      },
+      height);
 }
 
 }  // namespace
@@ -185,10 +231,15 @@ void PlacePitchSymbol(cairo_t* cr, int x, int y, double scaleX, double scaleY, d
     cairo_save(cr);
     cairo_translate(cr, x, y);
     // Plate carree stretches the ground north-south by 1 / cos(latitude).
+    const double sy = MapStyle.projection == 0 ? cosLat : 1.0;
     if (MapStyle.projection == 0) cairo_scale(cr, 1.0, cosLat);
     cairo_set_source_surface(cr, square, -side / 2.0, -side / 2.0);
     cairo_paint(cr);
     cairo_restore(cr);
+    cairo_surface_t* target = cairo_get_target(cr);
+    const double half = side / 2.0, halfY = std::fabs(sy) * side / 2.0;
+    MarkDirty(x - half, y - halfY, x + half, y + halfY, cairo_image_surface_get_width(target),
+              cairo_image_surface_get_height(target));
   }
   cairo_surface_destroy(square);
 }
@@ -331,7 +382,8 @@ int DrawPitchOverlay(uint8_t* image, int width, int height) {
     ClosePitchDatabase();
     return 0;
   }
-  ClearOverlay(overlay);
+  // A new overlay is clear: nothing painted yet.
+  ResetDirtyRows(height);
   cairo_t* cr = cairo_create(overlay);
   for (int sport : {0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 9}) DrawSportPitches(cr, sport, width, height);
   BlendOverlay(overlay, image, width, height);

@@ -6,11 +6,17 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#if TV_EDITION == 2
+#include <omp.h>
+#endif
 
 #include "core/core.h"
 #include "core/ui_seams.h"
 #include "platform/map_library.h"
 #include "platform/platform.h"
+#include "render/layer_compositor.h"
 #include "render/render.h"
 #include "render/render_seams.h"
 #include "stylewriter/render_worker_fields.h"
@@ -35,6 +41,19 @@ constexpr auto kRelease = std::memory_order_release;
 constexpr int kEndClass = 123;
 // A hand-out is allowed while at most this many classes are rendering.
 constexpr int kMaxBusyAtHandOut = 10;
+// The busy count of this render's hand-outs: also no more classes render
+// at once than the process has cores to run on, so that on one or two cores
+// eleven renders do not take turns on them and their caches (the main
+// thread's compositing overlaps them as in the other editions).
+int BusyLimit = kMaxBusyAtHandOut;
+
+int BusyLimitForCores() {
+#if TV_EDITION == 2
+  return std::min(kMaxBusyAtHandOut, std::max(0, omp_get_num_procs() - 1));
+#else
+  return kMaxBusyAtHandOut;
+#endif
+}
 
 int SlotCount() { return std::clamp(RenderWorkerSlots, 1, kRenderWorkerCount); }
 
@@ -49,10 +68,34 @@ bool WaterFlatteningClass(const MapStyleRecord& s, int c) {
   return c == 82 && s.transparentAreas == 0 && s.oceanStyle == 0;
 }
 
-// The class a worker holds (handed out or finished, not yet taken), or
-// 10,000 when none holds one.
+// Finished classes that wait for their turn off their workers, so that the
+// workers go on rendering: an empty result needs nothing kept, a layer keeps
+// its buffer (counted in the buffer budget) and its row flags.
+struct ParkedLayer {
+  int layerClass;
+  int empty;
+  uint8_t* buffer;
+  std::vector<uint8_t> rows;
+};
+std::vector<ParkedLayer> Parked;
+
+int ParkedBuffers() {
+  int n = 0;
+  for (const ParkedLayer& p : Parked)
+    if (p.buffer) ++n;
+  return n;
+}
+
+void DropParkedLayers() {
+  for (ParkedLayer& p : Parked) std::free(p.buffer);
+  Parked.clear();
+}
+
+// The class a worker holds (handed out or finished, not yet taken) or that
+// waits parked, or 10,000 when none is held.
 int LowestHeldClass() {
   int lowest = 10000;
+  for (const ParkedLayer& p : Parked) lowest = std::min(lowest, p.layerClass);
   for (int i = 0; i < SlotCount(); ++i) {
     RenderWorker* worker = RenderWorkers[i];
     if (!worker) continue;
@@ -74,9 +117,48 @@ void ResetWorkerWords() {
   }
 }
 
-// Gives every worker the record and the view of this render, and a layer
-// buffer of the image size (kept when it already has that size).
+// Layer buffers are made when a worker is first handed a class, and no more
+// of them than fit the budget (but at least a few): a worker without one
+// takes no class while the budget is spent. At 4096 x 4096 pixels a buffer
+// holds 64 MB, and one for each of fifteen workers was most of a render's
+// memory; an 8192-pixel export piece needs 340 MB a buffer.
+constexpr size_t kLayerBufferBudget = size_t(288) << 20;
+constexpr int kMinLayerBuffers = 4;
+int LayerBufferLimit = kMaxRenderWorkers;
+
+int LayerBufferCap(int w, int h) {
+  const size_t bytes = size_t(w) * size_t(h) * 4;
+  const size_t fit = bytes ? kLayerBufferBudget / bytes : size_t(kMaxRenderWorkers);
+  return int(std::clamp<size_t>(fit, kMinLayerBuffers, kMaxRenderWorkers));
+}
+
+bool HasBufferOfSize(const RenderWorker* worker, int w, int h) {
+  return worker->layerBuffer && worker->bufferWidth == uint32_t(w) &&
+         worker->bufferHeight == uint32_t(h);
+}
+
+int LiveLayerBuffers() {
+  int n = ParkedBuffers();
+  for (RenderWorker* worker : RenderWorkers)
+    if (worker && worker->layerBuffer) ++n;
+  return n;
+}
+
+void FreeLayerBuffer(RenderWorker* worker) {
+  ForgetLayerBufferRows(worker->index);
+  worker->bufferWidth = 0;
+  worker->bufferHeight = 0;
+  std::free(worker->layerBuffer);
+  worker->layerBuffer = nullptr;
+}
+
+// Gives every worker the record and the view of this render. Buffers of the
+// image size are kept (up to the budget's number), others freed.
 void PrepareWorkers(int w, int h) {
+  LayerBufferLimit = LayerBufferCap(w, h);
+  BusyLimit = BusyLimitForCores();
+  SetConcurrentRenders(std::min({SlotCount(), LayerBufferLimit, BusyLimit + 1}));
+  int kept = 0;
   for (RenderWorker* worker : RenderWorkers) {
     if (!worker) continue;
     worker->style = MapStyle;
@@ -87,18 +169,25 @@ void PrepareWorkers(int w, int h) {
     worker->renderedExtent[1] = RenderedExtent[3];
     worker->renderedExtent[2] = RenderedExtent[2];
     worker->renderedExtent[3] = RenderedExtent[1];
-    if (worker->layerBuffer && worker->bufferWidth == uint32_t(w) &&
-        worker->bufferHeight == uint32_t(h))
-      continue;
-    worker->bufferWidth = 0;
-    worker->bufferHeight = 0;
-    std::free(worker->layerBuffer);
-    worker->layerBuffer = static_cast<uint8_t*>(std::malloc(size_t(w) * size_t(h) * 4));
-    if (worker->layerBuffer) {
-      worker->bufferWidth = uint32_t(w);
-      worker->bufferHeight = uint32_t(h);
-    }
+    if (HasBufferOfSize(worker, w, h) && kept < LayerBufferLimit) ++kept;
+    else FreeLayerBuffer(worker);
   }
+}
+
+// A buffer for a worker about to be handed a class: false when it has none
+// and the budget allows no more. A failed allocation still hands the class
+// out (the worker answers it as empty), as a worker without memory always has.
+bool EnsureLayerBuffer(RenderWorker* worker, int w, int h) {
+  if (HasBufferOfSize(worker, w, h)) return true;
+  if (LiveLayerBuffers() >= LayerBufferLimit) return false;
+  FreeLayerBuffer(worker);
+  worker->layerBuffer = static_cast<uint8_t*>(std::malloc(size_t(w) * size_t(h) * 4));
+  ForgetLayerBufferRows(worker->index);
+  if (worker->layerBuffer) {
+    worker->bufferWidth = uint32_t(w);
+    worker->bufferHeight = uint32_t(h);
+  }
+  return true;
 }
 
 // Hands the next classes to idle workers.
@@ -107,12 +196,22 @@ void HandOutClasses() {
   int busyCount = 0;
   for (int i = 0; i < SlotCount(); ++i)
     if (RenderWorkers[i] && RenderWorkers[i]->busy.load(kAcquire)) ++busyCount;
-  for (int i = 0; i < SlotCount(); ++i) {
-    RenderWorker* worker = RenderWorkers[i];
-    if (!worker || busyCount > kMaxBusyAtHandOut) continue;
+  // Workers that hold a buffer first, so that the budget's buffers are used
+  // before others wait for one.
+  int order[kMaxRenderWorkers];
+  int count = 0;
+  for (int pass = 0; pass < 2; ++pass)
+    for (int i = 0; i < SlotCount(); ++i)
+      if (RenderWorkers[i] && (RenderWorkers[i]->layerBuffer != nullptr) == (pass == 0))
+        order[count++] = i;
+  for (int k = 0; k < count; ++k) {
+    RenderWorker* worker = RenderWorkers[order[k]];
+    if (!worker || busyCount > BusyLimit) continue;
     // A worker that has left its loop would never answer.
     if (!worker->running.load(kAcquire) || worker->quitRequest.load(kAcquire)) continue;
     if (worker->busy.load(kAcquire) || worker->done.load(kAcquire)) continue;
+    if (NextLayerToStart < kEndClass && !EnsureLayerBuffer(worker, s.imageWidth, s.imageHeight))
+      continue;
     while (NextLayerToStart < kEndClass) {
       const int c = NextLayerToStart++;
       if (c == 0 && s.backgroundMode > 1) continue;  // the compositor builds the background
@@ -150,6 +249,7 @@ uint8_t CompositeOrStore(uint8_t* layer, int workerIndex, int empty, int preview
     StoreEditorLayer(layer, workerIndex, empty);
   else
     result = CompositeLayer(layer, workerIndex, empty, 0, previewClass);
+  CompositeRowFlags = nullptr;
   RenderCompositeSeconds +=
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return result;
@@ -190,8 +290,70 @@ uint8_t CompositeSpecialLayers(bool editor, int heldClass) {
   return result;
 }
 
+// Takes the finished results that are not next in class order off their
+// workers (an empty one always, a layer while the budget leaves room for
+// the worker's next buffer), so that the workers can take further classes.
+void ParkFinishedWorkers() {
+  const MapStyleRecord& s = MapStyle;
+  if (NextLayerToStart >= kEndClass) return;  // nothing left to hand out
+  for (int i = 0; i < SlotCount(); ++i) {
+    RenderWorker* worker = RenderWorkers[i];
+    if (!worker || worker->busy.load(kAcquire) != 0 || worker->done.load(kAcquire) != 1 ||
+        worker->composited.load(kAcquire) != 0)
+      continue;
+    const int c = worker->assignedClass.load(kAcquire);
+    if (c <= NextLayerToComposite) continue;  // its turn comes now
+    const int empty = worker->empty.load(kAcquire) == 1;
+    if (empty) {
+      Parked.push_back({c, 1, nullptr, {}});
+    } else {
+      if (LiveLayerBuffers() >= LayerBufferLimit) continue;
+      const uint8_t* rows = FinishedLayerRows(i);
+      ParkedLayer parked{c, 0, worker->layerBuffer, {}};
+      if (rows) parked.rows.assign(rows, rows + s.imageHeight);
+      Parked.push_back(std::move(parked));
+      worker->layerBuffer = nullptr;
+      worker->bufferWidth = 0;
+      worker->bufferHeight = 0;
+      ForgetLayerBufferRows(i);
+    }
+    // The result is taken: the worker is idle again.
+    SendWorkerRequest(worker, WorkerRequest(kRequestAcknowledge, 0));
+    worker->done.store(0, kRelease);
+  }
+}
+
+// A parked layer whose turn has come; its buffer then goes to a worker
+// without one, or is freed.
+uint8_t CompositeParkedLayer(bool editor) {
+  for (size_t k = 0; k < Parked.size(); ++k) {
+    if (Parked[k].layerClass != NextLayerToComposite) continue;
+    ParkedLayer parked = std::move(Parked[k]);
+    Parked.erase(Parked.begin() + long(k));
+    CompositeRowFlags = parked.empty || parked.rows.empty() ? nullptr : parked.rows.data();
+    const uint8_t result = CompositeOrStore(parked.buffer, -1, parked.empty, 0, editor);
+    if (parked.buffer) {
+      const int w = MapStyle.imageWidth, h = MapStyle.imageHeight;
+      for (int i = 0; i < SlotCount() && parked.buffer; ++i) {
+        RenderWorker* worker = RenderWorkers[i];
+        if (!worker || worker->layerBuffer || worker->busy.load(kAcquire) ||
+            worker->done.load(kAcquire))
+          continue;
+        worker->layerBuffer = parked.buffer;
+        worker->bufferWidth = uint32_t(w);
+        worker->bufferHeight = uint32_t(h);
+        ForgetLayerBufferRows(i);
+        parked.buffer = nullptr;
+      }
+      std::free(parked.buffer);
+    }
+    return result;
+  }
+  return 0;
+}
+
 uint8_t CompositeFinishedWorkers(bool editor) {
-  uint8_t result = 0;
+  uint8_t result = CompositeParkedLayer(editor);
   for (int i = 0; i < SlotCount(); ++i) {
     RenderWorker* worker = RenderWorkers[i];
     if (!worker || worker->assignedClass.load(kAcquire) != NextLayerToComposite) continue;
@@ -201,7 +363,11 @@ uint8_t CompositeFinishedWorkers(bool editor) {
     worker->composited.store(1, kRelease);
     SendWorkerRequest(worker, WorkerRequest(kRequestAcknowledge, 0));
     const int empty = worker->empty.load(kAcquire) == 1;
+    // Rows where the worker found nothing drawn need no blending.
+    CompositeRowFlags = empty ? nullptr : FinishedLayerRows(i);
+    CompositeLayerSpread = 0;
     result |= CompositeOrStore(worker->layerBuffer, i, empty, 0, editor);
+    if (CompositeLayerSpread) ForgetLayerBufferRows(i);
   }
   return result;
 }
@@ -217,7 +383,10 @@ uint8_t RunPasses(bool editor) {
   uint8_t result = 0;
   int lastShown = -1;
   while (NextLayerToComposite < kEndClass) {
+    const uint64_t seen = WorkerEventCount();
+    const int startedBefore = NextLayerToStart, compositedBefore = NextLayerToComposite;
     if (PollRenderCancelSeam()) RenderCancelRequested = 1;
+    ParkFinishedWorkers();
     HandOutClasses();
     AdvancePastUnrenderedClasses();
     const int held = LowestHeldClass();
@@ -228,8 +397,11 @@ uint8_t RunPasses(bool editor) {
       ShowProgress(float(NextLayerToComposite) * 100.0f / 123.0f, true);
       lastShown = NextLayerToComposite;
     }
-    SleepMilliseconds(1);
     if (QuitRequested == 1 || RenderCancelRequested != 0) break;
+    // Nothing moved in this pass: sleep until a worker finishes something,
+    // but look at the user interface at least every few milliseconds.
+    if (NextLayerToStart == startedBefore && NextLayerToComposite == compositedBefore)
+      WaitForWorkerEvent(seen, 4);
   }
   return result;
 }
@@ -245,6 +417,7 @@ uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
   // buffers and words are theirs until they have finished.
   WaitForIdleRenderWorkers();
   ResetWorkerWords();
+  DropParkedLayers();
   const int w = s.imageWidth, h = s.imageHeight;
   if (!editor) {
     BackgroundRgb = nullptr;
@@ -283,6 +456,7 @@ uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
 
     // Never return with a worker still rendering a class of this render.
     WaitForIdleRenderWorkers();
+    DropParkedLayers();  // left by a cancel
     if (resetAfter || editor) {
       ResetWorkerWords();
       for (RenderWorker* worker : RenderWorkers)

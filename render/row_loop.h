@@ -2,6 +2,8 @@
 // automatic partitioner in the top edition, as one plain loop otherwise.
 // Bodies write only their own rows, so both give the same pixels.
 #pragma once
+#include <cstdint>
+
 #include "platform/platform.h"
 
 #if TV_EDITION == 2
@@ -21,4 +23,52 @@ void RunRows(const Body& body, int height) {
 #else
   body(0, height);
 #endif
+}
+
+// Runs a row body only over the rows whose flag is non-zero, in runs of
+// consecutive flagged rows; over every row when `flags` is null. A body
+// that changes nothing in rows without pixels gives the same image either
+// way.
+template <class Body>
+void RunFlaggedRows(const Body& body, int height, const uint8_t* flags) {
+  if (!flags) {
+    RunRows(body, height);
+    return;
+  }
+  RunRows(
+      [&body, flags](int first, int end) {
+        int y = first;
+        while (y < end) {
+          while (y < end && !flags[y]) ++y;
+          const int run = y;
+          while (y < end && flags[y]) ++y;
+          if (run < y) body(run, y);
+        }
+      },
+      height);
+}
+
+// The same for a body whose row y reads row y + dy of the flagged image
+// (the drop shadows): row y runs when that row is flagged.
+template <class Body>
+void RunShiftedFlaggedRows(const Body& body, int height, const uint8_t* flags, int dy) {
+  if (!flags) {
+    RunRows(body, height);
+    return;
+  }
+  RunRows(
+      [&body, flags, height, dy](int first, int end) {
+        auto flagged = [&](int y) {
+          const int source = y + dy;
+          return source >= 0 && source < height && flags[source] != 0;
+        };
+        int y = first;
+        while (y < end) {
+          while (y < end && !flagged(y)) ++y;
+          const int run = y;
+          while (y < end && flagged(y)) ++y;
+          if (run < y) body(run, y);
+        }
+      },
+      height);
 }

@@ -186,7 +186,13 @@ TEST_F(RenderMapTest, OneWorkerGivesTheSamePixelsAsAll) {
 
 std::atomic<int> gPolls{0};
 int gCancelAfter = 0;
-int CancelAfterSomePolls() { return ++gPolls >= gCancelAfter ? 1 : 0; }
+// Cancels at the first poll once that many classes are composited (the
+// scheduler polls once a pass and sleeps between passes until a worker has
+// finished something, so a count of polls says little about progress).
+int CancelAfterSomePolls() {
+  ++gPolls;
+  return NextLayerToComposite >= gCancelAfter ? 1 : 0;
+}
 std::vector<float> gProgress;
 void RecordProgress(float percent) { gProgress.push_back(percent); }
 
@@ -194,7 +200,7 @@ TEST_F(RenderMapTest, CancelLeavesNoWorkerBusyAndTheNextRenderSucceeds) {
   TV_REQUIRE_RENDER_ENVIRONMENT();
   const std::vector<uint8_t>& reference = ReferenceMap();
   ASSERT_FALSE(reference.empty());
-  for (int cancelAfter : {1, 40, 150}) {
+  for (int cancelAfter : {0, 40, 100}) {
     SetLiechtensteinMap(kSize, kSize, 0);
     ASSERT_EQ(AllocateMapBuffer(), 0);
     gPolls = 0;
