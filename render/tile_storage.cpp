@@ -255,16 +255,20 @@ int ReduceJxlChildTile(int level, int column, int row, int qx, int qy, uint8_t* 
   JxlBasicInfo info{};
   const bool decoded = DecodeJxlBlob(blob, size, &samples, &width, &height, &info);
   std::free(blob);
-  if (!decoded || width != uint64_t(t) || height != uint64_t(t)) {
+  const int channels = int(info.num_color_channels + info.num_extra_channels);
+  // Only a tile as the pyramid writes it (8-bit R, G, B with or without
+  // alpha) is read: deeper samples convert to two bytes each and would not
+  // fit the work buffer.
+  if (!decoded || width != uint64_t(t) || height != uint64_t(t) || info.bits_per_sample < 1 ||
+      info.bits_per_sample > 8 || (channels != 3 && channels != 4)) {
     std::free(samples);
     return 0;
   }
-  const int channels = int(info.num_color_channels + info.num_extra_channels);
   uint8_t* work = static_cast<uint8_t*>(std::malloc(size_t(t) * t * 4));
   int result = 0;
   if (work && ConvertJxlSamples(samples, info, work) == 0) {
     result = 1;
-    if (channels == 4 || channels == 3) HalveInto(work, channels, t, qx, qy, tile);
+    HalveInto(work, channels, t, qx, qy, tile);
   }
   std::free(work);
   std::free(samples);

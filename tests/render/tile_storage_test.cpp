@@ -138,4 +138,24 @@ TEST_F(TileStorageTest, ReplacedWholeOtherSizesMissingPngCompression) {
   EXPECT_EQ(CreateFolderPath(path + "/below-a-file"), -1);
 }
 
+// A JPEG XL child of the right size but with 16-bit samples (found by the
+// fuzzer: its samples took two bytes each in a buffer of one) is missing, and
+// the parent is left as it was.
+TEST_F(TileStorageTest, JpegXlChildWithDeepSamplesIsMissing) {
+  AppSettings.tileFormat = 4;
+  ASSERT_EQ(CreateFolderPath(TileFolderPath + "/3/2"), 0);
+  std::FILE* in = std::fopen((TestDataFolder() + "/tiles/child-16bit-samples.jxl").c_str(), "rb");
+  ASSERT_NE(in, nullptr);
+  std::vector<uint8_t> bytes(4096);
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in));
+  std::fclose(in);
+  std::FILE* out = std::fopen((TileFolderPath + "/3/2/5.jxl").c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), out);
+  std::fclose(out);
+  std::vector<uint8_t> parent(size_t(kT) * kT * 4, 77);
+  EXPECT_EQ(ReduceChildTile(3, 2, 5, 0, 0, parent.data()), 0);
+  for (uint8_t v : parent) ASSERT_EQ(v, 77);
+}
+
 }  // namespace
