@@ -2,10 +2,13 @@
 // ordinary build and its test run): runs every seed once, then feeds mutated
 // copies of the seeds until -max_total_time seconds have passed. Arguments as
 // libFuzzer takes them: -max_total_time=N and seed files or folders. The
-// mutations come from a fixed random seed (-seed=N to change it), so a
-// failure repeats; the input that crashed is written to ./crash-replay.
+// mutations come from a fixed random seed (-seed=N to change it); the input
+// that crashed is written to ./crash-replay, one that ran longer than
+// -timeout=N seconds (default 20) to ./timeout-replay.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -16,6 +19,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -23,14 +27,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 namespace {
 
 const std::vector<uint8_t>* g_current = nullptr;
+// Start of the running input in steady-clock milliseconds, 0 between inputs.
+std::atomic<long long> g_inputStart{0};
+
+long long NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Plain system calls only: this runs in a signal handler, maybe after the
+// heap was damaged (where fopen would hang on the allocator's lock).
+void WriteInput(const char* name) {
+  const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return;
+  const uint8_t* data = g_current->data();
+  size_t left = g_current->size();
+  while (left > 0) {
+    const ssize_t n = write(fd, data, left);
+    if (n <= 0) break;
+    data += n;
+    left -= size_t(n);
+  }
+  close(fd);
+}
 
 void WriteCrashInput(int signal) {
   if (g_current != nullptr) {
-    FILE* f = std::fopen("crash-replay", "wb");
-    if (f != nullptr) {
-      std::fwrite(g_current->data(), 1, g_current->size(), f);
-      std::fclose(f);
-    }
+    WriteInput("crash-replay");
     static const char note[] = "fuzz replay: the crashing input is in ./crash-replay\n";
     ssize_t ignored = write(2, note, sizeof note - 1);
     (void)ignored;
@@ -41,8 +65,27 @@ void WriteCrashInput(int signal) {
 
 void Run(const std::vector<uint8_t>& input) {
   g_current = &input;
+  g_inputStart.store(NowMs());
   LLVMFuzzerTestOneInput(input.empty() ? nullptr : input.data(), input.size());
+  g_inputStart.store(0);
   g_current = nullptr;
+}
+
+// Ends the process when one input runs longer than the limit: a reader that
+// hangs on a damaged file is a fault like a crash.
+void StartWatchdog(double seconds) {
+  std::thread([seconds] {
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      const long long start = g_inputStart.load();
+      if (start != 0 && NowMs() - start > (long long)(seconds * 1000)) {
+        WriteInput("timeout-replay");
+        std::fprintf(stderr, "fuzz replay: one input ran over %.0f s; it is in ./timeout-replay\n",
+                     seconds);
+        std::_Exit(1);
+      }
+    }
+  }).detach();
 }
 
 std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
@@ -95,13 +138,15 @@ void Mutate(std::vector<uint8_t>& b, const std::vector<std::vector<uint8_t>>& se
 }  // namespace
 
 int main(int argc, char** argv) {
-  double seconds = 0;
+  double seconds = 0, timeout = 20;
   uint64_t seed = 1;
   std::vector<std::vector<uint8_t>> seeds;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.rfind("-max_total_time=", 0) == 0) {
       seconds = std::atof(arg.c_str() + 16);
+    } else if (arg.rfind("-timeout=", 0) == 0) {
+      timeout = std::atof(arg.c_str() + 9);
     } else if (arg.rfind("-seed=", 0) == 0) {
       seed = std::strtoull(arg.c_str() + 6, nullptr, 10);
     } else if (arg[0] == '-') {
@@ -114,6 +159,7 @@ int main(int argc, char** argv) {
     }
   }
   for (int s : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) std::signal(s, WriteCrashInput);
+  StartWatchdog(timeout);
   if (seeds.empty()) seeds.emplace_back();
   for (const auto& input : seeds) Run(input);
   Run({});
