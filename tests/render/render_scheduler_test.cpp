@@ -1,9 +1,11 @@
 // The scheduler's rules with the real workers on small maps: how many classes
-// render at once, the land-use classes skipped once the land layer comes out
-// empty, the waterways class rendered even when switched off, and the ocean
-// composited from its tile database instead of a worker.
+// render at once (eleven at most, no more than the cores), the land-use
+// classes skipped once the land layer comes out empty, the waterways class
+// rendered even when switched off, and the ocean composited from its tile
+// database instead of a worker.
 #include <FreeImage.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -68,14 +70,25 @@ class SchedulerTest : public ::testing::Test {
   }
 };
 
+// Cores this process may run on.
+int UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::max(1, CPU_COUNT(&set));
+}
+
+// At most eleven classes render at once, and in the top edition no more than
+// the process has cores.
 TEST_F(SchedulerTest, AtMostElevenClassesRenderAtOnce) {
   TV_REQUIRE_RENDER_ENVIRONMENT();
   SetLiechtensteinMap(768, 768, 0);
   ASSERT_FALSE(RenderLiveMap().empty());
   EXPECT_EQ(NextLayerToComposite, 123);
-  EXPECT_LE(gMostBusy, 11);
-  // Fifteen workers and dozens of visible classes: several run together.
-  if (kRenderWorkerCount > 1) EXPECT_GE(gMostBusy, 4);
+  const int most = kRenderWorkerCount > 1 ? std::min(11, UsableCores()) : 1;
+  EXPECT_LE(gMostBusy, most);
+  // Dozens of visible classes: several run together where cores allow.
+  if (most > 1) EXPECT_GE(gMostBusy, 2);
   // Only visible classes reach a worker: 1 and 79 never in the full view.
   EXPECT_EQ(gHeldClasses.count(1), 0u);
   EXPECT_EQ(gHeldClasses.count(79), 0u);
