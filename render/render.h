@@ -83,6 +83,11 @@ void BuildAlphaLiftTable(uint8_t table[256]);
 // `threads` is the size of the pass's team in the top edition (0: all).
 void PostProcessLayer(uint8_t* pixels, int width, int height, const MapStyleRecord& style,
                       int layerClass, int threads = 0);
+// The same for a layer as the map library draws it before its demultiply
+// (render_premultiplied): Mapnik's demultiply and PostProcessLayer in one
+// pass over every pixel, giving the bytes of the two in turn.
+void PostProcessPremultipliedLayer(uint8_t* pixels, int width, int height,
+                                   const MapStyleRecord& style, int layerClass, int threads = 0);
 // 1 when every pixel of an R, G, B, A image has alpha 0.
 int LayerIsTransparent(const uint8_t* pixels, size_t pixelCount);
 

@@ -146,6 +146,26 @@ int LayerIsTransparent(const uint8_t* pixels, size_t pixelCount) {
   return 1;
 }
 
+namespace {
+// Mapnik's demultiply (agg's pixfmt_rgba32_pre): alpha 0 makes the pixel
+// all zero, alpha 255 leaves it, else each colour byte c becomes
+// min(255, c * 255 / a) in integers. The division is a multiplication by
+// 255 * 2^24 / a rounded up: its error stays below c / 2^24, less than the
+// distance 1/a from any quotient to the next integer, so the floor is exact.
+struct DemultiplyFactors {
+  uint32_t of[256] = {};
+  DemultiplyFactors() {
+    for (uint64_t a = 1; a < 256; ++a) of[a] = uint32_t((255ull * (1ull << 24) + a - 1) / a);
+  }
+};
+const DemultiplyFactors Demultiply;
+
+inline uint8_t DemultipliedByte(uint32_t c, uint32_t factor) {
+  const uint32_t v = uint32_t((uint64_t(c) * factor) >> 24);
+  return uint8_t(v > 255 ? 255 : v);
+}
+}  // namespace
+
 void PostProcessLayer(uint8_t* pixels, int width, int height, const MapStyleRecord& style,
                       int layerClass, int threads) {
   if (!pixels || width <= 0 || height <= 0) return;
@@ -198,6 +218,61 @@ void PostProcessLayer(uint8_t* pixels, int width, int height, const MapStyleReco
   }
 }
 
+void PostProcessPremultipliedLayer(uint8_t* pixels, int width, int height,
+                                   const MapStyleRecord& style, int layerClass, int threads) {
+  if (!pixels || width <= 0 || height <= 0) return;
+#if TV_EDITION == 2
+  const int team = threads > 0 ? threads : omp_get_max_threads();
+#endif
+  const bool ramp = layerClass == 118 && style.showTrees == 1;
+  const bool tint = IsTintedLayerClass(layerClass);
+  uint8_t rampTable[4][256];
+  if (ramp) {
+    const uint32_t tc = style.treeColor;
+    const int channel[4] = {int((tc >> 16) & 0xFF), int((tc >> 8) & 0xFF), int(tc & 0xFF),
+                            int(tc >> 24)};
+    for (int k = 0; k < 4; ++k)
+      for (int i = 0; i < 256; ++i) rampTable[k][i] = uint8_t(i * channel[k] / 255);
+  }
+  const uint32_t colour = LayerClassColorOf(style, layerClass);
+  const uint8_t r = uint8_t(colour >> 16), g = uint8_t(colour >> 8), b = uint8_t(colour);
+  const int tintA = int(colour >> 24);
+  uint8_t lift[256];
+  BuildAlphaLiftTable(lift);
+  const uint32_t* factor = Demultiply.of;
+  const size_t rowBytes = size_t(width) * 4;
+  // Each pixel goes through the demultiply and then the steps of
+  // PostProcessLayer in its order: one pass, the same bytes.
+  TV_OMP_STATIC_FOR
+  for (int y = 0; y < height; ++y) {
+    uint8_t* p = pixels + size_t(y) * rowBytes;
+    for (int x = 0; x < width; ++x, p += 4) {
+      const uint32_t a = p[3];
+      if (a == 0) {
+        p[0] = p[1] = p[2] = 0;
+      } else if (a < 255) {
+        p[0] = DemultipliedByte(p[0], factor[a]);
+        p[1] = DemultipliedByte(p[1], factor[a]);
+        p[2] = DemultipliedByte(p[2], factor[a]);
+      }
+      if (ramp && a != 0) {
+        p[0] = rampTable[0][p[0]];
+        p[1] = rampTable[1][p[1]];
+        p[2] = rampTable[2][p[2]];
+        p[3] = rampTable[3][p[3]];
+      }
+      if (tint) {
+        const int m = std::max(p[0], p[1]);
+        p[0] = r;
+        p[1] = g;
+        p[2] = b;
+        p[3] = uint8_t(tintA * m / 255);
+      }
+      p[3] = lift[p[3]];
+    }
+  }
+}
+
 namespace {
 // Whether the eight pixels from p on are all zero bytes.
 inline bool EightZero(const uint8_t* p) {
@@ -226,26 +301,6 @@ bool PixelSpan(const uint8_t* row, int width, int* first, int* end) {
   *first = x;
   *end = e;
   return true;
-}
-}  // namespace
-
-namespace {
-// Mapnik's demultiply (agg's pixfmt_rgba32_pre): alpha 0 makes the pixel
-// all zero, alpha 255 leaves it, else each colour byte c becomes
-// min(255, c * 255 / a) in integers. The division is a multiplication by
-// 255 * 2^24 / a rounded up: its error stays below c / 2^24, less than the
-// distance 1/a from any quotient to the next integer, so the floor is exact.
-struct DemultiplyFactors {
-  uint32_t of[256] = {};
-  DemultiplyFactors() {
-    for (uint64_t a = 1; a < 256; ++a) of[a] = uint32_t((255ull * (1ull << 24) + a - 1) / a);
-  }
-};
-const DemultiplyFactors Demultiply;
-
-inline uint8_t DemultipliedByte(uint32_t c, uint32_t factor) {
-  const uint32_t v = uint32_t((uint64_t(c) * factor) >> 24);
-  return uint8_t(v > 255 ? 255 : v);
 }
 }  // namespace
 

@@ -124,6 +124,13 @@ TEST(LayerFinishing, DemultipliesEveryColourAtEveryAlphaAsMapnikDoes) {
     EXPECT_EQ(flags[0], 0);  // alpha 0 throughout
     EXPECT_EQ(flags[1], 2);
   }
+  // The single-layer render's pass over every pixel: no pixel may differ.
+  for (int layerClass : {100, 75, 118, 122}) {
+    std::vector<uint8_t> expected = Demultiplied(all), processed = all;
+    PostProcessLayer(expected.data(), 256, 256, style, layerClass);
+    PostProcessPremultipliedLayer(processed.data(), 256, 256, style, layerClass);
+    EXPECT_TRUE(processed == expected) << "class " << layerClass;
+  }
   // 100 * 255 / 128 = 199.2, 50 * 255 / 128 = 99.6, 255 * 255 / 128 clamps;
   // the alpha lift makes 128 into 170.
   std::vector<uint8_t> one = {100, 50, 255, 128};
