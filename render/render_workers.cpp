@@ -222,7 +222,9 @@ void PostProcessPremultipliedLayer(uint8_t* pixels, int width, int height,
                                    const MapStyleRecord& style, int layerClass, int threads) {
   if (!pixels || width <= 0 || height <= 0) return;
 #if TV_EDITION == 2
-  const int team = threads > 0 ? threads : omp_get_max_threads();
+  const int team = long(width) * height < kSerialPassPixels ? 1
+                   : threads > 0                             ? threads
+                                                             : omp_get_max_threads();
 #endif
   const bool ramp = layerClass == 118 && style.showTrees == 1;
   const bool tint = IsTintedLayerClass(layerClass);
@@ -540,8 +542,9 @@ void RenderWorker::Run(int workerIndex) {
       RenderLayer(c);
       if (empty.load(kAcquire) == 0) {
         side.rowFlags.resize(bufferHeight);
+        const bool small = long(bufferWidth) * long(bufferHeight) < kSerialPassPixels;
         if (FinishRenderedLayer(layerBuffer, int(bufferWidth), int(bufferHeight), style, c,
-                                WorkerTeamSize(), side.rowFlags.data()) == 1)
+                                small ? 1 : WorkerTeamSize(), side.rowFlags.data()) == 1)
           empty.store(1, kRelease);
         side.flaggedBuffer = layerBuffer;
       }
