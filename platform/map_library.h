@@ -69,6 +69,15 @@ long render_to_buffer(MapContext& context, double west, double north, double eas
 long render_to_clear_buffer(MapContext& context, double west, double north, double east,
                             double south, uint8_t* pixels, int width, int height, double* minX,
                             double* minY, double* maxX, double* maxY, int projection);
+// As render_to_buffer (alreadyClear 0) or render_to_clear_buffer (1), but the
+// pixels stay premultiplied by their alpha, as Mapnik's renderer draws them:
+// the caller demultiplies what it reads the way Mapnik does (agg's integer
+// arithmetic: a pixel of alpha 0 becomes all zero, else each colour byte
+// becomes min(255, c * 255 / a)). Failures leave every byte zero.
+long render_premultiplied(MapContext& context, double west, double north, double east,
+                          double south, uint8_t* pixels, int width, int height, double* minX,
+                          double* minY, double* maxX, double* maxY, int projection,
+                          int alreadyClear);
 // The scale denominator Mapnik uses for rule scale limits for that area at
 // that size; depends on the arguments only, never on what the context holds.
 // -1 for an unusable area, size or projection.

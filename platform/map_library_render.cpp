@@ -8,6 +8,7 @@
 // as Mapnik widens a box it zooms to; nothing is cut off. The extents and
 // scale denominators reported are those of the widened area.
 #include <mapnik/agg_renderer.hpp>
+#include <mapnik/feature_style_processor_impl.hpp>
 #include <mapnik/image.hpp>
 #include <mapnik/image_util.hpp>
 #include <mapnik/projection.hpp>
@@ -176,9 +177,27 @@ double getScaleDenominator(MapContext& context, double west, double north, doubl
 
 namespace {
 
+// Mapnik's agg renderer ends every render by demultiplying the whole image,
+// also where nothing was drawn. A worker's finishing sweep demultiplies the
+// parts of the rows that hold pixels itself, so its renders use this
+// renderer, which leaves the image premultiplied. The style processor calls
+// the renderer's start and end hooks by its template type, so this type
+// brings its own processor (instantiated here from Mapnik's implementation
+// header); everything else is the agg renderer's.
+class PremultipliedRenderer
+    : public mapnik::agg_renderer<mapnik::image_rgba8>,
+      public mapnik::feature_style_processor<PremultipliedRenderer> {
+ public:
+  PremultipliedRenderer(const mapnik::Map& map, mapnik::image_rgba8& image)
+      : mapnik::agg_renderer<mapnik::image_rgba8>(map, image),
+        mapnik::feature_style_processor<PremultipliedRenderer>(map) {}
+  void end_map_processing(const mapnik::Map&) {}
+  void Draw() { mapnik::feature_style_processor<PremultipliedRenderer>::apply(); }
+};
+
 long RenderInto(MapContext& context, double west, double north, double east, double south,
                 uint8_t* pixels, int width, int height, double* minX, double* minY, double* maxX,
-                double* maxY, int projection, bool alreadyClear) {
+                double* maxY, int projection, bool alreadyClear, bool premultiplied) {
   // The out values are only written once known: callers seed them with the
   // last extent and keep it when the area is unusable.
   if (!pixels || !MapImageSizeValid(width, height)) {
@@ -243,11 +262,16 @@ long RenderInto(MapContext& context, double west, double north, double east, dou
     // Draw straight into the caller's buffer: R, G, B, A bytes are Mapnik's
     // rgba8 layout on little-endian machines.
     mapnik::image_rgba8 image(width, height, pixels, false, false);
-    mapnik::agg_renderer<mapnik::image_rgba8> renderer(map, image);
-    renderer.apply();
-    // Mapnik draws premultiplied; callers want straight alpha (a no-op when
-    // the renderer has already converted).
-    mapnik::demultiply_alpha(image);
+    if (premultiplied) {
+      PremultipliedRenderer renderer(map, image);
+      renderer.Draw();
+    } else {
+      mapnik::agg_renderer<mapnik::image_rgba8> renderer(map, image);
+      renderer.apply();
+      // Mapnik draws premultiplied; callers want straight alpha (a no-op
+      // when the renderer has already converted).
+      mapnik::demultiply_alpha(image);
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "map library: render failed: %s\n", e.what());
     std::memset(pixels, 0, bytes);
@@ -267,12 +291,20 @@ long render_to_buffer(MapContext& context, double west, double north, double eas
                       double* minY, double* maxX, double* maxY, void* callback, int projection) {
   (void)callback;  // progress reports are not supported
   return RenderInto(context, west, north, east, south, pixels, width, height, minX, minY, maxX,
-                    maxY, projection, false);
+                    maxY, projection, false, false);
 }
 
 long render_to_clear_buffer(MapContext& context, double west, double north, double east,
                             double south, uint8_t* pixels, int width, int height, double* minX,
                             double* minY, double* maxX, double* maxY, int projection) {
   return RenderInto(context, west, north, east, south, pixels, width, height, minX, minY, maxX,
-                    maxY, projection, true);
+                    maxY, projection, true, false);
+}
+
+long render_premultiplied(MapContext& context, double west, double north, double east,
+                          double south, uint8_t* pixels, int width, int height, double* minX,
+                          double* minY, double* maxX, double* maxY, int projection,
+                          int alreadyClear) {
+  return RenderInto(context, west, north, east, south, pixels, width, height, minX, minY, maxX,
+                    maxY, projection, alreadyClear != 0, true);
 }

@@ -26,15 +26,18 @@ int ApplyClassEffects(uint8_t* layer, uint8_t* map, int w, int h, int layerClass
 extern const uint8_t* CompositeRowFlags;
 
 // A worker's finishing pass over its rendered layer, in one sweep of the
-// image: each row is read from both ends to its first and last pixel with a
-// non-zero byte, and that part gets the trees ramp, the class tint and the
-// alpha lift of PostProcessLayer; all-zero rows and row ends are left alone.
-// The same pixels as PostProcessLayer wherever anything was drawn; pixels
-// left zero would get only the class colour at alpha 0 there, which no
-// blend reads. `rowFlags` (height bytes) gets 2 for a row with a non-zero
-// alpha, 1 for a row with other non-zero bytes, 0 for an all-zero row.
-// Returns 1 when every alpha was 0 as rendered (the layer is empty; the
-// pass has then changed nothing that is read).
+// image. The layer comes premultiplied, as the map library draws it; each
+// row is read from both ends to its first and last pixel with a non-zero
+// byte, and there the pixels are demultiplied (as Mapnik does: alpha 0
+// gives an all-zero pixel) and get the trees ramp, the class tint and the
+// alpha lift of PostProcessLayer, from the first to the last pixel with
+// alpha; all-zero rows and row ends are left alone. The same pixels as
+// Mapnik's demultiply followed by PostProcessLayer wherever anything was
+// drawn; pixels left zero would get only the class colour at alpha 0 there,
+// which no blend reads. `rowFlags` (height bytes) gets 2 for a row with a
+// non-zero alpha, 0 for a row that is all zero afterwards. Returns 1 when
+// every alpha was 0 as rendered (the layer is empty; the pass has then
+// changed nothing that is read).
 int FinishRenderedLayer(uint8_t* pixels, int width, int height, const MapStyleRecord& style,
                         int layerClass, int threads, uint8_t* rowFlags);
 // How many workers render at once at most in this render: a worker's

@@ -16,8 +16,14 @@
 
 #if TV_EDITION == 2
 #define TV_OMP_STATIC_FOR _Pragma("omp parallel for schedule(static)")
+#define TV_OMP_PRAGMA(text) _Pragma(#text)
+// A static row loop that runs in a team only for images of at least
+// kSerialPassPixels pixels.
+#define TV_OMP_STATIC_FOR_LARGE(pixels) \
+  TV_OMP_PRAGMA(omp parallel for schedule(static) if ((pixels) >= kSerialPassPixels))
 #else
 #define TV_OMP_STATIC_FOR
+#define TV_OMP_STATIC_FOR_LARGE(pixels)
 #endif
 
 namespace {
@@ -78,7 +84,7 @@ void SetNonZeroSerial(uint8_t* t, long count, uint8_t value) {
 }
 
 void ExtractAlphaBody(const uint8_t* image, uint8_t* mask, long count) {
-  TV_OMP_STATIC_FOR
+  TV_OMP_STATIC_FOR_LARGE(count)
   for (long i = 0; i < count; ++i) mask[i] = image[i * 4 + 3];
 }
 
@@ -228,7 +234,7 @@ int ApplyLayerEffects(uint8_t* image, int w, int h, int baseR, int baseG, int ba
   const uint8_t* texture = (effect.textureOn & 1) ? EffectTexture(effect.textureIndex) : nullptr;
   // Rows are independent: the flattening and the shadow below run as static
   // row loops in the top edition.
-  TV_OMP_STATIC_FOR
+  TV_OMP_STATIC_FOR_LARGE(count)
   for (int y = 0; y < h; ++y) {
     uint8_t* p = image + size_t(y) * w * 4;
     const uint8_t* texRow = texture ? texture + (y % kTextureSize) * kTextureSize : nullptr;
@@ -249,7 +255,7 @@ int ApplyLayerEffects(uint8_t* image, int w, int h, int baseR, int baseG, int ba
     const uint32_t sc = effect.shadowColor;
     const int shadow[3] = {int((sc >> 16) & 0xFF), int((sc >> 8) & 0xFF), int(sc & 0xFF)};
     const int sa = int(sc >> 24);
-    TV_OMP_STATIC_FOR
+    TV_OMP_STATIC_FOR_LARGE(count)
     for (int y = 0; y < h; ++y) {
       const int sy = y + dy;
       if (sy < 0 || sy >= h) continue;

@@ -80,9 +80,19 @@ void WaitForIdleRenderWorkers();
 // (TintedLayerClasses) and the alpha lift.
 bool IsTintedLayerClass(int layerClass);
 void BuildAlphaLiftTable(uint8_t table[256]);
+// Images of fewer pixels than this get their whole-image passes on the
+// calling thread in the top edition too: such a pass takes well under a
+// millisecond, less than waking a team, whose threads then spin on after it
+// and take the cores from the work that follows (the style editor's preview).
+constexpr long kSerialPassPixels = 512 * 512;
 // `threads` is the size of the pass's team in the top edition (0: all).
 void PostProcessLayer(uint8_t* pixels, int width, int height, const MapStyleRecord& style,
                       int layerClass, int threads = 0);
+// The same for a layer as the map library draws it before its demultiply
+// (render_premultiplied): Mapnik's demultiply and PostProcessLayer in one
+// pass over every pixel, giving the bytes of the two in turn.
+void PostProcessPremultipliedLayer(uint8_t* pixels, int width, int height,
+                                   const MapStyleRecord& style, int layerClass, int threads = 0);
 // 1 when every pixel of an R, G, B, A image has alpha 0.
 int LayerIsTransparent(const uint8_t* pixels, size_t pixelCount);
 

@@ -146,6 +146,26 @@ int LayerIsTransparent(const uint8_t* pixels, size_t pixelCount) {
   return 1;
 }
 
+namespace {
+// Mapnik's demultiply (agg's pixfmt_rgba32_pre): alpha 0 makes the pixel
+// all zero, alpha 255 leaves it, else each colour byte c becomes
+// min(255, c * 255 / a) in integers. The division is a multiplication by
+// 255 * 2^24 / a rounded up: its error stays below c / 2^24, less than the
+// distance 1/a from any quotient to the next integer, so the floor is exact.
+struct DemultiplyFactors {
+  uint32_t of[256] = {};
+  DemultiplyFactors() {
+    for (uint64_t a = 1; a < 256; ++a) of[a] = uint32_t((255ull * (1ull << 24) + a - 1) / a);
+  }
+};
+const DemultiplyFactors Demultiply;
+
+inline uint8_t DemultipliedByte(uint32_t c, uint32_t factor) {
+  const uint32_t v = uint32_t((uint64_t(c) * factor) >> 24);
+  return uint8_t(v > 255 ? 255 : v);
+}
+}  // namespace
+
 void PostProcessLayer(uint8_t* pixels, int width, int height, const MapStyleRecord& style,
                       int layerClass, int threads) {
   if (!pixels || width <= 0 || height <= 0) return;
@@ -195,6 +215,63 @@ void PostProcessLayer(uint8_t* pixels, int width, int height, const MapStyleReco
   for (int y = 0; y < height; ++y) {
     uint8_t* p = pixels + size_t(y) * rowBytes;
     for (int x = 0; x < width; ++x, p += 4) p[3] = lift[p[3]];
+  }
+}
+
+void PostProcessPremultipliedLayer(uint8_t* pixels, int width, int height,
+                                   const MapStyleRecord& style, int layerClass, int threads) {
+  if (!pixels || width <= 0 || height <= 0) return;
+#if TV_EDITION == 2
+  const int team = long(width) * height < kSerialPassPixels ? 1
+                   : threads > 0                             ? threads
+                                                             : omp_get_max_threads();
+#endif
+  const bool ramp = layerClass == 118 && style.showTrees == 1;
+  const bool tint = IsTintedLayerClass(layerClass);
+  uint8_t rampTable[4][256];
+  if (ramp) {
+    const uint32_t tc = style.treeColor;
+    const int channel[4] = {int((tc >> 16) & 0xFF), int((tc >> 8) & 0xFF), int(tc & 0xFF),
+                            int(tc >> 24)};
+    for (int k = 0; k < 4; ++k)
+      for (int i = 0; i < 256; ++i) rampTable[k][i] = uint8_t(i * channel[k] / 255);
+  }
+  const uint32_t colour = LayerClassColorOf(style, layerClass);
+  const uint8_t r = uint8_t(colour >> 16), g = uint8_t(colour >> 8), b = uint8_t(colour);
+  const int tintA = int(colour >> 24);
+  uint8_t lift[256];
+  BuildAlphaLiftTable(lift);
+  const uint32_t* factor = Demultiply.of;
+  const size_t rowBytes = size_t(width) * 4;
+  // Each pixel goes through the demultiply and then the steps of
+  // PostProcessLayer in its order: one pass, the same bytes.
+  TV_OMP_STATIC_FOR
+  for (int y = 0; y < height; ++y) {
+    uint8_t* p = pixels + size_t(y) * rowBytes;
+    for (int x = 0; x < width; ++x, p += 4) {
+      const uint32_t a = p[3];
+      if (a == 0) {
+        p[0] = p[1] = p[2] = 0;
+      } else if (a < 255) {
+        p[0] = DemultipliedByte(p[0], factor[a]);
+        p[1] = DemultipliedByte(p[1], factor[a]);
+        p[2] = DemultipliedByte(p[2], factor[a]);
+      }
+      if (ramp && a != 0) {
+        p[0] = rampTable[0][p[0]];
+        p[1] = rampTable[1][p[1]];
+        p[2] = rampTable[2][p[2]];
+        p[3] = rampTable[3][p[3]];
+      }
+      if (tint) {
+        const int m = std::max(p[0], p[1]);
+        p[0] = r;
+        p[1] = g;
+        p[2] = b;
+        p[3] = uint8_t(tintA * m / 255);
+      }
+      p[3] = lift[p[3]];
+    }
   }
 }
 
@@ -259,6 +336,7 @@ int FinishRenderedLayer(uint8_t* pixels, int width, int height, const MapStyleRe
     // R, G, B bytes in memory order, alpha added per pixel.
     tintColour = ((colour >> 16) & 0xFF) | (colour & 0xFF00) | ((colour & 0xFF) << 16);
   }
+  const uint32_t* factor = Demultiply.of;
   const size_t rowBytes = size_t(width) * 4;
   int anyAlpha = 0;
   TV_OMP_STATIC_FOR_REDUCE_OR(anyAlpha)
@@ -269,33 +347,65 @@ int FinishRenderedLayer(uint8_t* pixels, int width, int height, const MapStyleRe
       rowFlags[y] = 0;
       continue;
     }
-    // Outside the span every byte is zero: nothing there to ramp or lift,
-    // and a tint would only colour transparent pixels.
-    uint8_t* p = row + size_t(first) * 4;
-    int alphaSeen = 0;
+    // Demultiplied, a pixel is non-zero exactly where its alpha is: the
+    // drawn part is from the first to the last pixel with alpha. Colour
+    // bytes beside it (alpha 0) become zero, as the demultiply makes them.
+    int from = first, to = end;
+    while (from < to && row[size_t(from) * 4 + 3] == 0) ++from;
+    while (to > from && row[size_t(to - 1) * 4 + 3] == 0) --to;
+    std::memset(row + size_t(first) * 4, 0, size_t(from - first) * 4);
+    std::memset(row + size_t(to) * 4, 0, size_t(end - to) * 4);
+    if (from == to) {
+      rowFlags[y] = 0;
+      continue;
+    }
+    // Outside the drawn part every byte is zero: nothing there to ramp or
+    // lift, and a tint would only colour transparent pixels.
+    uint8_t* p = row + size_t(from) * 4;
     if (tint) {
-      for (int x = first; x < end; ++x, p += 4) {
-        alphaSeen |= p[3];
-        const uint32_t px = tintColour | (uint32_t(tintAlpha[std::max(p[0], p[1])]) << 24);
+      for (int x = from; x < to; ++x, p += 4) {
+        // The definition draws the class as a mask: red or green is
+        // coverage (the larger of the two demultiplied).
+        const uint32_t a = p[3];
+        uint32_t m = std::max(p[0], p[1]);
+        if (a == 0) m = 0;
+        else if (a < 255) m = DemultipliedByte(m, factor[a]);
+        const uint32_t px = tintColour | (uint32_t(tintAlpha[m]) << 24);
         std::memcpy(p, &px, 4);
       }
     } else if (ramp) {
-      for (int x = first; x < end; ++x, p += 4) {
-        if (!p[3]) continue;
-        alphaSeen = 1;
+      for (int x = from; x < to; ++x, p += 4) {
+        const uint32_t a = p[3];
+        if (a == 0) {
+          std::memset(p, 0, 4);
+          continue;
+        }
+        if (a < 255) {
+          p[0] = DemultipliedByte(p[0], factor[a]);
+          p[1] = DemultipliedByte(p[1], factor[a]);
+          p[2] = DemultipliedByte(p[2], factor[a]);
+        }
         p[0] = rampTable[0][p[0]];
         p[1] = rampTable[1][p[1]];
         p[2] = rampTable[2][p[2]];
-        p[3] = rampTable[3][p[3]];
+        p[3] = rampTable[3][a];
       }
     } else {
-      for (int x = first; x < end; ++x, p += 4) {
-        alphaSeen |= p[3];
-        p[3] = lift[p[3]];
+      for (int x = from; x < to; ++x, p += 4) {
+        const uint32_t a = p[3];
+        if (a == 255) continue;  // lift[255] is 255, and nothing to demultiply
+        if (a == 0) {
+          std::memset(p, 0, 4);
+          continue;
+        }
+        p[0] = DemultipliedByte(p[0], factor[a]);
+        p[1] = DemultipliedByte(p[1], factor[a]);
+        p[2] = DemultipliedByte(p[2], factor[a]);
+        p[3] = lift[a];
       }
     }
-    rowFlags[y] = alphaSeen ? 2 : 1;
-    anyAlpha |= alphaSeen ? 1 : 0;
+    rowFlags[y] = 2;
+    anyAlpha = 1;
   }
   return anyAlpha ? 0 : 1;
 }
@@ -384,15 +494,15 @@ int RenderWorker::RenderLayer(int c) {
     const size_t rowBytes = size_t(w) * 4;
     for (int y = 0; y < h; ++y)
       if (side->rowFlags[size_t(y)]) std::memset(layerBuffer + size_t(y) * rowBytes, 0, rowBytes);
-    result = render_to_clear_buffer(kept.context, style.areaWest, style.areaNorth, style.areaEast,
-                                    style.areaSouth, layerBuffer, w, h, &renderedExtent[0],
-                                    &renderedExtent[1], &renderedExtent[2], &renderedExtent[3],
-                                    style.projection);
+    result = render_premultiplied(kept.context, style.areaWest, style.areaNorth, style.areaEast,
+                                  style.areaSouth, layerBuffer, w, h, &renderedExtent[0],
+                                  &renderedExtent[1], &renderedExtent[2], &renderedExtent[3],
+                                  style.projection, 1);
   } else {
-    result = render_to_buffer(kept.context, style.areaWest, style.areaNorth, style.areaEast,
-                              style.areaSouth, layerBuffer, w, h, &renderedExtent[0],
-                              &renderedExtent[1], &renderedExtent[2], &renderedExtent[3],
-                              nullptr, style.projection);
+    result = render_premultiplied(kept.context, style.areaWest, style.areaNorth, style.areaEast,
+                                  style.areaSouth, layerBuffer, w, h, &renderedExtent[0],
+                                  &renderedExtent[1], &renderedExtent[2], &renderedExtent[3],
+                                  style.projection, 0);
   }
   // Whatever the render did, the flags no longer describe the buffer until
   // the finishing sweep has run over it.
@@ -432,8 +542,9 @@ void RenderWorker::Run(int workerIndex) {
       RenderLayer(c);
       if (empty.load(kAcquire) == 0) {
         side.rowFlags.resize(bufferHeight);
+        const bool small = long(bufferWidth) * long(bufferHeight) < kSerialPassPixels;
         if (FinishRenderedLayer(layerBuffer, int(bufferWidth), int(bufferHeight), style, c,
-                                WorkerTeamSize(), side.rowFlags.data()) == 1)
+                                small ? 1 : WorkerTeamSize(), side.rowFlags.data()) == 1)
           empty.store(1, kRelease);
         side.flaggedBuffer = layerBuffer;
       }

@@ -56,13 +56,16 @@ void RenderLayerClass(int c, int w, int h, size_t bytes) {
   if (!EnsureSlot(c, bytes)) return;
   double minX = RenderedExtent[0], minY = RenderedExtent[3];
   double maxX = RenderedExtent[2], maxY = RenderedExtent[1];
-  render_to_buffer(MainMapContext, s.areaWest, s.areaNorth, s.areaEast, s.areaSouth,
-                   LayerImages[c], w, h, &minX, &minY, &maxX, &maxY, nullptr, s.projection);
+  // Drawn premultiplied: the demultiply is folded into the post-processing
+  // pass, which runs on every core, where Mapnik's own is one more serial
+  // pass over the whole image.
+  render_premultiplied(MainMapContext, s.areaWest, s.areaNorth, s.areaEast, s.areaSouth,
+                       LayerImages[c], w, h, &minX, &minY, &maxX, &maxY, s.projection, 0);
   RenderedExtent[0] = minX;
   RenderedExtent[1] = maxY;
   RenderedExtent[2] = maxX;
   RenderedExtent[3] = minY;
-  PostProcessLayer(LayerImages[c], w, h, s, c);
+  PostProcessPremultipliedLayer(LayerImages[c], w, h, s, c);
 }
 
 }  // namespace

@@ -50,8 +50,10 @@ struct RenderWorker {
   std::atomic<int32_t> running{0};  // 1 while the thread is in Run
 
   void Run(int workerIndex);
-  // Renders one class into the layer buffer; `empty` tells whether there is
-  // anything to composite. 0, or -1 without a buffer or on a render failure.
+  // Renders one class into the layer buffer, premultiplied as the map
+  // library draws it (the finishing sweep demultiplies); `empty` tells
+  // whether there is anything to composite. 0, or -1 without a buffer or on
+  // a render failure.
   int RenderLayer(int layerClass);
   uint32_t LayerColor(int layerClass) const;
   void CollectRegions(int layerClass);

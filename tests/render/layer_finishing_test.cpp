@@ -1,7 +1,7 @@
-// A worker's one-sweep finishing of a rendered layer against the three
-// passes of PostProcessLayer: the same pixels wherever anything was drawn,
-// all-zero pixels left alone, rows flagged, and the emptiness judged on the
-// alpha as rendered.
+// A worker's one-sweep finishing of a layer rendered premultiplied against
+// Mapnik's demultiply followed by the three passes of PostProcessLayer: the
+// same pixels wherever anything was drawn, all-zero pixels left alone, rows
+// flagged, and the emptiness judged on the alpha as rendered.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,8 +16,9 @@ namespace {
 constexpr int kWidth = 37;  // odd, so that no row is a whole number of vector words
 constexpr int kHeight = 6;
 
-// Row 0 and 4 all zero; row 1 a mix of coverage and alpha; row 2 colour
-// without alpha; row 3 one opaque pixel at the end; row 5 semi-transparent.
+// Row 0 and 4 all zero; row 1 a mix of coverage and alpha (colour above
+// alpha too, which the demultiply clamps); row 2 colour without alpha; row 3
+// one opaque pixel at the end; row 5 semi-transparent.
 std::vector<uint8_t> RenderedLayer() {
   std::vector<uint8_t> image(size_t(kWidth) * kHeight * 4, 0);
   auto px = [&](int x, int y) { return &image[(size_t(y) * kWidth + x) * 4]; };
@@ -41,6 +42,49 @@ std::vector<uint8_t> RenderedLayer() {
   return image;
 }
 
+// Mapnik's demultiply as agg writes it: alpha 0 clears the pixel, alpha 255
+// keeps it, else each colour byte is min(255, c * 255 / a).
+std::vector<uint8_t> Demultiplied(std::vector<uint8_t> image) {
+  for (size_t i = 0; i < image.size(); i += 4) {
+    const unsigned a = image[i + 3];
+    if (a == 255) continue;
+    for (size_t k = 0; k < 3; ++k)
+      image[i + k] = a == 0 ? 0 : uint8_t(std::min(255u, image[i + k] * 255u / a));
+  }
+  return image;
+}
+
+// Finishes `rendered` as class `layerClass` and compares every pixel with
+// demultiply + PostProcessLayer; pixels all zero once demultiplied may stay
+// zero where PostProcessLayer only gives them the class colour at alpha 0
+// (in empty rows, and beside the drawn part of a row).
+void ExpectSameAsDemultiplyThenPostProcess(const std::vector<uint8_t>& rendered, int width,
+                                           int height, const MapStyleRecord& style,
+                                           int layerClass, std::vector<uint8_t>* flags) {
+  const std::vector<uint8_t> straight = Demultiplied(rendered);
+  std::vector<uint8_t> expected = straight, finished = rendered;
+  PostProcessLayer(expected.data(), width, height, style, layerClass);
+  flags->assign(size_t(height), 9);
+  EXPECT_EQ(FinishRenderedLayer(finished.data(), width, height, style, layerClass, 0,
+                                flags->data()),
+            0)
+      << layerClass;
+  int wrong = 0;
+  for (size_t i = 0; i < rendered.size() && wrong < 5; i += 4) {
+    const bool same = std::equal(finished.begin() + long(i), finished.begin() + long(i) + 4,
+                                 expected.begin() + long(i));
+    const bool zeroKept = straight[i] == 0 && straight[i + 1] == 0 && straight[i + 2] == 0 &&
+                          straight[i + 3] == 0 && finished[i] == 0 && finished[i + 1] == 0 &&
+                          finished[i + 2] == 0 && finished[i + 3] == 0 && expected[i + 3] == 0;
+    if (!same && !zeroKept) {
+      ++wrong;
+      ADD_FAILURE() << "class " << layerClass << " pixel " << i / 4 << " rendered "
+                    << int(rendered[i]) << "," << int(rendered[i + 1]) << ","
+                    << int(rendered[i + 2]) << "," << int(rendered[i + 3]);
+    }
+  }
+}
+
 TEST(LayerFinishing, SamePixelsAsPostProcessingInEveryRowWithPixels) {
   MapStyleRecord style{};
   ResetMapStyleDefaults(style);
@@ -48,29 +92,51 @@ TEST(LayerFinishing, SamePixelsAsPostProcessingInEveryRowWithPixels) {
   style.treeColor = 0xC0408020;
   // A tinted class, the trees ramp, and classes keeping their colours.
   for (int layerClass : {75, 3, 117, 118, 100, 2, 122}) {
-    const std::vector<uint8_t> rendered = RenderedLayer();
-    std::vector<uint8_t> expected = rendered, finished = rendered;
-    PostProcessLayer(expected.data(), kWidth, kHeight, style, layerClass);
-    std::vector<uint8_t> flags(kHeight, 9);
-    EXPECT_EQ(FinishRenderedLayer(finished.data(), kWidth, kHeight, style, layerClass, 0,
-                                  flags.data()),
-              0)
-        << layerClass;
-    const std::vector<uint8_t> expectedFlags = {0, 2, 1, 2, 0, 2};
+    std::vector<uint8_t> flags;
+    ExpectSameAsDemultiplyThenPostProcess(RenderedLayer(), kWidth, kHeight, style, layerClass,
+                                          &flags);
+    // Row 2 has no alpha: demultiplied it is all zero, and so it is left.
+    const std::vector<uint8_t> expectedFlags = {0, 2, 0, 2, 0, 2};
     EXPECT_EQ(flags, expectedFlags) << layerClass;
-    // Every pixel as PostProcessLayer gives it, except that pixels rendered
-    // as all-zero bytes may stay zero where PostProcessLayer only gives
-    // them the class colour at alpha 0 (in empty rows, and beside the drawn
-    // part of a row); those are transparent either way.
-    for (size_t i = 0; i < rendered.size(); i += 4) {
-      const bool same = std::equal(finished.begin() + long(i), finished.begin() + long(i) + 4,
-                                   expected.begin() + long(i));
-      const bool zeroKept = rendered[i] == 0 && rendered[i + 1] == 0 && rendered[i + 2] == 0 &&
-                            rendered[i + 3] == 0 && finished[i] == 0 && finished[i + 1] == 0 &&
-                            finished[i + 2] == 0 && finished[i + 3] == 0 && expected[i + 3] == 0;
-      EXPECT_TRUE(same || zeroKept) << "class " << layerClass << " pixel " << i / 4;
-    }
   }
+}
+
+// Every colour byte at every alpha, for a class keeping its colours, a
+// tinted class (whose coverage is the demultiplied red or green) and the
+// trees ramp; and one pixel worked out by hand.
+TEST(LayerFinishing, DemultipliesEveryColourAtEveryAlphaAsMapnikDoes) {
+  MapStyleRecord style{};
+  ResetMapStyleDefaults(style);
+  style.showTrees = 1;
+  style.treeColor = 0xC0408020;
+  std::vector<uint8_t> all(256 * 256 * 4);
+  for (int a = 0; a < 256; ++a)
+    for (int c = 0; c < 256; ++c) {
+      uint8_t* p = &all[(size_t(a) * 256 + size_t(c)) * 4];
+      p[0] = uint8_t(c);
+      p[1] = uint8_t(255 - c);
+      p[2] = uint8_t(c / 2);
+      p[3] = uint8_t(a);
+    }
+  for (int layerClass : {100, 75, 118}) {
+    std::vector<uint8_t> flags;
+    ExpectSameAsDemultiplyThenPostProcess(all, 256, 256, style, layerClass, &flags);
+    EXPECT_EQ(flags[0], 0);  // alpha 0 throughout
+    EXPECT_EQ(flags[1], 2);
+  }
+  // The single-layer render's pass over every pixel: no pixel may differ.
+  for (int layerClass : {100, 75, 118, 122}) {
+    std::vector<uint8_t> expected = Demultiplied(all), processed = all;
+    PostProcessLayer(expected.data(), 256, 256, style, layerClass);
+    PostProcessPremultipliedLayer(processed.data(), 256, 256, style, layerClass);
+    EXPECT_TRUE(processed == expected) << "class " << layerClass;
+  }
+  // 100 * 255 / 128 = 199.2, 50 * 255 / 128 = 99.6, 255 * 255 / 128 clamps;
+  // the alpha lift makes 128 into 170.
+  std::vector<uint8_t> one = {100, 50, 255, 128};
+  uint8_t flag = 0;
+  EXPECT_EQ(FinishRenderedLayer(one.data(), 1, 1, style, 100, 0, &flag), 0);
+  EXPECT_EQ(one, (std::vector<uint8_t>{199, 99, 255, 170}));
 }
 
 TEST(LayerFinishing, EmptyWhenNoAlphaWasRendered) {
@@ -81,12 +147,14 @@ TEST(LayerFinishing, EmptyWhenNoAlphaWasRendered) {
   EXPECT_EQ(FinishRenderedLayer(blank.data(), kWidth, kHeight, style, 75, 0, flags.data()), 1);
   EXPECT_EQ(flags, std::vector<uint8_t>(kHeight, 0));
   EXPECT_EQ(blank, std::vector<uint8_t>(blank.size(), 0));
-  // Colour without any alpha is empty too (the emptiness is the alpha test).
+  // Colour without any alpha is empty too (the emptiness is the alpha
+  // test), and demultiplied to zero bytes: the row needs no clearing later.
   std::vector<uint8_t> colourOnly = blank;
   colourOnly[4] = 255;
   EXPECT_EQ(FinishRenderedLayer(colourOnly.data(), kWidth, kHeight, style, 100, 0, flags.data()),
             1);
-  EXPECT_EQ(flags[0], 1);
+  EXPECT_EQ(flags[0], 0);
+  EXPECT_EQ(colourOnly, blank);
 }
 
 }  // namespace
