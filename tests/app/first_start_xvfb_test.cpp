@@ -2,94 +2,21 @@
 // it: the start screen's picture, the per-user folders and shipped colour
 // schemes, the main window's minimum size (hint and resize back), the help
 // command's manual and the font chooser's list of the installed fonts.
-// gtest first: Xlib's macros (None, Bool) would break its headers.
-#include <gtest/gtest.h>
+#include "app/program_on_xvfb.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <string>
-#include <thread>
-#include <vector>
-
-#include "test_support.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-constexpr int kScreenW = 1280, kScreenH = 900;
 
-class FirstStartOnXvfb : public ::testing::Test {
+class FirstStartOnXvfb : public ProgramOnXvfb {
  protected:
-  void SetUp() override {
-    program = std::string(TV_BUILD_DIR) + "/program/Tervisol";
-    if (!fs::exists(program) || !fs::exists(std::string(TV_BUILD_DIR) + "/program/registry.ini"))
-      GTEST_SKIP() << "run scripts/prepare-folders.sh on the build folder first";
-    if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    lib = dlopen("libXtst.so.6", RTLD_NOW);
-    if (!lib) GTEST_SKIP() << "libXtst is not installed";
-    motion = reinterpret_cast<decltype(motion)>(dlsym(lib, "XTestFakeMotionEvent"));
-    button = reinterpret_cast<decltype(button)>(dlsym(lib, "XTestFakeButtonEvent"));
-    ASSERT_TRUE(motion && button);
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const std::string size = std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24";
-    const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", size.c_str(),
-                          "-nolisten", "tcp", nullptr};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
-    if (posix_spawn(&server, argv[0], &fa, nullptr, const_cast<char**>(argv), environ) != 0) server = 0;
-    posix_spawn_file_actions_destroy(&fa);
-    close(fds[1]);
-    std::string number;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (server && std::chrono::steady_clock::now() < until) {
-      pollfd pfd{fds[0], POLLIN, 0};
-      if (poll(&pfd, 1, 100) <= 0) continue;
-      char c;
-      if (read(fds[0], &c, 1) != 1) break;
-      if (c == '\n') {
-        display = ":" + number;
-        break;
-      }
-      number.push_back(c);
-    }
-    close(fds[0]);
-    if (display.empty()) GTEST_SKIP() << "could not start Xvfb";
-    d = XOpenDisplay(display.c_str());
-    ASSERT_NE(d, nullptr);
-  }
-  void TearDown() override {
-    if (child) {
-      kill(child, SIGTERM);
-      waitpid(child, nullptr, 0);
-    }
-    if (d) XCloseDisplay(d);
-    if (server) {
-      kill(server, SIGTERM);
-      waitpid(server, nullptr, 0);
-    }
-  }
   // Starts the program with a fresh per-user folder and a stand-in desktop
   // opener that writes what it was given into home + "opened.txt".
-  void StartProgram() {
+  void StartProgramWithOpener() {
     home = MakeScratchFolder("first-start");
     fs::create_directories(home + "bin");
     {
@@ -97,61 +24,7 @@ class FirstStartOnXvfb : public ::testing::Test {
       script << "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" << home << "opened.txt'\n";
     }
     chmod((home + "bin/xdg-open").c_str(), 0755);
-    std::vector<std::string> env = {"DISPLAY=" + display, "XDG_DATA_HOME=" + home + "data", "HOME=" + home,
-                                    "TMPDIR=" + home, "LANG=C", "PATH=" + home + "bin:/usr/bin:/bin"};
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const char* argv[] = {program.c_str(), nullptr};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    const std::string log = home + "program.log";
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_EQ(posix_spawn(&child, argv[0], &fa, nullptr, const_cast<char**>(argv), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&fa);
-  }
-  std::vector<uint8_t> Grab(int x, int y, int w, int h) {
-    std::vector<uint8_t> rgba(size_t(w) * h * 4);
-    XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, w, h, AllPlanes, ZPixmap);
-    if (!img) return {};
-    for (int r = 0; r < h; ++r)
-      for (int c = 0; c < w; ++c) {
-        const uint32_t p = uint32_t(XGetPixel(img, c, r));
-        uint8_t* o = rgba.data() + (size_t(r) * w + c) * 4;
-        o[0] = uint8_t(p >> 16);
-        o[1] = uint8_t(p >> 8);
-        o[2] = uint8_t(p);
-        o[3] = 255;
-      }
-    XDestroyImage(img);
-    return rgba;
-  }
-  uint32_t ScreenPixel(int x, int y) {
-    const std::vector<uint8_t> p = Grab(x, y, 1, 1);
-    return p.empty() ? 0 : uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-  }
-  bool WaitForChange(int x, int y, uint32_t than, int seconds) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < until) {
-      if (ScreenPixel(x, y) != than) return true;
-      Pause(100);
-    }
-    return false;
-  }
-  void Click(int x, int y) {
-    motion(d, -1, x - 5, y - 3, 0);
-    XFlush(d);
-    Pause(150);
-    motion(d, -1, x, y, 0);
-    XFlush(d);
-    Pause(250);
-    button(d, 1, True, 0);
-    XFlush(d);
-    Pause(80);
-    button(d, 1, False, 0);
-    XFlush(d);
-    Pause(120);
+    StartProgramIn(home, home + "data", home + "bin:/usr/bin:/bin");
   }
   // The top-level window whose name begins with `prefix`.
   Window FindWindow(const std::string& prefix) {
@@ -170,18 +43,14 @@ class FirstStartOnXvfb : public ::testing::Test {
     return found;
   }
 
-  std::string program, display, home;
-  void* lib = nullptr;
-  int (*motion)(Display*, int, int, int, unsigned long) = nullptr;
-  int (*button)(Display*, unsigned, int, unsigned long) = nullptr;
-  Display* d = nullptr;
-  pid_t server = 0, child = 0;
+  std::string home;
 };
 
 }  // namespace
 
 TEST_F(FirstStartOnXvfb, StartPictureFoldersMinimumSizeHelpAndFonts) {
-  StartProgram();
+  StartProgramWithOpener();
+  if (HasFatalFailure()) return;
   const int sx = (kScreenW - 680) / 2, sy = (kScreenH - 578) / 2;
   ASSERT_TRUE(WaitForChange(sx + 16 + 100, sy + 540 + 12, 0, 30)) << "no start screen";
   Pause(500);
@@ -202,7 +71,6 @@ TEST_F(FirstStartOnXvfb, StartPictureFoldersMinimumSizeHelpAndFonts) {
       EXPECT_TRUE(fs::exists(user + "Presets/" + scheme)) << scheme;
 
   Click(sx + 16 + 100, sy + 540 + 12);  // "Open last project": straight to the main window
-  const int wx = (kScreenW - 1024) / 2, wy = (kScreenH - 740) / 2;
   Pause(4000);
   const Window main = FindWindow("Tervisol 14");
   ASSERT_NE(main, 0u) << "no main window";

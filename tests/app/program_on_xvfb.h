@@ -1,0 +1,224 @@
+// The program on a private Xvfb display, for tests that use it as a user
+// does: a fixture that starts the server and the program, clicks and types
+// through XTest, and reads the screen back.
+// Include it before anything else but gtest: Xlib's macros (None, Bool)
+// would break other headers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app.h"
+#include "core/core.h"
+#include "test_support.h"
+#include "toolkit/toolkit.h"
+
+extern char** environ;
+
+inline bool Exists(const std::string& p) {
+  struct stat st{};
+  return stat(p.c_str(), &st) == 0;
+}
+
+inline void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+constexpr int kScreenW = 1280, kScreenH = 900;
+
+class ProgramOnXvfb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program = std::string(TV_BUILD_DIR) + "/program/Tervisol";
+    if (!Exists(program) || !Exists(std::string(TV_BUILD_DIR) + "/program/registry.ini"))
+      GTEST_SKIP() << "run scripts/prepare-folders.sh on the build folder first";
+    if (!Exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    lib = dlopen("libXtst.so.6", RTLD_NOW);
+    if (!lib) GTEST_SKIP() << "libXtst is not installed";
+    motion = reinterpret_cast<decltype(motion)>(dlsym(lib, "XTestFakeMotionEvent"));
+    button = reinterpret_cast<decltype(button)>(dlsym(lib, "XTestFakeButtonEvent"));
+    key = reinterpret_cast<decltype(key)>(dlsym(lib, "XTestFakeKeyEvent"));
+    ASSERT_TRUE(motion && button && key);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const std::string size = std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24";
+    const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", size.c_str(),
+                          "-nolisten", "tcp", nullptr};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
+    if (posix_spawn(&server, argv[0], &fa, nullptr, const_cast<char**>(argv), environ) != 0)
+      server = 0;
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    std::string number;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (server && std::chrono::steady_clock::now() < until) {
+      pollfd pfd{fds[0], POLLIN, 0};
+      if (poll(&pfd, 1, 100) <= 0) continue;
+      char c;
+      if (read(fds[0], &c, 1) != 1) break;
+      if (c == '\n') {
+        display = ":" + number;
+        break;
+      }
+      number.push_back(c);
+    }
+    close(fds[0]);
+    if (display.empty()) GTEST_SKIP() << "could not start Xvfb";
+    d = XOpenDisplay(display.c_str());
+    ASSERT_NE(d, nullptr);
+  }
+  void TearDown() override {
+    if (child) {
+      kill(child, SIGTERM);
+      waitpid(child, nullptr, 0);
+    }
+    if (d) XCloseDisplay(d);
+    if (server) {
+      kill(server, SIGTERM);
+      waitpid(server, nullptr, 0);
+    }
+  }
+  // Starts the program with `home` as its home and temporary folder,
+  // `dataHome` as its per-user data folder and `path` as its PATH; its error
+  // output goes to home + "program.log".
+  void StartProgramIn(const std::string& home, const std::string& dataHome, const std::string& path) {
+    std::vector<std::string> env = {"DISPLAY=" + display, "XDG_DATA_HOME=" + dataHome, "HOME=" + home,
+                                    "TMPDIR=" + home, "LANG=C", "PATH=" + path};
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const char* argv[] = {program.c_str(), nullptr};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    const std::string log = home + "program.log";
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_EQ(posix_spawn(&child, argv[0], &fa, nullptr, const_cast<char**>(argv), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&fa);
+  }
+  // Starts the program with a fresh scratch folder for everything.
+  void StartProgram() {
+    const std::string home = MakeScratchFolder("xvfb-program");
+    StartProgramIn(home, home, "/usr/bin:/bin");
+  }
+  uint32_t ScreenPixel(int x, int y) {
+    XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!img) return 0;
+    const uint32_t p = uint32_t(XGetPixel(img, 0, 0)) & 0xFFFFFF;
+    XDestroyImage(img);
+    return p;
+  }
+  // Waits until the screen pixel is no longer `than` (a window came up there).
+  bool WaitForChange(int x, int y, uint32_t than, int seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+      if (ScreenPixel(x, y) != than) return true;
+      Pause(100);
+    }
+    return false;
+  }
+  void Click(int x, int y) {
+    // Approach the point as a pointer does: hover first, then press.
+    motion(d, -1, x - 5, y - 3, 0);
+    XFlush(d);
+    Pause(150);
+    motion(d, -1, x, y, 0);
+    XFlush(d);
+    Pause(250);
+    button(d, 1, True, 0);
+    XFlush(d);
+    Pause(80);
+    button(d, 1, False, 0);
+    XFlush(d);
+    Pause(120);
+  }
+  // Types lower-case letters and digits, then Enter, into the window under
+  // the pointer.
+  void TypeLine(const std::string& text) {
+    auto press = [&](KeySym sym) {
+      const KeyCode code = XKeysymToKeycode(d, sym);
+      key(d, code, True, 0);
+      XFlush(d);
+      Pause(30);
+      key(d, code, False, 0);
+      XFlush(d);
+      Pause(60);
+    };
+    for (char c : text) press(XStringToKeysym(std::string(1, c).c_str()));
+    press(XK_Return);
+  }
+  // Answers the start screen and the requesters of a new project: the main
+  // window then shows the world map.
+  void OpenNewProject() {
+    StartProgram();
+    // The start screen (680 x 578, centred) offers its choices once started.
+    const int sx = (kScreenW - 680) / 2, sy = (kScreenH - 578) / 2;
+    ASSERT_TRUE(WaitForChange(sx + 462 + 100, sy + 540 + 12, 0, 30)) << "no start screen";
+    Pause(500);
+    Click(sx + 462 + 100, sy + 540 + 12);  // "Create new project"
+    SetUpProcessPaths();
+    setenv("LANG", "C", 1);
+    TakeSystemLanguage();
+    CreateInterfaceFonts(0);
+    int extra = 0;
+    for (int id : {177, 178, 179}) extra = std::max(extra, MeasureWrappedText(GetUiText(id), 736) - 10);
+    const int H = 391 + extra, L = (1024 - 776) / 2, T = (740 - H) / 2;
+    const int okX = wx + L + 570 + 46, okY = wy + T + extra + 351 + 12;
+    Pause(3000);
+    Click(okX, okY);  // map mode: Ok (single image)
+    Pause(2500);
+    // The presets window (21 rows of 24 pixels: 963 x 626): Cancel.
+    Click(wx + (1024 - 963) / 2 + 504 + 341 + 46, wy + (740 - 626) / 2 + 504 + 82 + 12);
+    Pause(1500);
+    // The map display requester (440 x 727): Cancel.
+    Click(wx + (1024 - 440) / 2 + 440 - 114 + 46, wy + (740 - 727) / 2 + 685 + 4 + 12);
+    Pause(3000);
+  }
+  // The main window (client 1024 x 740, centred on the screen).
+  static constexpr int wx = (kScreenW - 1024) / 2, wy = (kScreenH - 740) / 2;
+
+  // The screen's pixels in the rectangle, as RGBA.
+  std::vector<uint8_t> Grab(int x, int y, int w, int h) {
+    std::vector<uint8_t> rgba(size_t(w) * h * 4);
+    XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, w, h, AllPlanes, ZPixmap);
+    if (!img) return {};
+    for (int r = 0; r < h; ++r)
+      for (int c = 0; c < w; ++c) {
+        const uint32_t p = uint32_t(XGetPixel(img, c, r));
+        uint8_t* o = rgba.data() + (size_t(r) * w + c) * 4;
+        o[0] = uint8_t(p >> 16);
+        o[1] = uint8_t(p >> 8);
+        o[2] = uint8_t(p);
+        o[3] = 255;
+      }
+    XDestroyImage(img);
+    return rgba;
+  }
+
+  std::string program, display;
+  void* lib = nullptr;
+  int (*motion)(Display*, int, int, int, unsigned long) = nullptr;
+  int (*button)(Display*, unsigned, int, unsigned long) = nullptr;
+  int (*key)(Display*, unsigned, int, unsigned long) = nullptr;
+  Display* d = nullptr;
+  pid_t server = 0, child = 0;
+};
