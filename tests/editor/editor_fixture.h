@@ -106,15 +106,8 @@ class EditorTest : public ::testing::Test {
   static constexpr int PX = WinX + 15, PY = WinY + 46;
 
   void SetUp() override {
-    WsUseBackend(WsScriptedBackend());
-    LoadTestSkin();
-    background.assign(size_t(kW) * kH * 4, 0);
-    FillGradientImage(background.data(), kW, kH);
-    MainWindow = OpenToolkitWindow(u"Test", background.data(), kW, kH, 0, 0, 0);
+    ws = OpenScriptedMainWindow(background, kW, kH);
     ASSERT_NE(MainWindow, nullptr);
-    ws = MainWindow->hwnd;
-    MainLayout = MainLayoutRecord{0, kW, kH, 0, 0, kW, kH};
-    QuitRequested = 0;
     UiLanguage = 2;
     AppSettings.editorPreviewSize = 0;
     ResetMapStyleDefaults();

@@ -66,15 +66,8 @@ class PlaceSearchWindow : public ::testing::Test {
  protected:
   static constexpr int kW = 1024, kH = 768;
   void SetUp() override {
-    WsUseBackend(WsScriptedBackend());
-    LoadTestSkin();
-    background.assign(size_t(kW) * kH * 4, 0);
-    FillGradientImage(background.data(), kW, kH);
-    MainWindow = OpenToolkitWindow(u"Test", background.data(), kW, kH, 0, 0, 0);
+    ws = OpenScriptedMainWindow(background, kW, kH);
     ASSERT_NE(MainWindow, nullptr);
-    ws = MainWindow->hwnd;
-    MainLayout = MainLayoutRecord{0, kW, kH, 0, 0, kW, kH};
-    QuitRequested = 0;
     UiLanguage = 2;
     AppSettings.uiTheme = 0;
     AppSettings.coordinateFormat = 2;

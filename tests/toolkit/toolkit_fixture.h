@@ -23,19 +23,27 @@ inline void LoadTestSkin() {
   }
 }
 
+// Opens the main window, w x h over a gradient kept in `background`, on the
+// scripted back-end with the build's skin; its back-end window, or null when
+// it did not open.
+inline WsWindow* OpenScriptedMainWindow(std::vector<uint8_t>& background, int w, int h) {
+  WsUseBackend(WsScriptedBackend());
+  LoadTestSkin();
+  background.assign(size_t(w) * h * 4, 0);
+  FillGradientImage(background.data(), w, h);
+  MainWindow = OpenToolkitWindow(u"Test", background.data(), w, h, 0, 0, 0);
+  if (!MainWindow) return nullptr;
+  MainLayout = MainLayoutRecord{0, w, h, 0, 0, w, h};
+  QuitRequested = 0;
+  return MainWindow->hwnd;
+}
+
 // A main window over the scripted back-end with a gradient background.
 class ScriptedWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WsUseBackend(WsScriptedBackend());
-    LoadTestSkin();
-    background.assign(size_t(kW) * kH * 4, 0);
-    FillGradientImage(background.data(), kW, kH);
-    MainWindow = OpenToolkitWindow(u"Test", background.data(), kW, kH, 0, 0, 0);
+    ws = OpenScriptedMainWindow(background, kW, kH);
     ASSERT_NE(MainWindow, nullptr);
-    ws = MainWindow->hwnd;
-    MainLayout = MainLayoutRecord{0, kW, kH, 0, 0, kW, kH};
-    QuitRequested = 0;
   }
   void TearDown() override {
     CloseToolkitWindow(nullptr);
