@@ -120,6 +120,23 @@ void SetArea(double west, double north, double east, double south) {
   MapStyle.areaSouth = south;
 }
 
+// Moves the Preview to a chosen area, as one undo step.
+void MovePreviewTo(double west, double north, double east, double south) {
+  PushSettingsUndo();
+  SetArea(west, north, east, south);
+  PreviewNeedsRender = 1;
+  TailV();
+}
+
+// Sets the project's area, as one undo step, and shows it.
+void ChangeAreaTo(double west, double north, double east, double south) {
+  PushSettingsUndo();
+  SetArea(west, north, east, south);
+  MarkModified();
+  TailP();
+  Refresh();
+}
+
 // The undo step is taken only once a place was chosen: a cancelled search
 // leaves the project unmodified.
 void CommandPlace() {
@@ -130,11 +147,8 @@ void CommandPlace() {
     Refresh();
     return;
   }
-  PushSettingsUndo();
   const double lon = place->longitude, lat = place->latitude;
-  SetArea(lon - 0.045, lat + 0.045, lon + 0.045, lat - 0.045);
-  PreviewNeedsRender = 1;
-  TailV();
+  MovePreviewTo(lon - 0.045, lat + 0.045, lon + 0.045, lat - 0.045);
 }
 
 void CommandGpsPoints() {
@@ -144,13 +158,10 @@ void CommandGpsPoints() {
     Refresh();
     return;
   }
-  PushSettingsUndo();
   float mx = (b[1] - b[0]) / 5, my = (b[2] - b[3]) / 5;
   if (mx == 0) mx = 0.045f;
   if (my == 0) my = 0.045f;
-  SetArea(b[0] - mx, b[2] + my, b[1] + mx, b[3] - my);
-  PreviewNeedsRender = 1;
-  TailV();
+  MovePreviewTo(b[0] - mx, b[2] + my, b[1] + mx, b[3] - my);
 }
 
 void CommandGpsTrack() {
@@ -571,23 +582,15 @@ int ExitQuestion() {
 void ApplyQuadrantKey(int key) {
   if (key < '1' || key > '8') return;
   const int k = key - '1';
-  PushSettingsUndo();
   const double west = -180 + 90 * (k % 4);
   const double north = k < 4 ? 90 : 0;
-  SetArea(west, north, west + 90, north - 90);
-  MarkModified();
-  TailP();
-  Refresh();
+  ChangeAreaTo(west, north, west + 90, north - 90);
 }
 
 void RunMainCommand(int id) {
   switch (id) {
     case 220:
-      PushSettingsUndo();
-      SetArea(-180, 90, 180, -90);
-      MarkModified();
-      TailP();
-      Refresh();
+      ChangeAreaTo(-180, 90, 180, -90);
       break;
     case 221: CommandPlace(); break;
     case 222: CommandGpsPoints(); break;
