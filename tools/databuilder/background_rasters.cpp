@@ -32,27 +32,6 @@ const RasterSet RasterSets[] = {
     {"rtumap", true, 0x1C3B5C, 0x55703C, 0x6E7F48, 0xA08C5E, 0xE4E8EA},
 };
 
-struct Tile {
-  const char* prefix;  // before the stem
-  const char* suffix;  // after the stem, before ".tiff"
-  double geo[4];       // lox, loy, hix, hiy in degrees
-  double merc[4];      // the same in metres
-  int width, height;
-};
-// Bounds exactly as the background layers write them.
-const Tile Tiles[] = {
-    {"", "_3", {-180, -90, 180, 90}, {-20037508.343, -20037508.343, 20037508.343, 20037508.343}, 512, 256},
-    {"", "_2", {-180, -90, 180, 90}, {-20037508.343, -20037508.343, 20037508.343, 20037508.343}, 1024, 512},
-    {"A1_", "", {-180, 0, -90, 90}, {-20037508.343, 0, -10018669.063, 19971868.880}, 384, 384},
-    {"A2_", "", {-180, -90, -90, 0}, {-20037508.343, -19971497.966, -10018669.063, 0}, 384, 384},
-    {"B1_", "", {-90, 0, 0, 90}, {-10018754.171, 0, 85.108, 19971868.880}, 384, 384},
-    {"B2_", "", {-90, -90, 0, 0}, {-10018754.171, -19971497.966, 85.1080688, 0}, 384, 384},
-    {"C1_", "", {0, 0, 90, 90}, {0.0, 0.0, 10018839.279, 19971868.880}, 384, 384},
-    {"C2_", "", {0, -90, 90, 0}, {0.0, -19971497.966, 10018839.279, 0}, 384, 384},
-    {"D1_", "", {90, 0, 180, 90}, {10018754.171, 0, 20037593.451, 19971868.880}, 384, 384},
-    {"D2_", "", {90, -90, 180, 0}, {10018754.171, -19971497.966, 20037593.451, 0}, 384, 384},
-};
-
 // A land mask rasterised from a land shapefile over the whole world.
 struct LandMask {
   int width = 0, height = 0;
@@ -125,7 +104,7 @@ uint32_t LandColour(const RasterSet& set, double lat) {
   return set.landCold;
 }
 
-int WriteRaster(const std::string& path, const RasterSet& set, const Tile& tile, bool mercator,
+int WriteRaster(const std::string& path, const RasterSet& set, const RasterTile& tile, bool mercator,
                 const LandMask& mask) {
   const double* b = mercator ? tile.merc : tile.geo;
   int w = tile.width, h = mercator && tile.width == tile.height * 2 ? tile.width : tile.height;
@@ -151,13 +130,7 @@ int WriteRaster(const std::string& path, const RasterSet& set, const Tile& tile,
   }
   double transform[6] = {b[0], dx, 0, b[3], 0, -dy};
   GDALSetGeoTransform(ds, transform);
-  OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-  OSRImportFromEPSG(srs, mercator ? 3857 : 4326);
-  char* wkt = nullptr;
-  OSRExportToWkt(srs, &wkt);
-  GDALSetProjection(ds, wkt);
-  CPLFree(wkt);
-  OSRDestroySpatialReference(srs);
+  GDALSetProjection(ds, WktOf(mercator ? 3857 : 4326).c_str());
   CPLErr err = GDALDatasetRasterIO(ds, GF_Write, 0, 0, w, h, rgb.data(), w, h, GDT_Byte, 3, nullptr, 3, 3 * w, 1);
   GDALClose(ds);
   if (err != CE_None) {
@@ -178,7 +151,7 @@ int WriteBackgroundRasters(const std::string& worldFolder, const std::string& ra
   for (const RasterSet& set : RasterSets) {
     int count = set.tenLayers ? 10 : 2;
     for (int t = 0; t < count; t++) {
-      const Tile& tile = Tiles[t];
+      const RasterTile& tile = kRasterTiles[t];
       std::string name = std::string(tile.prefix) + set.stem + tile.suffix;
       if (WriteRaster(rasterFolder + "/" + name + ".tiff", set, tile, false, geo) != 0 ||
           WriteRaster(rasterFolder + "/" + name + "_mercator.tiff", set, tile, true, merc) != 0)

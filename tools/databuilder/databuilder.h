@@ -85,6 +85,30 @@ std::vector<std::string> SymbolPictureNames();
 // without the world picture.
 int WriteBackgroundRasters(const std::string& worldFolder, const std::string& rasterFolder);
 
+// The WKT of an EPSG coordinate system, longitude first.
+std::string WktOf(int epsg);
+// The GeoTIFF tiles every raster set is written as: two whole-world sizes,
+// then eight quarters. Bounds exactly as the background layers write them.
+struct RasterTile {
+  const char* prefix;  // before the stem
+  const char* suffix;  // after the stem, before ".tiff"
+  double geo[4];       // lox, loy, hix, hiy in degrees
+  double merc[4];      // the same in metres
+  int width, height;
+};
+inline constexpr RasterTile kRasterTiles[] = {
+    {"", "_3", {-180, -90, 180, 90}, {-20037508.343, -20037508.343, 20037508.343, 20037508.343}, 512, 256},
+    {"", "_2", {-180, -90, 180, 90}, {-20037508.343, -20037508.343, 20037508.343, 20037508.343}, 1024, 512},
+    {"A1_", "", {-180, 0, -90, 90}, {-20037508.343, 0, -10018669.063, 19971868.880}, 384, 384},
+    {"A2_", "", {-180, -90, -90, 0}, {-20037508.343, -19971497.966, -10018669.063, 0}, 384, 384},
+    {"B1_", "", {-90, 0, 0, 90}, {-10018754.171, 0, 85.108, 19971868.880}, 384, 384},
+    {"B2_", "", {-90, -90, 0, 0}, {-10018754.171, -19971497.966, 85.1080688, 0}, 384, 384},
+    {"C1_", "", {0, 0, 90, 90}, {0.0, 0.0, 10018839.279, 19971868.880}, 384, 384},
+    {"C2_", "", {0, -90, 90, 0}, {0.0, -19971497.966, 10018839.279, 0}, 384, 384},
+    {"D1_", "", {90, 0, 180, 90}, {10018754.171, 0, 20037593.451, 19971868.880}, 384, 384},
+    {"D2_", "", {90, -90, 180, 0}, {10018754.171, -19971497.966, 20037593.451, 0}, 384, 384},
+};
+
 // ---- Background pictures (background_folder.cpp, world_picture.cpp,
 // elevation_tiles.cpp, tile_databases.cpp) ----------------------------------------
 struct BackgroundSources {

@@ -59,39 +59,6 @@ constexpr RasterSet kRasterSets[] = {
     {"WorldReliefMap", 3, false}, {"wintermap", 4, true},  {"rtumap", 5, true},
 };
 
-struct RasterTile {
-  const char* prefix;  // before the stem
-  const char* suffix;  // after the stem, before ".tiff"
-  double geo[4];       // lox, loy, hix, hiy in degrees
-  double merc[4];      // the same in metres
-  int width, height;
-};
-// Bounds exactly as the background layers write them.
-constexpr RasterTile kRasterTiles[] = {
-    {"", "_3", {-180, -90, 180, 90}, {-20037508.343, -20037508.343, 20037508.343, 20037508.343}, 512, 256},
-    {"", "_2", {-180, -90, 180, 90}, {-20037508.343, -20037508.343, 20037508.343, 20037508.343}, 1024, 512},
-    {"A1_", "", {-180, 0, -90, 90}, {-20037508.343, 0, -10018669.063, 19971868.880}, 384, 384},
-    {"A2_", "", {-180, -90, -90, 0}, {-20037508.343, -19971497.966, -10018669.063, 0}, 384, 384},
-    {"B1_", "", {-90, 0, 0, 90}, {-10018754.171, 0, 85.108, 19971868.880}, 384, 384},
-    {"B2_", "", {-90, -90, 0, 0}, {-10018754.171, -19971497.966, 85.1080688, 0}, 384, 384},
-    {"C1_", "", {0, 0, 90, 90}, {0.0, 0.0, 10018839.279, 19971868.880}, 384, 384},
-    {"C2_", "", {0, -90, 90, 0}, {0.0, -19971497.966, 10018839.279, 0}, 384, 384},
-    {"D1_", "", {90, 0, 180, 90}, {10018754.171, 0, 20037593.451, 19971868.880}, 384, 384},
-    {"D2_", "", {90, -90, 180, 0}, {10018754.171, -19971497.966, 20037593.451, 0}, 384, 384},
-};
-
-std::string WktOf(int epsg) {
-  OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-  OSRImportFromEPSG(srs, epsg);
-  OSRSetAxisMappingStrategy(srs, OAMS_TRADITIONAL_GIS_ORDER);
-  char* wkt = nullptr;
-  OSRExportToWkt(srs, &wkt);
-  std::string out = wkt ? wkt : "";
-  CPLFree(wkt);
-  OSRDestroySpatialReference(srs);
-  return out;
-}
-
 // An RGB picture of the whole earth in memory as a GDAL dataset (EPSG:4326).
 GDALDatasetH MemoryPicture(const std::vector<uint8_t>& rgb, int width, int height) {
   GDALDatasetH ds = GDALCreate(GDALGetDriverByName("MEM"), "", width, height, 3, GDT_Byte, nullptr);
@@ -123,6 +90,18 @@ int ResamplePicture(GDALDatasetH source, int width, int height, std::vector<uint
 }
 
 }  // namespace
+
+std::string WktOf(int epsg) {
+  OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+  OSRImportFromEPSG(srs, epsg);
+  OSRSetAxisMappingStrategy(srs, OAMS_TRADITIONAL_GIS_ORDER);
+  char* wkt = nullptr;
+  OSRExportToWkt(srs, &wkt);
+  std::string out = wkt ? wkt : "";
+  CPLFree(wkt);
+  OSRDestroySpatialReference(srs);
+  return out;
+}
 
 // 1 where the ocean shapes cover the cell of a width x height world grid.
 int RasteriseOceanMask(const std::string& oceanShapes, int width, int height, std::vector<uint8_t>* mask) {
