@@ -30,6 +30,8 @@
 #include <string_view>
 #include <vector>
 
+#include "../tool_files.h"
+
 namespace {
 
 struct Place {
@@ -74,17 +76,6 @@ std::u16string Utf8ToUtf16(std::string_view s) {
   return out;
 }
 
-std::vector<std::string_view> Split(std::string_view line) {
-  std::vector<std::string_view> out;
-  size_t start = 0;
-  for (;;) {
-    const size_t tab = line.find('\t', start);
-    out.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-    if (tab == std::string_view::npos) return out;
-    start = tab + 1;
-  }
-}
-
 template <typename T>
 bool Parse(std::string_view text, T& value) {
   const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -103,16 +94,6 @@ int32_t RegionIdOf(std::string_view country, std::string_view admin1) {
   return 1000000000 + letters * 1000000 + int32_t(hash % 1000000u);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& text) {
-  std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (in == nullptr) return false;
-  char buffer[1 << 16];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
-  std::fclose(in);
-  return true;
-}
-
 // The GeoNames division list: code, name, ASCII name, id, tab-separated.
 size_t ReadDivisions(const std::string& text) {
   for (size_t pos = 0; pos < text.size();) {
@@ -121,7 +102,7 @@ size_t ReadDivisions(const std::string& text) {
     std::string_view line(text.data() + pos, end - pos);
     pos = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const std::vector<std::string_view> cols = Split(line);
+    const std::vector<std::string_view> cols = SplitTabs(line);
     int32_t id = 0;
     if (cols.size() >= 4 && Parse(cols[3], id) && id > 257) Divisions.emplace(std::string(cols[0]), id);
   }
@@ -185,7 +166,7 @@ int main(int argc, char** argv) {
     pos = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) continue;
-    const std::vector<std::string_view> cols = Split(line);
+    const std::vector<std::string_view> cols = SplitTabs(line);
     if (header) {
       header = false;
       for (int i = 0; i < int(cols.size()); ++i) {
@@ -256,18 +237,7 @@ int main(int argc, char** argv) {
   // Written to a temporary name and renamed, so a failed run leaves no
   // truncated list behind.
   const std::string target = argv[2];
-  const std::string temp = target + ".tmp~";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (f == nullptr) {
-    std::fprintf(stderr, "cannot write %s\n", temp.c_str());
-    return 1;
-  }
-  const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-  if (std::fclose(f) != 0 || !ok || std::rename(temp.c_str(), target.c_str()) != 0) {
-    std::remove(temp.c_str());
-    std::fprintf(stderr, "cannot write %s\n", target.c_str());
-    return 1;
-  }
+  if (WriteFileReplacing(target, out) != 0) return 1;
   std::fprintf(stderr, "%zu places written to %s (%zu lines skipped)\n", places.size(),
                target.c_str(), skipped);
   return 0;

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "../tool_files.h"
+
 namespace {
 
 constexpr size_t kNameUnits = 39;
@@ -72,16 +74,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <admin1CodesASCII.txt> <output .cpp>\n", argv[0]);
     return 2;
   }
-  std::FILE* in = std::fopen(argv[1], "rb");
-  if (in == nullptr) {
+  std::string text;
+  if (!ReadWholeFile(argv[1], text)) {
     std::fprintf(stderr, "cannot open %s\n", argv[1]);
     return 1;
   }
-  std::string text;
-  char buffer[1 << 16];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, got);
-  std::fclose(in);
 
   std::vector<Row> rows;
   std::set<int32_t> ids;
@@ -93,13 +90,7 @@ int main(int argc, char** argv) {
     pos = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) continue;
-    std::vector<std::string_view> cols;
-    for (size_t start = 0;;) {
-      const size_t tab = line.find('\t', start);
-      cols.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-      if (tab == std::string_view::npos) break;
-      start = tab + 1;
-    }
+    const std::vector<std::string_view> cols = SplitTabs(line);
     Row r;
     const std::string_view idText = cols.size() >= 4 ? cols[3] : std::string_view();
     const auto parsed = std::from_chars(idText.data(), idText.data() + idText.size(), r.id);
@@ -149,18 +140,7 @@ int main(int argc, char** argv) {
   // Written to a temporary name and renamed, so a failed run leaves no
   // truncated table behind.
   const std::string target = argv[2];
-  const std::string temp = target + ".tmp~";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (f == nullptr) {
-    std::fprintf(stderr, "cannot write %s\n", temp.c_str());
-    return 1;
-  }
-  const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-  if (std::fclose(f) != 0 || !ok || std::rename(temp.c_str(), target.c_str()) != 0) {
-    std::remove(temp.c_str());
-    std::fprintf(stderr, "cannot write %s\n", target.c_str());
-    return 1;
-  }
+  if (WriteFileReplacing(target, out) != 0) return 1;
   std::fprintf(stderr, "%zu regions written to %s (%zu lines skipped)\n", rows.size(), target.c_str(), skipped);
   return 0;
 }
