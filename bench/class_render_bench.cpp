@@ -11,37 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_data.h"
 #include "core/core.h"
 #include "platform/map_library.h"
 #include "platform/platform.h"
 #include "stylewriter/stylewriter.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr int kSize = 2048;
-
-std::string DataFolder() {
-  std::string build = TV_BUILD_DIR;
-  std::string folder = build + "/test-data/liechtenstein/";
-  if (access((folder + "world/europe_points_lite.sqlite").c_str(), R_OK) == 0) return folder;
-  std::string tool = build + "/tools/tervisol-databuilder";
-  std::string input = std::string(TV_SHARED_DATA) + "/osm/liechtenstein-2013-08-03.osm.pbf";
-  std::string world = std::string(TV_SHARED_DATA) + "/world";
-  MakeFolders(build + "/test-data/");
-  std::string out = build + "/test-data/liechtenstein";
-  std::vector<std::string> args = {tool, "build", "--input", input, "--output", out, "--world", world};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  int status = 0;
-  if (posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ) == 0)
-    waitpid(pid, &status, 0);
-  if (access((folder + "world/europe_points_lite.sqlite").c_str(), R_OK) == 0) return folder;
-  return {};
-}
 
 // A render worker over Liechtenstein with every style group on.
 struct Bench {
@@ -55,7 +33,7 @@ Bench& TheBench() {
   static bool done = false;
   if (done) return b;
   done = true;
-  std::string data = DataFolder();
+  std::string data = TestDataFolder();
   if (data.empty()) return b;
   std::string program = std::string(TV_BUILD_DIR) + "/program/";
   if (init_map(program.c_str()) != 0 || init_fonts(u"/usr/share/fonts/truetype/dejavu") != 0)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_data.h"
 #include "core/core.h"
 #include "editor/editor_internal.h"
 #include "platform/map_library.h"
@@ -20,36 +21,13 @@
 #include "render/render.h"
 #include "stylewriter/stylewriter.h"
 
-extern char** environ;
-
 namespace {
-
-std::string DataFolder() {
-  std::string build = TV_BUILD_DIR;
-  std::string folder = build + "/test-data/liechtenstein/";
-  if (access((folder + "world/europe_points_lite.sqlite").c_str(), R_OK) == 0) return folder;
-  std::string tool = build + "/tools/tervisol-databuilder";
-  std::string input = std::string(TV_SHARED_DATA) + "/osm/liechtenstein-2013-08-03.osm.pbf";
-  std::string world = std::string(TV_SHARED_DATA) + "/world";
-  MakeFolders(build + "/test-data/");
-  std::string out = build + "/test-data/liechtenstein";
-  std::vector<std::string> args = {tool, "build", "--input", input, "--output", out, "--world", world};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  int status = 0;
-  if (posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ) == 0)
-    waitpid(pid, &status, 0);
-  if (access((folder + "world/europe_points_lite.sqlite").c_str(), R_OK) == 0) return folder;
-  return {};
-}
 
 bool Ready() {
   static int state = 0;
   if (state != 0) return state == 1;
   state = -1;
-  const std::string data = DataFolder();
+  const std::string data = TestDataFolder();
   if (data.empty()) return false;
   const std::string registry = TempFolder() + "editor_bench_registry.ini";
   if (FILE* f = std::fopen(registry.c_str(), "wb")) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_data.h"
 #include "core/core.h"
 #include "platform/map_library.h"
 #include "platform/platform.h"
@@ -17,39 +18,18 @@
 
 namespace {
 
-bool Exists(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f) std::fclose(f);
-  return f != nullptr;
-}
-
 // Data folder built from the shared Liechtenstein extract under the build
 // folder (once), the registry naming it, the map library and the workers.
 bool SetUpRendering() {
   static int state = 0;
   if (state) return state == 1;
   state = -1;
+  const std::string data = BenchDataFolderWithRegistry();
+  if (data.empty()) return false;
   const std::string build = TV_BUILD_DIR;
-  const std::string data = build + "/bench-data/data";
-  const std::string tool = build + "/tools/tervisol-databuilder";
-  const std::string shared = TV_SHARED_DATA;
-  if (!Exists(data + "/world/europe_points_lite.sqlite")) {
-    if (!Exists(tool) || !Exists(shared + "/osm/liechtenstein-2013-08-03.osm.pbf")) return false;
-    MakeFolders(build + "/bench-data");
-    if (RunProgramAndWait(tool, {"build", "--input", shared + "/osm/liechtenstein-2013-08-03.osm.pbf",
-                                 "--output", data, "--world", shared + "/world"}) != 0)
-      return false;
-    RunProgramAndWait(tool, {"grid", data, build + "/bench-data/sqliteArea.bin"});
-  }
   const std::string temp = build + "/bench-data/tmp";
   MakeFolders(temp);
   setenv("TMPDIR", temp.c_str(), 1);
-  const std::string registry = build + "/bench-data/registry.ini";
-  if (FILE* f = std::fopen(registry.c_str(), "wb")) {
-    std::fprintf(f, "[SOFTWARE\\Quennark\\Tervisol\\DataBase]\nDATABASEDIR=%s/\n", data.c_str());
-    std::fclose(f);
-  }
-  SetRegistryFilePath(registry);
   DatabaseFolder = data + "/";
   LoadRegionCoverageGrid(build + "/bench-data/sqliteArea.bin");
   DetectRegionDatabases();
@@ -61,26 +41,13 @@ bool SetUpRendering() {
   return true;
 }
 
-void SetMap(int size, int projection) {
-  ResetMapStyleDefaults();
-  MapStyle.areaWest = 9.47;
-  MapStyle.areaEast = 9.64;
-  MapStyle.areaNorth = 47.27;
-  MapStyle.areaSouth = 47.05;
-  MapStyle.imageWidth = size;
-  MapStyle.imageHeight = size;
-  MapStyle.projection = projection;
-  MapStyle.mapMode = 0;
-  ViewMode = 1;
-}
-
 void BM_RenderMap(benchmark::State& state) {
   if (!SetUpRendering()) {
     state.SkipWithError("no data folder (needs ../shared/data and the data builder)");
     return;
   }
   const int size = int(state.range(0));
-  SetMap(size, int(state.range(1)));
+  SetLiechtensteinMap(size, int(state.range(1)));
   if (AllocateMapBuffer() != 0) {
     state.SkipWithError("no memory for the map");
     return;

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_data.h"
 #include "core/core.h"
 #include "core/ui_seams.h"
 #include "platform/map_library.h"
@@ -73,28 +74,12 @@ double ResidentMb() { return StatusKb("VmRSS:") / 1024.0; }
 std::string DataFolder;
 
 bool SetUpRendering() {
+  const std::string data = BenchDataFolderWithRegistry();
+  if (data.empty()) return false;
   const std::string build = TV_BUILD_DIR;
-  const std::string data = build + "/bench-data/data";
-  const std::string tool = build + "/tools/tervisol-databuilder";
-  const std::string shared = TV_SHARED_DATA;
-  if (!Exists(data + "/world/europe_points_lite.sqlite")) {
-    if (!Exists(tool) || !Exists(shared + "/osm/liechtenstein-2013-08-03.osm.pbf")) return false;
-    MakeFolders(build + "/bench-data");
-    if (RunProgramAndWait(tool, {"build", "--input",
-                                 shared + "/osm/liechtenstein-2013-08-03.osm.pbf", "--output",
-                                 data, "--world", shared + "/world"}) != 0)
-      return false;
-    RunProgramAndWait(tool, {"grid", data, build + "/bench-data/sqliteArea.bin"});
-  }
   const std::string temp = build + "/bench-data/tmp-" + std::to_string(getpid());
   MakeFolders(temp);
   setenv("TMPDIR", temp.c_str(), 1);
-  const std::string registry = build + "/bench-data/registry.ini";
-  if (FILE* f = std::fopen(registry.c_str(), "wb")) {
-    std::fprintf(f, "[SOFTWARE\\Quennark\\Tervisol\\DataBase]\nDATABASEDIR=%s/\n", data.c_str());
-    std::fclose(f);
-  }
-  SetRegistryFilePath(registry);
   DataFolder = data + "/";
   DatabaseFolder = DataFolder;
   LoadRegionCoverageGrid(build + "/bench-data/sqliteArea.bin");
@@ -109,16 +94,7 @@ bool SetUpRendering() {
 }
 
 void SetMap(int size, int projection) {
-  ResetMapStyleDefaults();
-  MapStyle.areaWest = 9.47;
-  MapStyle.areaEast = 9.64;
-  MapStyle.areaNorth = 47.27;
-  MapStyle.areaSouth = 47.05;
-  MapStyle.imageWidth = size;
-  MapStyle.imageHeight = size;
-  MapStyle.projection = projection;
-  MapStyle.mapMode = 0;
-  ViewMode = 1;
+  SetLiechtensteinMap(size, projection);
   RenderCancelled = 0;
 }
 
