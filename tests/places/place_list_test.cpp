@@ -7,33 +7,12 @@
 #include <vector>
 
 #include "core/core.h"
+#include "places/place_list_records.h"
 #include "places/places.h"
 #include "platform/platform.h"
 #include "test_support.h"
 
 namespace {
-
-struct Rec {
-  float lon, lat;
-  int32_t population, regionId;
-  uint16_t kind, country;
-  std::u16string name, alt;
-};
-
-std::string Encode(const std::vector<Rec>& recs) {
-  std::string out;
-  for (const Rec& r : recs) {
-    out.append(reinterpret_cast<const char*>(&r.lon), 4);
-    out.append(reinterpret_cast<const char*>(&r.lat), 4);
-    out.append(reinterpret_cast<const char*>(&r.population), 4);
-    out.append(reinterpret_cast<const char*>(&r.regionId), 4);
-    out.append(reinterpret_cast<const char*>(&r.kind), 2);
-    out.append(reinterpret_cast<const char*>(&r.country), 2);
-    out.append(reinterpret_cast<const char*>(r.name.c_str()), (r.name.size() + 1) * 2);
-    out.append(reinterpret_cast<const char*>(r.alt.c_str()), (r.alt.size() + 1) * 2);
-  }
-  return out;
-}
 
 std::string WriteListFile(const std::string& name, const std::string& bytes) {
   static const std::string folder = MakeScratchFolder("places-list");

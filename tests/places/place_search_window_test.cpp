@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "places/place_list_records.h"
 #include "places/places.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
@@ -19,28 +20,6 @@
 #include "toolkit/toolkit_fixture.h"
 
 namespace {
-
-struct Rec {
-  float lon, lat;
-  int32_t population, regionId;
-  uint16_t kind, country;
-  std::u16string name, alt;
-};
-
-std::string Encode(const std::vector<Rec>& recs) {
-  std::string out;
-  for (const Rec& r : recs) {
-    out.append(reinterpret_cast<const char*>(&r.lon), 4);
-    out.append(reinterpret_cast<const char*>(&r.lat), 4);
-    out.append(reinterpret_cast<const char*>(&r.population), 4);
-    out.append(reinterpret_cast<const char*>(&r.regionId), 4);
-    out.append(reinterpret_cast<const char*>(&r.kind), 2);
-    out.append(reinterpret_cast<const char*>(&r.country), 2);
-    out.append(reinterpret_cast<const char*>(r.name.c_str()), (r.name.size() + 1) * 2);
-    out.append(reinterpret_cast<const char*>(r.alt.c_str()), (r.alt.size() + 1) * 2);
-  }
-  return out;
-}
 
 const uint16_t kAD = CountryCodeOf('A', 'D'), kDE = CountryCodeOf('D', 'E'), kLI = CountryCodeOf('L', 'I');
 
