@@ -22,13 +22,7 @@ ToolkitWindow* StartWindow() {
 
 
 void SaveWindow(ToolkitWindow* w, const std::string& name) {
-  std::vector<uint8_t> rgba(size_t(w->clientWidth) * w->clientHeight * 4);
-  for (size_t i = 0; i < rgba.size() / 4; i++) {
-    rgba[i * 4] = w->backBuffer[i * 4 + 2];
-    rgba[i * 4 + 1] = w->backBuffer[i * 4 + 1];
-    rgba[i * 4 + 2] = w->backBuffer[i * 4];
-    rgba[i * 4 + 3] = 255;
-  }
+  const std::vector<uint8_t> rgba = BackBufferRgba(w, w->clientWidth, w->clientHeight);
   SaveTestPng(name, rgba.data(), w->clientWidth, w->clientHeight);
 }
 

@@ -779,13 +779,7 @@ void ShootEveryPage(EditorTest& t, WsWindow* ws, bool blue, int winX, int winY) 
     if (next >= std::size(kShots) + 1) return;
     if (next > 0) {
       // The page chosen at the previous press is on screen now.
-      std::vector<uint8_t> rgba(size_t(W) * H * 4);
-      for (size_t i = 0; i < size_t(W) * H; i++) {
-        rgba[i * 4] = MainWindow->backBuffer[i * 4 + 2];
-        rgba[i * 4 + 1] = MainWindow->backBuffer[i * 4 + 1];
-        rgba[i * 4 + 2] = MainWindow->backBuffer[i * 4];
-        rgba[i * 4 + 3] = 255;
-      }
+      const std::vector<uint8_t> rgba = BackBufferRgba(MainWindow, W, H);
       saved.push_back(SaveTestPng(std::string("editor_page_") + (blue ? "blue_" : "") +
                                       kShots[next - 1].name,
                                   rgba.data(), W, H));

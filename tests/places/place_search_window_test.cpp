@@ -91,13 +91,7 @@ class PlaceSearchWindow : public ::testing::Test {
     if (onShown) onShown();
   }
   void SaveWindow(const std::string& name) {
-    std::vector<uint8_t> rgba(size_t(kW) * kH * 4);
-    for (size_t i = 0; i < size_t(kW) * kH; i++) {
-      rgba[i * 4] = MainWindow->backBuffer[i * 4 + 2];
-      rgba[i * 4 + 1] = MainWindow->backBuffer[i * 4 + 1];
-      rgba[i * 4 + 2] = MainWindow->backBuffer[i * 4];
-      rgba[i * 4 + 3] = 255;
-    }
+    const std::vector<uint8_t> rgba = BackBufferRgba(MainWindow, kW, kH);
     SaveTestPng(name, rgba.data(), kW, kH);
   }
   int Height() const { return gps ? 649 : 453; }

@@ -35,12 +35,7 @@ inline void RecordDrawnRequester(RequesterFrame& f) {
   }
   auto& pic = SeenPictures[f.width * 10000 + f.height];
   const int W = MainWindow->clientWidth, H = MainWindow->clientHeight;
-  pic.assign(size_t(W) * H * 4, 255);
-  for (size_t i = 0; i < size_t(W) * H; i++) {
-    pic[i * 4] = MainWindow->backBuffer[i * 4 + 2];
-    pic[i * 4 + 1] = MainWindow->backBuffer[i * 4 + 1];
-    pic[i * 4 + 2] = MainWindow->backBuffer[i * 4];
-  }
+  pic = BackBufferRgba(MainWindow, W, H);
 }
 
 class RequesterTest : public ::testing::Test {

@@ -23,6 +23,18 @@ inline void LoadTestSkin() {
   }
 }
 
+// The first w x h pixels of a window's back buffer (BGRA), as opaque RGBA.
+inline std::vector<uint8_t> BackBufferRgba(const ToolkitWindow* window, int w, int h) {
+  std::vector<uint8_t> rgba(size_t(w) * h * 4);
+  for (size_t i = 0; i < size_t(w) * h; i++) {
+    rgba[i * 4] = window->backBuffer[i * 4 + 2];
+    rgba[i * 4 + 1] = window->backBuffer[i * 4 + 1];
+    rgba[i * 4 + 2] = window->backBuffer[i * 4];
+    rgba[i * 4 + 3] = 255;
+  }
+  return rgba;
+}
+
 // Opens the main window, w x h over a gradient kept in `background`, on the
 // scripted back-end with the build's skin; its back-end window, or null when
 // it did not open.
@@ -55,13 +67,7 @@ class ScriptedWindowTest : public ::testing::Test {
     return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
   }
   std::string Save(const std::string& name) const {
-    std::vector<uint8_t> rgba(size_t(kW) * kH * 4);
-    for (size_t i = 0; i < size_t(kW) * kH; i++) {
-      rgba[i * 4] = MainWindow->backBuffer[i * 4 + 2];
-      rgba[i * 4 + 1] = MainWindow->backBuffer[i * 4 + 1];
-      rgba[i * 4 + 2] = MainWindow->backBuffer[i * 4];
-      rgba[i * 4 + 3] = 255;
-    }
+    const std::vector<uint8_t> rgba = BackBufferRgba(MainWindow, kW, kH);
     return SaveTestPng(name, rgba.data(), kW, kH);
   }
   static constexpr int kW = 800, kH = 600;
