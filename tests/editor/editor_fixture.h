@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -95,6 +96,17 @@ inline int FakeAllocateMapBuffer() {
 inline uint8_t FakeRenderMap(uint8_t, uint8_t, int) {
   RenderLog.push_back({'M', -1, AreaOf(MapStyle)});
   return 0;
+}
+
+// Frees the class layers and the preview pictures a test's previews made.
+inline void FreePreviewPictures() {
+  for (uint8_t*& l : LayerImages) {
+    std::free(l);
+    l = nullptr;
+  }
+  std::free(EditorPreviewImage);
+  std::free(EditorPreviewRgb);
+  EditorPreviewImage = EditorPreviewRgb = nullptr;
 }
 
 class EditorTest : public ::testing::Test {

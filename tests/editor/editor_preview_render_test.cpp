@@ -37,13 +37,7 @@ class EditorRenderTest : public EditorTest {
     EditorRender = savedRender;  // the real render side
   }
   void TearDown() override {
-    for (uint8_t*& l : LayerImages) {
-      std::free(l);
-      l = nullptr;
-    }
-    std::free(EditorPreviewImage);
-    std::free(EditorPreviewRgb);
-    EditorPreviewImage = EditorPreviewRgb = nullptr;
+    FreePreviewPictures();
     EditorTest::TearDown();
   }
   // The preview state as the editor holds it while open, without its window.

@@ -20,13 +20,7 @@ class PreviewTest : public EditorTest {
     EditorScrollY = 11;
   }
   void TearDown() override {
-    for (uint8_t*& l : LayerImages) {
-      std::free(l);
-      l = nullptr;
-    }
-    std::free(EditorPreviewImage);
-    std::free(EditorPreviewRgb);
-    EditorPreviewImage = EditorPreviewRgb = nullptr;
+    FreePreviewPictures();
     EditorTest::TearDown();
   }
   // Back-buffer pixel as R, G, B.
