@@ -227,3 +227,15 @@ std::string CachedTestDataFolder(const std::string& name, const std::vector<std:
   }
   return folder + "/";
 }
+
+// Everything a command prints, standard error included.
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (std::FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}

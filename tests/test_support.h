@@ -15,6 +15,9 @@ std::string MakeScratchFolder(const std::string& name);
 // Writes a PNG of an R, G, B, A buffer under the build folder for a look.
 std::string SaveTestPng(const std::string& name, const uint8_t* rgba, int width, int height);
 
+// Everything a shell command prints, standard error included.
+std::string CommandOutput(const std::string& command);
+
 // A data folder made by the data builder ("tervisol-databuilder build
 // --output FOLDER" + buildArgs) under build/test-data, shared by the test
 // programs and kept between runs. It is keyed on its inputs: the arguments

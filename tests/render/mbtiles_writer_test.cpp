@@ -115,18 +115,6 @@ TEST_F(MbtilesWriterTest, NewDatabaseMetadataInBothProjections) {
             "-180.000000000,-85.051128780,180.000000000,85.051128780");
 }
 
-// Everything a command prints, standard error included.
-std::string CommandOutput(const std::string& command) {
-  std::string out;
-  if (std::FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
-
 TEST_F(MbtilesWriterTest, GdalReadsBoundsAndZoomLevelsWithoutAWarning) {
   if (CommandOutput("gdalinfo --version").rfind("GDAL", 0) != 0) GTEST_SKIP() << "no gdalinfo";
   // A Mercator export of 9 to 10 E, 1 S to the equator at level 8, with
