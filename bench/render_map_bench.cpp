@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "render/compositing_bodies.h"
 #include "render/render.h"
+#include "stylewriter/render_worker_fields.h"
 #include "stylewriter/stylewriter.h"
 
 namespace {
@@ -67,8 +68,10 @@ void BM_RenderMap(benchmark::State& state) {
       benchmark::Counter(composite, benchmark::Counter::kAvgIterations);
   state.counters["MP/s"] = benchmark::Counter(double(size) * size * 1e-6 * state.iterations(),
                                               benchmark::Counter::kIsRate);
-  RenderCancelled = 0;
-  RenderMap(1, 0, 0);  // release the buffers
+  // Give the workers' buffers back without rendering the map once more.
+  WaitForIdleRenderWorkers();
+  for (RenderWorker* worker : RenderWorkers)
+    if (worker) SendWorkerRequest(worker, WorkerRequest(kRequestReleaseBuffer, 0));
   FreeMapBuffer();
 }
 BENCHMARK(BM_RenderMap)
