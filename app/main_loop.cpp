@@ -315,7 +315,7 @@ void CommandStyleEditor() {
              std::memcmp(&UndoStack[UndoCount - 1], &MapStyle, sizeof MapStyle) == 0) {
     // The editor could not open, or was cancelled: nothing changed, so the
     // undo step and the modified mark it brought go again.
-    --UndoCount;
+    DropSettingsUndo();
     if (ProjectModified != modifiedBefore) {
       ProjectModified = modifiedBefore;
       UpdateWindowTitle();

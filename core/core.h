@@ -275,6 +275,7 @@ extern MapStyleRecord UndoStack[kUndoCapacity];  // oldest first
 extern int UndoCount;
 void PushSettingsUndo();  // copy of MapStyle; marks the project modified
 void PopSettingsUndo();   // newest copy back into MapStyle; nothing when empty
+void DropSettingsUndo();  // forgets the newest copy; nothing when empty
 
 // ---- Land-mask mode -----------------------------------------------------------
 // 1 while the record is replaced by the white-land-on-black-water copy.

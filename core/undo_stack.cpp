@@ -24,3 +24,7 @@ void PopSettingsUndo() {
   --UndoCount;
   MapStyle = UndoStack[UndoCount];
 }
+
+void DropSettingsUndo() {
+  if (UndoCount > 0) --UndoCount;
+}

@@ -17,7 +17,6 @@ extern PathLineStyle* EditorPathLineStyle;
 extern int EditorSymbolsView;           // 0 symbols, 1 effects
 extern int EditorPlacePage;             // 0 place names, 1 nature names, 2 sorting and language
 // EditorGadgets (capacity 500) is the toolkit's global, see toolkit/toolkit.h.
-extern ToolkitWindow* EditorWindow;     // the main window the editor draws into
 extern int EditorWindowX, EditorWindowY, EditorWindowWidth, EditorWindowHeight;
 extern int EditorPreviewX, EditorPreviewY;   // window + (15, 46)
 extern int EditorScrollX, EditorScrollY;

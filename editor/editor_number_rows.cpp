@@ -102,13 +102,6 @@ char16_t RowTexts[kRowCount][kEditorRowTextUnits];
 
 int RowIndex(const EditorNumberRowDef& row) { return int(&row - kEditorNumberRows); }
 
-void RedrawPageGadget(int id) {
-  int i = FindGadget(EditorGadgets, id);
-  if (i < 0) return;
-  EraseGadget(MainWindow, EditorGadgets, i);
-  DrawGadget(MainWindow, EditorGadgets, i);
-}
-
 // Stores, prints, redraws the text field and renders, as every row's value
 // callback does.
 void RowValueChanged(int wheelId, int value) {
@@ -171,8 +164,6 @@ void FormatEditorRowValue(const EditorNumberRowDef& row, int value, char16_t* ou
                                                    : NumberFieldInt;
   FormatNumberField(out16, kEditorRowTextUnits, format, value);
 }
-
-int ReadTypedWholeNumber(const char16_t* text) { return ReadTypedInteger(text); }
 
 int ReadTypedWidthTenths(const char16_t* text) {
   int i = 0;
@@ -241,7 +232,7 @@ void StepEditorNumberRow(const EditorNumberRowDef& row, int delta) {
 void EndEditorNumberText(const EditorNumberRowDef& row) {
   if (!EditorFieldAddress(row.field)) return;
   const char16_t* text = EditorRowText(row);
-  int v = row.format == NumberTenths ? ReadTypedWidthTenths(text) : ReadTypedWholeNumber(text);
+  int v = row.format == NumberTenths ? ReadTypedWidthTenths(text) : ReadTypedInteger(text);
   const int maxValue = EditorRowMaximum(row);
   if (v < row.minValue) v = row.minValue;
   if (v > maxValue) v = maxValue;

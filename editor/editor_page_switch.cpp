@@ -7,6 +7,13 @@
 #include "editor/editor_page_data.h"
 #include "editor/editor_seams.h"
 
+void RedrawPageGadget(int id) {
+  int i = FindGadget(EditorGadgets, id);
+  if (i < 0) return;
+  EraseGadget(MainWindow, EditorGadgets, i);
+  DrawGadget(MainWindow, EditorGadgets, i);
+}
+
 namespace {
 
 constexpr int kColumnX = 49, kColumnY = 125, kColumnW = 418, kColumnH = 500;
@@ -15,13 +22,6 @@ const PageGadgetDef* FindPageGadgetDef(int id) {
   for (const PageGadgetDef& d : kPageGadgets)
     if (d.id == id) return &d;
   return nullptr;
-}
-
-void RedrawPageGadget(int id) {
-  int i = FindGadget(EditorGadgets, id);
-  if (i < 0) return;
-  EraseGadget(MainWindow, EditorGadgets, i);
-  DrawGadget(MainWindow, EditorGadgets, i);
 }
 
 

@@ -98,7 +98,6 @@ void FormatEditorRowValue(const EditorNumberRowDef& row, int value, char16_t* ou
 // reading stops at the first character that does not belong to the number,
 // and no number reads 0. Never depends on the locale.
 int ReadTypedWidthTenths(const char16_t* text);
-int ReadTypedWholeNumber(const char16_t* text);
 
 // Value callbacks of the rows (the toolkit calls them with AppLock held; they
 // store, print and render, and never wait for events).
@@ -227,6 +226,8 @@ void AreaColourRules(const EditorPageArgs& a);
 void EffectPanelRules(int enabled, int whole);
 // Enables or disables a page gadget and draws it again.
 void SetPageGadgetEnabled(int id, int enabled);
+// Erases and draws one page gadget by id.
+void RedrawPageGadget(int id);
 
 // Puts the effect panel's gadgets and labels at their home rows (dy 0) or
 // 28 pixels higher (dy -28, bridges and symbol effects).

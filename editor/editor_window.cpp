@@ -17,7 +17,6 @@ TrackLineStyle* EditorTrackLineStyle = nullptr;
 PathLineStyle* EditorPathLineStyle = nullptr;
 int EditorSymbolsView = 0;
 int EditorPlacePage = 0;
-ToolkitWindow* EditorWindow = nullptr;
 int EditorWindowX = 0, EditorWindowY = 0, EditorWindowWidth = 0, EditorWindowHeight = 0;
 int EditorPreviewX = 0, EditorPreviewY = 0;
 MapStyleRecord* EditorRecord = nullptr;
@@ -231,7 +230,6 @@ int RunStyleEditor(MapStyleRecord* record, int areaWidth, int areaHeight) {
   // failed allocation: nothing shown, nothing changed.
   EditorObjectType = 0;
   EditorRecord = record;
-  EditorWindow = MainWindow;
   const int z = EditorPreviewSizeFor(AppSettings.editorPreviewSize, record->imageWidth,
                                      record->imageHeight, areaWidth, areaHeight);
   if (z < 32) return 1;

@@ -274,10 +274,8 @@ PlaceNode* PlaceSearchRequester(int areaWidth, int areaHeight, GpsBounds* gpsBou
   SaveAndDimMapArea();
 
   // A tree loaded anew may have fewer countries than the kept filter names.
-  int countries = 0;
-  for (CountryNode* c = PlaceTree; c != nullptr; c = c->next) ++countries;
-  if (SelectedCountry < 0 || SelectedCountry > countries) SelectedCountry = SelectedRegion = 0;
-  W.countryCount = BuildCountryChoices(W.countryText);
+  W.countryCount = BuildCountryChoices(W.countryText);  // "all" and one per country
+  if (SelectedCountry < 0 || SelectedCountry >= W.countryCount) SelectedCountry = SelectedRegion = 0;
 
   W.left = std::max((areaWidth - L::kWidth) / 2 + MainLayout.clientX, 0);
   W.top = std::max((areaHeight - W.height) / 2, 0);

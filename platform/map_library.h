@@ -63,17 +63,12 @@ int get_map_extent(MapContext& context, double west, double north, double east, 
 long render_to_buffer(MapContext& context, double west, double north, double east,
                       double south, uint8_t* pixels, int width, int height, double* minX,
                       double* minY, double* maxX, double* maxY, void* callback, int projection);
-// As render_to_buffer, for a buffer whose bytes the caller has already set
-// to zero (a worker clears only the rows its last layer left non-zero): the
-// library does not clear it again.
-long render_to_clear_buffer(MapContext& context, double west, double north, double east,
-                            double south, uint8_t* pixels, int width, int height, double* minX,
-                            double* minY, double* maxX, double* maxY, int projection);
-// As render_to_buffer (alreadyClear 0) or render_to_clear_buffer (1), but the
-// pixels stay premultiplied by their alpha, as Mapnik's renderer draws them:
+// As render_to_buffer, but the pixels stay premultiplied by their alpha, as Mapnik's renderer draws them:
 // the caller demultiplies what it reads the way Mapnik does (agg's integer
 // arithmetic: a pixel of alpha 0 becomes all zero, else each colour byte
-// becomes min(255, c * 255 / a)). Failures leave every byte zero.
+// becomes min(255, c * 255 / a)). alreadyClear 1: the caller has set every
+// byte to zero (a worker clears only the rows its last layer left non-zero),
+// so the library does not clear it again. Failures leave every byte zero.
 long render_premultiplied(MapContext& context, double west, double north, double east,
                           double south, uint8_t* pixels, int width, int height, double* minX,
                           double* minY, double* maxX, double* maxY, int projection,

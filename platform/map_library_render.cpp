@@ -294,13 +294,6 @@ long render_to_buffer(MapContext& context, double west, double north, double eas
                     maxY, projection, false, false);
 }
 
-long render_to_clear_buffer(MapContext& context, double west, double north, double east,
-                            double south, uint8_t* pixels, int width, int height, double* minX,
-                            double* minY, double* maxX, double* maxY, int projection) {
-  return RenderInto(context, west, north, east, south, pixels, width, height, minX, minY, maxX,
-                    maxY, projection, true, false);
-}
-
 long render_premultiplied(MapContext& context, double west, double north, double east,
                           double south, uint8_t* pixels, int width, int height, double* minX,
                           double* minY, double* maxX, double* maxY, int projection,

@@ -33,14 +33,7 @@ void FreeMapBuffer() {
   MapImage = nullptr;
 }
 
-int PieceSizeOfIndex() {
-  switch (MapStyle.pieceSizeIndex) {
-    case 0: return 4096;
-    case 2: return 12288;
-    case 3: return 16384;
-    default: return 8192;
-  }
-}
+int PieceSizeOfIndex() { return ExportPieceSizeOfIndex(MapStyle.pieceSizeIndex); }
 
 void EnterPieceView() {
   MapStyleRecord& s = MapStyle;

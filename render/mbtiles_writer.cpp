@@ -65,10 +65,9 @@ int WriteSchemaAndMetadata(const char* mapName) {
   MetadataBounds(b);
   const std::string bounds = FormatFixed(b[0], 9) + "," + FormatFixed(b[1], 9) + "," +
                              FormatFixed(b[2], 9) + "," + FormatFixed(b[3], 9);
-  const std::string center = FormatFixed((b[0] + b[2]) / 2, 9) + "," +
-                             FormatFixed((b[1] + b[3]) / 2, 9) + "," +
-                             std::to_string(MapStyle.zoomLevel);
   const std::string maxZoom = std::to_string(MapStyle.zoomLevel);
+  const std::string center =
+      FormatFixed((b[0] + b[2]) / 2, 9) + "," + FormatFixed((b[1] + b[3]) / 2, 9) + "," + maxZoom;
   // The public MBTiles 1.3 form: outside readers ignore bounds in projected
   // metres or in the order west, north, east, south, and want the zoom
   // range; the tile version is a plain number.

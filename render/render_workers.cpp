@@ -489,21 +489,17 @@ int RenderWorker::RenderLayer(int c) {
   // Only the rows the last layer left non-zero need clearing; a buffer
   // whose rows are not known is cleared whole by the library.
   WorkerSide* side = SideOf(this);
-  long result;
-  if (side && side->flaggedBuffer == layerBuffer && side->rowFlags.size() == size_t(h)) {
+  const bool rowsKnown =
+      side && side->flaggedBuffer == layerBuffer && side->rowFlags.size() == size_t(h);
+  if (rowsKnown) {
     const size_t rowBytes = size_t(w) * 4;
     for (int y = 0; y < h; ++y)
       if (side->rowFlags[size_t(y)]) std::memset(layerBuffer + size_t(y) * rowBytes, 0, rowBytes);
-    result = render_premultiplied(kept.context, style.areaWest, style.areaNorth, style.areaEast,
-                                  style.areaSouth, layerBuffer, w, h, &renderedExtent[0],
-                                  &renderedExtent[1], &renderedExtent[2], &renderedExtent[3],
-                                  style.projection, 1);
-  } else {
-    result = render_premultiplied(kept.context, style.areaWest, style.areaNorth, style.areaEast,
-                                  style.areaSouth, layerBuffer, w, h, &renderedExtent[0],
-                                  &renderedExtent[1], &renderedExtent[2], &renderedExtent[3],
-                                  style.projection, 0);
   }
+  const long result = render_premultiplied(
+      kept.context, style.areaWest, style.areaNorth, style.areaEast, style.areaSouth, layerBuffer, w,
+      h, &renderedExtent[0], &renderedExtent[1], &renderedExtent[2], &renderedExtent[3],
+      style.projection, rowsKnown ? 1 : 0);
   // Whatever the render did, the flags no longer describe the buffer until
   // the finishing sweep has run over it.
   if (side) side->flaggedBuffer = nullptr;

@@ -25,31 +25,9 @@ void RunRows(const Body& body, int height) {
 #endif
 }
 
-// Runs a row body only over the rows whose flag is non-zero, in runs of
-// consecutive flagged rows; over every row when `flags` is null. A body
-// that changes nothing in rows without pixels gives the same image either
-// way.
-template <class Body>
-void RunFlaggedRows(const Body& body, int height, const uint8_t* flags) {
-  if (!flags) {
-    RunRows(body, height);
-    return;
-  }
-  RunRows(
-      [&body, flags](int first, int end) {
-        int y = first;
-        while (y < end) {
-          while (y < end && !flags[y]) ++y;
-          const int run = y;
-          while (y < end && flags[y]) ++y;
-          if (run < y) body(run, y);
-        }
-      },
-      height);
-}
-
-// The same for a body whose row y reads row y + dy of the flagged image
-// (the drop shadows): row y runs when that row is flagged.
+// Runs a row body over the rows y whose row y + dy of the flagged image has
+// pixels (the drop shadows read a shifted row); over every row when `flags`
+// is null.
 template <class Body>
 void RunShiftedFlaggedRows(const Body& body, int height, const uint8_t* flags, int dy) {
   if (!flags) {
@@ -71,4 +49,13 @@ void RunShiftedFlaggedRows(const Body& body, int height, const uint8_t* flags, i
         }
       },
       height);
+}
+
+// Runs a row body only over the rows whose flag is non-zero, in runs of
+// consecutive flagged rows; over every row when `flags` is null. A body
+// that changes nothing in rows without pixels gives the same image either
+// way.
+template <class Body>
+void RunFlaggedRows(const Body& body, int height, const uint8_t* flags) {
+  RunShiftedFlaggedRows(body, height, flags, 0);
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "app/app.h"
@@ -17,6 +18,11 @@
 #include "toolkit/toolkit.h"
 
 namespace fs = std::filesystem;
+
+static std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 TEST(FirstRun, MakesTheUserFoldersAndFillsOnlyAnEmptyPresetsFolder) {
   const std::string root = MakeScratchFolder("first-run");
@@ -32,7 +38,7 @@ TEST(FirstRun, MakesTheUserFoldersAndFillsOnlyAnEmptyPresetsFolder) {
   ASSERT_EQ(PrepareUserFolders(), 0);
   for (const char* name : {"Projects", "Presets", "Images"})
     EXPECT_TRUE(fs::is_directory(user + name)) << name;
-  EXPECT_TRUE(fs::exists(user + "Presets/Night.prs"));
+  EXPECT_EQ(FileText(user + "Presets/Night.prs"), "night");
   EXPECT_FALSE(fs::exists(user + "Presets/readme.txt"));
 
   // A user who keeps schemes of his own gets nothing added or overwritten.
@@ -42,6 +48,7 @@ TEST(FirstRun, MakesTheUserFoldersAndFillsOnlyAnEmptyPresetsFolder) {
   ASSERT_EQ(PrepareUserFolders(), 0);
   EXPECT_FALSE(fs::exists(user + "Presets/Night.prs"));
   EXPECT_FALSE(fs::exists(user + "Presets/Grey print.prs"));
+  EXPECT_EQ(FileText(user + "Presets/Mine.PRS"), "mine");
 
   SetUserAppDataFolder("");
   ProgramFolderString = savedProgram;

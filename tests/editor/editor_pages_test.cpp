@@ -774,6 +774,7 @@ void ShootEveryPage(EditorTest& t, WsWindow* ws, bool blue, int winX, int winY) 
   // picture of the window.
   size_t next = 0;
   std::vector<std::string> saved;
+  std::vector<uint8_t> previous;  // each page must look different from the one before
   const int W = MainWindow->clientWidth, H = MainWindow->clientHeight;
   OnPreviewRender = [&] {
     if (next >= std::size(kShots) + 1) return;
@@ -783,6 +784,8 @@ void ShootEveryPage(EditorTest& t, WsWindow* ws, bool blue, int winX, int winY) 
       saved.push_back(SaveTestPng(std::string("editor_page_") + (blue ? "blue_" : "") +
                                       kShots[next - 1].name,
                                   rgba.data(), W, H));
+      if (!previous.empty()) EXPECT_NE(rgba, previous) << kShots[next - 1].name;
+      previous = rgba;
     }
     if (next < std::size(kShots)) {
       const PageShot& s = kShots[next];

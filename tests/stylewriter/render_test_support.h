@@ -44,18 +44,6 @@ inline bool EnsureMapLibrary() {
   return state == 1;
 }
 
-inline int RunTool(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  std::vector<std::string> copy = args;
-  for (std::string& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // A data folder built by the data builder under the build folder (built
 // once and kept): "liechtenstein" from the real extract, "demo" from the
 // builder's own demo town. Empty, with the reason in `why`, when the real

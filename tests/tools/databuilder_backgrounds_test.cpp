@@ -229,6 +229,8 @@ TEST(DataBuilderBackgrounds, DataFoldersShareOneCacheByHardLinks) {
   ASSERT_EQ(stat((folder + "/elevation/elevation.mbtiles").c_str(), &a), 0);
   ASSERT_EQ(stat((scratch + "/second/elevation/elevation.mbtiles").c_str(), &b), 0);
   EXPECT_GE(b.st_nlink, 2u) << "linked from the cache, not written again";
+  EXPECT_EQ(a.st_dev, b.st_dev);
+  EXPECT_EQ(a.st_ino, b.st_ino) << "both folders share the one cached file";
   EXPECT_EQ(a.st_size, b.st_size);
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <system_error>
 
+#include "../tool_files.h"
 #include "databuilder.h"
 
 namespace {
@@ -53,11 +54,10 @@ std::string SourceStamp(const BackgroundSources& sources) {
   return stamp;
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+std::string FileText(const std::string& path) {
+  std::string text;
+  ReadWholeFile(path, text);  // a missing file reads empty
+  return text;
 }
 
 double Seconds(std::chrono::steady_clock::time_point since) {
@@ -125,14 +125,14 @@ int BackgroundsFromCache(const BackgroundSources& sources, const std::string& ca
   const int lock = open((cacheFolder + "/.lock").c_str(), O_CREAT | O_RDWR, 0644);
   if (lock >= 0) flock(lock, LOCK_EX);
   int result = 0;
-  if (ReadWholeFile(cache + "/backgrounds.txt") == wanted) {
+  if (FileText(cache + "/backgrounds.txt") == wanted) {
     std::printf("backgrounds in %s are up to date\n", cache.c_str());
   } else {
     // Sets an older builder made are of no further use.
     const std::string format = "format=" + std::to_string(kBackgroundFormat) + "\n";
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(cacheFolder, ec)) {
-      const std::string stamp = ReadWholeFile(entry.path().string() + "/backgrounds.txt");
+      const std::string stamp = FileText(entry.path().string() + "/backgrounds.txt");
       if (entry.is_directory() && stamp.rfind(format, 0) != 0) RemoveTree(entry.path().string());
     }
     const std::string temp = cache + ".building-" + std::to_string(getpid());
