@@ -1,10 +1,13 @@
 // The whole render pipeline on the Liechtenstein data folder (workers,
-// scheduler, compositing) at 2048 and 4096 pixels, and each compositing body
-// alone in megapixels per second. Build once per edition and compare.
+// scheduler, compositing) at 2048 and 4096 pixels, each compositing body
+// alone in megapixels per second, and the finishing sweep and the blend of a
+// sparse 4096-pixel layer at each vector level of the pixel-run searches.
+// Build once per edition and compare.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "platform/map_library.h"
 #include "platform/platform.h"
 #include "render/compositing_bodies.h"
+#include "render/layer_compositor.h"
 #include "render/render.h"
 #include "stylewriter/render_worker_fields.h"
 #include "stylewriter/stylewriter.h"
@@ -148,6 +152,88 @@ TV_BODY_BENCH(ApplySendLayerDataCopy2MapFlag3,
 TV_BODY_BENCH(ApplySendLayerDataCopy2MapFlag4,
               (ApplySendLayerDataCopy2MapFlag4{im.layer.data(), im.map.data(), 200, 0, 0, 0, 200,
                                                0}));
+
+// ---- Sparse layers: the finishing sweep and the blend at 4096 pixels ---------------
+
+// A 4096 x 4096 layer as the workers render most classes: 84 rows with a
+// few strokes (edges semi-transparent, insides opaque), the rest zero.
+struct SparseLayer {
+  static constexpr int kSide = 4096;
+  std::vector<uint8_t> pixels, drawn;
+  std::vector<uint8_t> flags;
+  SparseLayer() : pixels(size_t(kSide) * kSide * 4, 0), flags(kSide, 0) {
+    for (int y = 1000; y < 1084; ++y)
+      for (int stroke = 0; stroke < 6; ++stroke) {
+        const int x0 = 300 + stroke * 577 + (y % 17);
+        for (int x = x0; x < x0 + 40; ++x) {
+          uint8_t* p = &pixels[(size_t(y) * kSide + x) * 4];
+          const int a = x == x0 || x == x0 + 39 ? 90 : 255;
+          p[0] = uint8_t(a * 200 / 255);
+          p[1] = uint8_t(a * 120 / 255);
+          p[2] = uint8_t(a * 40 / 255);
+          p[3] = uint8_t(a);
+        }
+      }
+    drawn = pixels;
+  }
+};
+
+// Argument: the vector level of the pixel-run searches (1 SSE2, 2 AVX2,
+// 3 AVX-512); levels the processor lacks are skipped.
+bool UseVectorLevel(benchmark::State& state) {
+  const int level = int(state.range(0));
+  if ((level == 3 && !CpuSupportsAvx512f()) || (level == 2 && !CpuSupportsAvx2())) {
+    state.SkipWithError("the processor lacks this vector level");
+    return false;
+  }
+  PixelRunVectorLevel = level;
+  return true;
+}
+
+void BM_FinishSparseLayer(benchmark::State& state) {
+  static SparseLayer layer;
+  const int saved = PixelRunVectorLevel;
+  if (!UseVectorLevel(state)) return;
+  MapStyleRecord style{};
+  ResetMapStyleDefaults(style);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(&layer.pixels[size_t(1000) * 4096 * 4], &layer.drawn[size_t(1000) * 4096 * 4],
+                size_t(84) * 4096 * 4);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(FinishRenderedLayer(layer.pixels.data(), SparseLayer::kSide,
+                                                 SparseLayer::kSide, style, 100, 1,
+                                                 layer.flags.data()));
+  }
+  PixelRunVectorLevel = saved;
+  state.counters["GB/s"] = benchmark::Counter(4096.0 * 4096 * 4 * state.iterations() * 1e-9,
+                                              benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FinishSparseLayer)->DenseRange(1, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The blend over the flagged rows of a finished sparse layer (most of
+// each row transparent) onto an opaque map.
+void BM_BlendSparseLayer(benchmark::State& state) {
+  static SparseLayer layer;
+  static std::vector<uint8_t> map(layer.pixels.size(), 0xC0);
+  const int saved = PixelRunVectorLevel;
+  if (!UseVectorLevel(state)) return;
+  MapStyleRecord& live = MapStyle;
+  const MapStyleRecord kept = live;
+  live.imageWidth = live.imageHeight = SparseLayer::kSide;
+  std::fill(layer.flags.begin() + 1000, layer.flags.begin() + 1084, 2);
+  for (auto _ : state)
+    RunFlaggedRows(ApplySendLayerDataCopy2MapFlag01{int(state.range(1)), layer.pixels.data(),
+                                                    map.data()},
+                   SparseLayer::kSide, layer.flags.data());
+  live = kept;
+  PixelRunVectorLevel = saved;
+}
+BENCHMARK(BM_BlendSparseLayer)
+    ->ArgsProduct({{1, 2, 3}, {0, 1}})
+    ->ArgNames({"level", "cut"})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -13,7 +13,9 @@
 // layers in class order.
 //
 // Usage: render_ratio_bench [--sizes 2048,4096] [--runs 3] [--export]
-//   [--export-piece 8192] [--projections 0,1]
+//   [--export-piece 8192] [--projections 0,1] [--unrecorded]
+// --unrecorded makes layer buffers that do not record their writes (the
+// finishing sweep then reads every row), to compare with where they do.
 // Run it on an otherwise idle machine; pin it with taskset to compare with
 // the base edition on one core.
 #include <sqlite3.h>
@@ -36,6 +38,7 @@
 #include "core/ui_seams.h"
 #include "platform/map_library.h"
 #include "platform/platform.h"
+#include "render/layer_buffers.h"
 #include "render/render.h"
 #include "render/render_seams.h"
 #include "stylewriter/render_worker_fields.h"
@@ -458,10 +461,11 @@ int main(int argc, char** argv) {
     else if (a == "--export") exportToo = true;
     else if (a == "--export-only") exportToo = true, renders = false;
     else if (a == "--export-piece" && i + 1 < argc) piece = std::atoi(argv[++i]);
+    else if (a == "--unrecorded") SetLayerWriteRecording(false);
     else {
       std::fprintf(stderr,
                    "usage: %s [--sizes 2048,4096] [--projections 0,1] [--runs 3] [--export] "
-                   "[--export-only] [--export-piece 8192]\n",
+                   "[--export-only] [--export-piece 8192] [--unrecorded]\n",
                    argv[0]);
       return 2;
     }

@@ -2,6 +2,8 @@
 // "/ 255" drops the remainder.
 #include "render/compositing_bodies.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -128,44 +130,101 @@ void ApplySendLayerDropShadowFlag3::operator()(int first, int end) const {
 }
 
 namespace {
-// Whether four pixels from p on all have alpha 0 (one test for the long
-// transparent stretches of most layers).
-inline bool FourTransparent(const uint8_t* p) {
-  uint64_t v[2];
-  std::memcpy(v, p, 16);
-  return ((v[0] | v[1]) & 0xFF000000FF000000ull) == 0;
+// One layer pixel over the map pixel (cut 0) or cut out of it (cut 1).
+inline void BlendPixel(const uint8_t* l, uint8_t* m, int cut) {
+  const int a = l[3], e = m[3];
+  if (!a) return;  // a transparent layer pixel leaves the map as it is
+  if (cut == 0) {
+    if (e) {
+      for (int c = 0; c < 3; ++c) m[c] = uint8_t(((255 - a) * m[c] + a * l[c]) / 255);
+      m[3] = uint8_t(a + (255 - a) * e / 255);
+    } else {
+      std::memcpy(m, l, 4);
+    }
+  } else if (e) {
+    m[3] = uint8_t(std::max(0, e - a));
+  }
 }
 }  // namespace
 
+namespace {
+// x / 255 for 16-bit lanes x <= 65280, exact: (x + 1 + (x >> 8)) >> 8.
+// Write x = 255q + r (0 <= r < 255). Then x >> 8 is q - 1 when r < q and
+// q otherwise (x / 256 = q - (q - r) / 256 and q <= 256), and
+// x + 1 + (x >> 8) = 256q + (r + 1 + (x >> 8) - q), whose second term is r
+// or r + 1, between 0 and 255: the shift by 8 leaves q. The sum stays
+// below 65536.
+inline __m128i DivideBy255(__m128i x) {
+  const __m128i sum = _mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8));
+  return _mm_srli_epi16(sum, 8);
+}
+
+// Two pixels of 16-bit lanes: ((255 - a) * m + a * l) / 255 in every lane,
+// a the layer pixel's alpha; the layer's alpha lane holds 255 so that the
+// map's alpha becomes a + (255 - a) * e / 255 (a * 255 divides evenly).
+// Every product and sum is at most 255 * 255.
+inline __m128i BlendTwo(__m128i l, __m128i m) {
+  const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(l, 0xFF), 0xFF);
+  const __m128i lOpaque = _mm_or_si128(l, _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0));
+  const __m128i t = _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(_mm_set1_epi16(255), a), m),
+                                  _mm_mullo_epi16(a, lOpaque));
+  return DivideBy255(t);
+}
+
+// Four layer pixels over four map pixels, as BlendPixel does each: with
+// layer alpha 0 the formula gives the map pixel back ((255 * m + 0) / 255),
+// so only a map pixel of alpha 0 under a visible layer pixel needs the
+// layer's bytes instead.
+inline __m128i OverFour(__m128i l, __m128i m) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+  const __m128i blended =
+      _mm_packus_epi16(BlendTwo(_mm_unpacklo_epi8(l, zero), _mm_unpacklo_epi8(m, zero)),
+                       BlendTwo(_mm_unpackhi_epi8(l, zero), _mm_unpackhi_epi8(m, zero)));
+  const __m128i mapClear = _mm_cmpeq_epi32(_mm_and_si128(m, alpha), zero);
+  const __m128i layerVisible =
+      _mm_xor_si128(_mm_cmpeq_epi32(_mm_and_si128(l, alpha), zero), _mm_set1_epi32(-1));
+  const __m128i copy = _mm_and_si128(mapClear, layerVisible);
+  return _mm_or_si128(_mm_and_si128(copy, l), _mm_andnot_si128(copy, blended));
+}
+
+// The cut: the map's alpha e becomes max(0, e - a), which is e where either
+// is 0; colours stay.
+inline __m128i CutFour(__m128i l, __m128i m) {
+  const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+  return _mm_or_si128(_mm_andnot_si128(alpha, m), _mm_and_si128(alpha, _mm_subs_epu8(m, l)));
+}
+}  // namespace
+
+// Most of a flagged row is transparent: the long stretches are skipped by
+// the wide search, the rest goes four pixels at a time. An opaque layer
+// pixel replaces the map pixel over it ((0 * m + 255 * l) / 255 is l, and
+// 255 + 0 * e / 255 is 255), so four of them need no map read.
 void ApplySendLayerDataCopy2MapFlag01::operator()(int first, int end) const {
   const int w = Width();
+  const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+  const __m128i zero = _mm_setzero_si128();
   for (int y = first; y < end; ++y) {
     const uint8_t* l = layer + RowStart(y, w) * 4;
     uint8_t* m = map + RowStart(y, w) * 4;
-    for (int x = 0; x < w; ++x, l += 4, m += 4) {
-      // A transparent layer pixel leaves the map as it is.
-      if ((x & 3) == 0 && x + 4 <= w && FourTransparent(l)) {
-        x += 3;
-        l += 12;
-        m += 12;
+    int x = SkipTransparentPixels(l, 0, w);
+    while (x + 4 <= w) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + size_t(x) * 4));
+      const __m128i a = _mm_and_si128(v, alpha);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF) {
+        x = SkipTransparentPixels(l, x + 4, w);
         continue;
       }
-      const int a = l[3], e = m[3];
-      if (!a) continue;
-      if (flag == 0) {
-        if (e) {
-          for (int c = 0; c < 3; ++c) m[c] = uint8_t(((255 - a) * m[c] + a * l[c]) / 255);
-          m[3] = uint8_t(a + (255 - a) * e / 255);
-        } else {
-          m[0] = l[0];
-          m[1] = l[1];
-          m[2] = l[2];
-          m[3] = l[3];
-        }
-      } else if (e) {
-        m[3] = uint8_t(std::max(0, e - a));
-      }
+      __m128i* mp = reinterpret_cast<__m128i*>(m + size_t(x) * 4);
+      if (flag == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(a, alpha)) == 0xFFFF)
+        _mm_storeu_si128(mp, v);
+      else if (flag == 0)
+        _mm_storeu_si128(mp, OverFour(v, _mm_loadu_si128(mp)));
+      else
+        _mm_storeu_si128(mp, CutFour(v, _mm_loadu_si128(mp)));
+      x += 4;
     }
+    for (; x < w; ++x) BlendPixel(l + size_t(x) * 4, m + size_t(x) * 4, flag);
   }
 }
 

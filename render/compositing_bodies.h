@@ -9,6 +9,19 @@
 
 #include "render/row_loop.h"
 
+// Runs of like pixels in an R, G, B, A row, over the pixels [from, end):
+// the first pixel after the run that starts at `from` (end when the run
+// reaches it), or for the ...Back search the first pixel of the run that
+// ends at `end` (from when the run starts there). Zero pixels have four zero
+// bytes, transparent ones alpha 0, opaque ones alpha 255.
+int SkipZeroPixels(const uint8_t* row, int from, int end);
+int SkipZeroPixelsBack(const uint8_t* row, int from, int end);
+int SkipTransparentPixels(const uint8_t* row, int from, int end);
+int SkipOpaquePixels(const uint8_t* row, int from, int end);
+// The vectors those searches use: 3 AVX-512, 2 AVX2, 1 SSE2; the widest the
+// processor has, chosen at start-up. Every level gives the same answers.
+extern int PixelRunVectorLevel;
+
 constexpr int kTextureCount = 20;
 constexpr int kTextureSize = 128;
 // 20 grey textures of 128 x 128 bytes (21..255); a byte scales a colour.

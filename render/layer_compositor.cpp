@@ -14,12 +14,14 @@
 #include "platform/platform.h"
 #include "render/compositing_bodies.h"
 #include "render/layer_compositor.h"
+#include "render/packed_layers.h"
 #include "render/render.h"
 #include "stylewriter/render_worker_fields.h"
 
 int NextLayerToComposite = 0;
 int CompositeOpacity = 255;
 const uint8_t* CompositeRowFlags = nullptr;
+const PackedLayer* CompositePacked = nullptr;
 uint8_t CompositeLayerSpread = 0;
 uint8_t LayerSkipFlag = 0;
 int RenderOutOfMemory = 0;
@@ -140,6 +142,58 @@ int TextureShadowGlow(uint8_t* layer, uint8_t* map, int w, int h, int mode,
 }
 
 }  // namespace
+
+namespace {
+// How a class worker-rendered layer goes into the map: blend mode, effects,
+// whether the background is saved from it and whether semi-opaque classes
+// are pulled toward the saved background.
+struct LayerPlan {
+  int mode = ModeOver;
+  EffectSettings e{};
+  int saveBackground = 0;
+  int mix = 1;
+};
+
+LayerPlan PlanOfLayer(const MapStyleRecord& style, int c) {
+  LayerPlan plan;
+  plan.mode = (c >= 80 && c <= 82) ? ModeCutAlpha : ModeOver;
+  if (c == 2) {
+    plan.e = ClassEffects(style, 2);
+    if (style.transparentAreas == 1 || style.backgroundMode != 0) plan.mode = ModeKnockOut;
+  } else if (c == 83) {
+    plan.e = WaterEdgeEffects();
+    plan.mix = 0;
+    plan.mode = ModeUnderlay;
+  } else if (c == 0 || c == 1) {
+    const EffectSettings& land = ClassEffects(style, 0);
+    plan.e.textureOn = land.textureOn;
+    plan.e.textureIndex = land.textureIndex;
+    plan.saveBackground = 1;
+    plan.mix = 0;
+  } else if ((c == 122 && style.symbolEffectsOn == 0) ||
+             (c >= 100 && c <= 104 && style.bridgeEffectsOn == 0)) {
+    // no effects
+  } else if (c == 119 && style.showWaterBorders == 0) {
+    plan.e = ClassEffects(style, c);
+    plan.mode = ModeBorderColors;
+  } else {
+    plan.e = ClassEffects(style, c);
+  }
+  return plan;
+}
+
+}  // namespace
+
+bool LayerBlendsPlainly(const MapStyleRecord& style, int c) {
+  if (c <= 2 || c == 79 || c == 83 || c >= kLayerClassCount) return false;
+  const LayerPlan plan = PlanOfLayer(style, c);
+  if (plan.mode != ModeOver && plan.mode != ModeCutAlpha && plan.mode != ModeBorderColors)
+    return false;
+  if ((plan.e.flags & 7) || (plan.e.textureOn & 1) || plan.saveBackground) return false;
+  // The pull toward the saved background (there is one with any
+  // background mode) changes the layer itself.
+  return !(plan.mix && style.backgroundMode != 0 && ClassOpacity(style, c) != 255);
+}
 
 // Blends the layer into the map by the mode; used by every compositing path.
 // Over, cut-out and border marks change nothing where the layer's bytes are
@@ -339,7 +393,9 @@ uint8_t CompositeLayer(uint8_t* layer, int workerIndex, int empty, int previewFl
                        int previewClass) {
   // The rows the scheduler flagged belong to this call's worker layer only.
   const uint8_t* rows = CompositeRowFlags;
+  const PackedLayer* packed = CompositePacked;
   CompositeRowFlags = nullptr;
+  CompositePacked = nullptr;
   if (previewFlag) return CompositePreviewPath(previewClass);
   CompositeOpacity = 255;
   const int entry = NextLayerToComposite;
@@ -383,36 +439,17 @@ uint8_t CompositeLayer(uint8_t* layer, int workerIndex, int empty, int previewFl
     rows = nullptr;
   }
 
-  int mode = (c >= 80 && c <= 82) ? ModeCutAlpha : ModeOver;
+  const LayerPlan plan = PlanOfLayer(style, c);
+  const int mode = plan.mode;
   if (emptyLayer && c != 82 && c != 2) return 0;
+  if (c == 83 && style.oceanStyle == 0) return 0;
 
-  EffectSettings e{};
-  int saveBackground = 0, mix = 1;
-  if (c == 2) {
-    e = ClassEffects(style, 2);
-    if (style.transparentAreas == 1 || style.backgroundMode != 0) mode = ModeKnockOut;
-  } else if (c == 83) {
-    if (style.oceanStyle == 0) return 0;
-    e = WaterEdgeEffects();
-    mix = 0;
-    mode = ModeUnderlay;
-  } else if (c == 0 || c == 1) {
-    const EffectSettings& land = ClassEffects(style, 0);
-    e.textureOn = land.textureOn;
-    e.textureIndex = land.textureIndex;
-    saveBackground = 1;
-    mix = 0;
-  } else if ((c == 122 && style.symbolEffectsOn == 0) ||
-             (c >= 100 && c <= 104 && style.bridgeEffectsOn == 0)) {
-    // no effects
-  } else if (c == 119 && style.showWaterBorders == 0) {
-    e = ClassEffects(style, c);
-    mode = ModeBorderColors;
-  } else {
-    e = ClassEffects(style, c);
-  }
-
-  if (!emptyLayer) {
+  if (!emptyLayer && packed && !selfDrawn) {
+    // Packed only when the class blends plainly (LayerBlendsPlainly).
+    BlendPackedLayer(*packed, MapImage, mode, style);
+  } else if (!emptyLayer) {
+    const EffectSettings& e = plan.e;
+    const int saveBackground = plan.saveBackground, mix = plan.mix;
     if (ApplyClassEffects(layer, MapImage, w, h, c, mode, e, saveBackground, mix,
                           BackgroundRgb, &rows) != 0)
       return 0;
@@ -452,6 +489,8 @@ int CompositePreviewLayer(int layerClass) {
 // ---- Editor store ----------------------------------------------------------------
 
 void StoreEditorLayer(uint8_t* layer, int workerIndex, int empty) {
+  const PackedLayer* packed = CompositePacked;
+  CompositePacked = nullptr;
   CollectLayerRegions(0);
   for (int k = 0; k < kRegionCount; ++k) RegionsInView[k] = RegionsInView[k] && RegionInstalled[k];
   ClearWorkerFlags(workerIndex);
@@ -505,6 +544,10 @@ void StoreEditorLayer(uint8_t* layer, int workerIndex, int empty) {
   if (c == 83 && style.oceanStyle == 0) return;
   // An empty land layer is kept as the cleared (all-transparent) image.
   if (empty || !layer) return;
+  if (packed) {
+    UnpackLayer(*packed, slot);
+    return;
+  }
   if (c == 0 && EditorPreviewRgb) RunRows(ApplySendLayerCopyKorvelData{layer, EditorPreviewRgb}, h);
   std::memcpy(slot, layer, bytes);
 }

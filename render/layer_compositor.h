@@ -24,6 +24,15 @@ int ApplyClassEffects(uint8_t* layer, uint8_t* map, int w, int h, int layerClass
 // it for a worker's layer; CompositeLayer uses it to leave out the rows
 // where blending changes nothing and sets it back to null.
 extern const uint8_t* CompositeRowFlags;
+// Set when the layer CompositeLayer (or StoreEditorLayer) takes is packed
+// (then the layer pointer is only non-null); null for a whole image. Only
+// for a class that LayerBlendsPlainly. Both set it back to null.
+struct PackedLayer;
+extern const PackedLayer* CompositePacked;
+// Whether the class goes into the map by a plain blend of its pixels, with
+// no effect, background step or mode that reads rows without pixels: such a
+// layer can wait for its turn packed.
+bool LayerBlendsPlainly(const MapStyleRecord& style, int layerClass);
 
 // A worker's finishing pass over its rendered layer, in one sweep of the
 // image. The layer comes premultiplied, as the map library draws it; each
@@ -37,14 +46,32 @@ extern const uint8_t* CompositeRowFlags;
 // which no blend reads. `rowFlags` (height bytes) gets 2 for a row with a
 // non-zero alpha, 0 for a row that is all zero afterwards. Returns 1 when
 // every alpha was 0 as rendered (the layer is empty; the pass has then
-// changed nothing that is read).
+// changed nothing that is read). `spans` (null, or two a row) gets the
+// drawn part [from, to) of each row, outside which the row is all zero
+// afterwards ([0, 0) for a row without alpha). `rowsToRead` (null: every
+// row) names the rows that can hold anything; the others are all zero and
+// left unread.
 int FinishRenderedLayer(uint8_t* pixels, int width, int height, const MapStyleRecord& style,
-                        int layerClass, int threads, uint8_t* rowFlags);
+                        int layerClass, int threads, uint8_t* rowFlags, int32_t* spans = nullptr,
+                        const uint8_t* rowsToRead = nullptr);
 // How many workers render at once at most in this render: a worker's
 // finishing sweep runs on its share of the cores.
 void SetConcurrentRenders(int renders);
 // The row flags of the worker's last finished layer (null when none).
 const uint8_t* FinishedLayerRows(int workerIndex);
+// The worker's last finished layer when the worker packed it (null when it
+// is in the worker's buffer); its buffer is then all zero.
+const PackedLayer* FinishedPackedLayer(int workerIndex);
+// Moves the worker's packed layer into `out` (false when there is none).
+bool TakeFinishedPackedLayer(int workerIndex, PackedLayer& out);
+// How long the class took a worker in its last render (milliseconds, render
+// and finishing; 0 when not known).
+float LastClassRenderMs(int layerClass);
+// A class that took at least this long in the last render is handed out
+// ahead of its turn when it can wait packed (a few at a time).
+extern float LongClassMs;
+// Frees what the idle workers keep for packing, at the end of a render.
+void ReleasePackedLayers();
 // The worker's buffer no longer matches its row flags (reallocated, or a
 // glow painted beyond its rows): its next render clears it whole.
 void ForgetLayerBufferRows(int workerIndex);

@@ -2,6 +2,8 @@
 // most eleven rendering at once) and composites the finished classes strictly
 // in class order, putting in the layers built from raster data on the way.
 // Runs on the main thread; talks to the workers only through their words.
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -16,13 +18,16 @@
 #include "core/ui_seams.h"
 #include "platform/map_library.h"
 #include "platform/platform.h"
+#include "render/layer_buffers.h"
 #include "render/layer_compositor.h"
+#include "render/packed_layers.h"
 #include "render/render.h"
 #include "render/render_seams.h"
 #include "stylewriter/render_worker_fields.h"
 #include "stylewriter/stylewriter.h"
 
 int NextLayerToStart = 0;
+float LongClassMs = 12.0f;
 int RenderCancelRequested = 0;
 int RenderCancelled = 0;
 int SerialCompositing = 0;
@@ -69,16 +74,18 @@ bool WaterFlatteningClass(const MapStyleRecord& s, int c) {
 }
 
 // Finished classes that wait for their turn off their workers, so that the
-// workers go on rendering: an empty result needs nothing kept, a layer keeps
-// its buffer (counted in the buffer budget) and its row flags.
+// workers go on rendering: an empty result needs nothing kept; a packed
+// layer (see packed_layers.h) keeps only what it drew; any other keeps its
+// buffer (counted in the buffer budget) and its row flags.
 struct ParkedLayer {
-  int layerClass;
-  int empty;
-  uint8_t* buffer;
+  int layerClass = 0;
+  int empty = 0;
+  uint8_t* buffer = nullptr;
   std::vector<uint8_t> rows;
+  bool isPacked = false;
+  PackedLayer packed;
 };
 std::vector<ParkedLayer> Parked;
-
 int ParkedBuffers() {
   int n = 0;
   for (const ParkedLayer& p : Parked)
@@ -87,7 +94,7 @@ int ParkedBuffers() {
 }
 
 void DropParkedLayers() {
-  for (ParkedLayer& p : Parked) std::free(p.buffer);
+  for (ParkedLayer& p : Parked) DeleteLayerBuffer(p.buffer);
   Parked.clear();
 }
 
@@ -148,15 +155,23 @@ void FreeLayerBuffer(RenderWorker* worker) {
   ForgetLayerBufferRows(worker->index);
   worker->bufferWidth = 0;
   worker->bufferHeight = 0;
-  std::free(worker->layerBuffer);
+  DeleteLayerBuffer(worker->layerBuffer);
   worker->layerBuffer = nullptr;
 }
+
+// Packed layers may hold what the layer buffers leave of their budget, at
+// least kPackedPoolKeep and at most this.
+constexpr size_t kMostPackedBytes = size_t(48) << 20;
 
 // Gives every worker the record and the view of this render. Buffers of the
 // image size are kept (up to the budget's number), others freed.
 void PrepareWorkers(int w, int h) {
   LayerBufferLimit = LayerBufferCap(w, h);
   BusyLimit = BusyLimitForCores();
+  const size_t buffers =
+      size_t(std::min({LayerBufferLimit, BusyLimit + 1, SlotCount()})) * size_t(w) * size_t(h) * 4;
+  SetPackedPoolLimit(std::clamp(buffers < kLayerBufferBudget ? kLayerBufferBudget - buffers : 0,
+                                kPackedPoolKeep, kMostPackedBytes));
   SetConcurrentRenders(std::min({SlotCount(), LayerBufferLimit, BusyLimit + 1}));
   int kept = 0;
   for (RenderWorker* worker : RenderWorkers) {
@@ -181,13 +196,58 @@ bool EnsureLayerBuffer(RenderWorker* worker, int w, int h) {
   if (HasBufferOfSize(worker, w, h)) return true;
   if (LiveLayerBuffers() >= LayerBufferLimit) return false;
   FreeLayerBuffer(worker);
-  worker->layerBuffer = static_cast<uint8_t*>(std::malloc(size_t(w) * size_t(h) * 4));
+  worker->layerBuffer = NewLayerBuffer(size_t(w) * size_t(h) * 4);
   ForgetLayerBufferRows(worker->index);
   if (worker->layerBuffer) {
     worker->bufferWidth = uint32_t(w);
     worker->bufferHeight = uint32_t(h);
   }
   return true;
+}
+
+// Classes given to a worker (or passed as not rendered by one) in this
+// render; NextLayerToStart is the lowest class not yet given.
+bool HandedOut[kEndClass] = {};
+// A class that took a worker this long in the last render is handed out
+// ahead of its turn (when it can wait packed), so that the longest classes
+// do not start last and end the render alone. At most kMostAhead of them
+// are out at once, so that the classes in order always find workers.
+constexpr int kMostAhead = 2;
+bool HandedAhead[kEndClass] = {};
+
+int AheadOutstanding() {
+  int n = 0;
+  for (int c = std::max(0, NextLayerToComposite); c < kEndClass; ++c) n += HandedAhead[c];
+  return n;
+}
+
+bool WorkerRendersClass(const MapStyleRecord& s, int c) {
+  if (c == 0 && s.backgroundMode > 1) return false;  // the compositor builds the background
+  if (c == 83 && OceanFromMosaic(s)) return false;   // composited from the ocean mosaic
+  return IsLayerClassVisible(c, ScaleDenominator) == 1 || WaterFlatteningClass(s, c);
+}
+
+// The class to hand out next, or kEndClass when none is left: the next in
+// class order, or a long class further on that blends plainly.
+int NextClassToHandOut() {
+  const MapStyleRecord& s = MapStyle;
+  while (NextLayerToStart < kEndClass &&
+         (HandedOut[NextLayerToStart] || !WorkerRendersClass(s, NextLayerToStart))) {
+    HandedOut[NextLayerToStart] = true;
+    ++NextLayerToStart;
+  }
+  if (NextLayerToStart >= kEndClass) return kEndClass;
+  int pick = NextLayerToStart;
+  if (AheadOutstanding() >= kMostAhead) return pick;
+  float longest = std::max(LongClassMs, LastClassRenderMs(pick));
+  for (int c = NextLayerToStart + 1; c < kEndClass; ++c) {
+    if (HandedOut[c]) continue;
+    const float ms = LastClassRenderMs(c);
+    if (ms <= longest || !WorkerRendersClass(s, c) || !LayerBlendsPlainly(s, c)) continue;
+    pick = c;
+    longest = ms;
+  }
+  return pick;
 }
 
 // Hands the next classes to idle workers.
@@ -212,18 +272,16 @@ void HandOutClasses() {
     if (worker->busy.load(kAcquire) || worker->done.load(kAcquire)) continue;
     if (NextLayerToStart < kEndClass && !EnsureLayerBuffer(worker, s.imageWidth, s.imageHeight))
       continue;
-    while (NextLayerToStart < kEndClass) {
-      const int c = NextLayerToStart++;
-      if (c == 0 && s.backgroundMode > 1) continue;  // the compositor builds the background
-      if (c == 83 && OceanFromMosaic(s)) continue;   // composited from the ocean mosaic
-      if (IsLayerClassVisible(c, ScaleDenominator) != 1 && !WaterFlatteningClass(s, c)) continue;
-      worker->busy.store(1, kRelease);
-      ++busyCount;
-      worker->assignedClass.store(int16_t(c), kRelease);
-      const bool skip = LayerSkipFlag == 1 && c >= 6 && c <= 78;
-      SendWorkerRequest(worker, WorkerRequest(skip ? kRequestSkip : kRequestRender, c));
-      break;
-    }
+    const int c = NextClassToHandOut();
+    if (c >= kEndClass) break;
+    HandedOut[c] = true;
+    HandedAhead[c] = c > NextLayerToStart;
+    worker->busy.store(1, kRelease);
+    ++busyCount;
+    worker->assignedClass.store(int16_t(c), kRelease);
+    const bool skip = LayerSkipFlag == 1 && c >= 6 && c <= 78;
+    SendWorkerRequest(worker, WorkerRequest(skip ? kRequestSkip : kRequestRender, c));
+    NextClassToHandOut();  // moves NextLayerToStart past what was given
     if (NextLayerToStart >= kEndClass) break;
   }
 }
@@ -250,6 +308,7 @@ uint8_t CompositeOrStore(uint8_t* layer, int workerIndex, int empty, int preview
   else
     result = CompositeLayer(layer, workerIndex, empty, 0, previewClass);
   CompositeRowFlags = nullptr;
+  CompositePacked = nullptr;
   RenderCompositeSeconds +=
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return result;
@@ -304,12 +363,19 @@ void ParkFinishedWorkers() {
     const int c = worker->assignedClass.load(kAcquire);
     if (c <= NextLayerToComposite) continue;  // its turn comes now
     const int empty = worker->empty.load(kAcquire) == 1;
+    ParkedLayer parked;
+    parked.layerClass = c;
     if (empty) {
-      Parked.push_back({c, 1, nullptr, {}});
+      parked.empty = 1;
+      Parked.push_back(std::move(parked));
+    } else if (const PackedLayer* packed = FinishedPackedLayer(i)) {
+      // The worker keeps its buffer, which the packing has cleared.
+      parked.isPacked = TakeFinishedPackedLayer(i, parked.packed);
+      Parked.push_back(std::move(parked));
     } else {
       if (LiveLayerBuffers() >= LayerBufferLimit) continue;
       const uint8_t* rows = FinishedLayerRows(i);
-      ParkedLayer parked{c, 0, worker->layerBuffer, {}};
+      parked.buffer = worker->layerBuffer;
       if (rows) parked.rows.assign(rows, rows + s.imageHeight);
       Parked.push_back(std::move(parked));
       worker->layerBuffer = nullptr;
@@ -331,6 +397,10 @@ uint8_t CompositeParkedLayer(bool editor) {
     ParkedLayer parked = std::move(Parked[k]);
     Parked.erase(Parked.begin() + long(k));
     CompositeRowFlags = parked.empty || parked.rows.empty() ? nullptr : parked.rows.data();
+    if (parked.isPacked) {
+      CompositePacked = &parked.packed;
+      return CompositeOrStore(parked.packed.pixels, -1, 0, 0, editor);
+    }
     const uint8_t result = CompositeOrStore(parked.buffer, -1, parked.empty, 0, editor);
     if (parked.buffer) {
       const int w = MapStyle.imageWidth, h = MapStyle.imageHeight;
@@ -345,7 +415,7 @@ uint8_t CompositeParkedLayer(bool editor) {
         ForgetLayerBufferRows(i);
         parked.buffer = nullptr;
       }
-      std::free(parked.buffer);
+      DeleteLayerBuffer(parked.buffer);
     }
     return result;
   }
@@ -365,6 +435,7 @@ uint8_t CompositeFinishedWorkers(bool editor) {
     const int empty = worker->empty.load(kAcquire) == 1;
     // Rows where the worker found nothing drawn need no blending.
     CompositeRowFlags = empty ? nullptr : FinishedLayerRows(i);
+    CompositePacked = empty ? nullptr : FinishedPackedLayer(i);
     CompositeLayerSpread = 0;
     result |= CompositeOrStore(worker->layerBuffer, i, empty, 0, editor);
     if (CompositeLayerSpread) ForgetLayerBufferRows(i);
@@ -444,6 +515,8 @@ uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
     RenderOutOfMemory = 0;
     RenderCompositeSeconds = 0.0;
     NextLayerToStart = 0;
+    std::fill(std::begin(HandedOut), std::end(HandedOut), false);
+    std::fill(std::begin(HandedAhead), std::end(HandedAhead), false);
     NextLayerToComposite = 0;
     ScaleDenominator = getScaleDenominator(MainMapContext, s.areaWest, s.areaNorth, s.areaEast,
                                            s.areaSouth, w, h, s.projection);
@@ -457,6 +530,11 @@ uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
     // Never return with a worker still rendering a class of this render.
     WaitForIdleRenderWorkers();
     DropParkedLayers();  // left by a cancel
+    ReleasePackedLayers();
+    // The workers' and the compositor's passing allocations leave free
+    // memory in the heap: give it back, so that it does not add to the
+    // next render's peak.
+    malloc_trim(0);
     if (resetAfter || editor) {
       ResetWorkerWords();
       for (RenderWorker* worker : RenderWorkers)

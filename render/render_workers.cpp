@@ -20,20 +20,15 @@
 #include "core/ui_seams.h"
 #include "platform/map_library.h"
 #include "platform/platform.h"
+#include "render/layer_buffers.h"
 #include "render/layer_compositor.h"
+#include "render/packed_layers.h"
 #include "render/render.h"
 #include "stylewriter/render_worker_fields.h"
 #include "stylewriter/stylewriter.h"
 
 #if TV_EDITION == 2
 #include <omp.h>
-#define TV_OMP_STATIC_FOR _Pragma("omp parallel for schedule(static) num_threads(team)")
-#define TV_OMP_PRAGMA(text) _Pragma(#text)
-#define TV_OMP_STATIC_FOR_REDUCE_OR(v) \
-  TV_OMP_PRAGMA(omp parallel for schedule(static) num_threads(team) reduction(| : v))
-#else
-#define TV_OMP_STATIC_FOR
-#define TV_OMP_STATIC_FOR_REDUCE_OR(v)
 #endif
 
 RenderWorker* RenderWorkers[kMaxRenderWorkers] = {};
@@ -50,6 +45,13 @@ bool WorkersStarted = false;
 // record stay the protocol.
 struct WorkerSide {
   std::vector<uint8_t> rowFlags;
+  std::vector<int32_t> spans;
+  std::vector<uint8_t> writtenRows;
+  // The last finished layer, when it was packed (and the buffer cleared).
+  PackedLayer packed;
+  bool packedValid = false;
+  // The buffer known to be all zero (null: none), which needs no clearing.
+  const uint8_t* cleanBuffer = nullptr;
   // The buffer whose non-zero rows rowFlags names (null: unknown), so that
   // the next render clears only those rows. The scheduler forgets it when
   // it reallocates the buffer or a glow has spread the layer.
@@ -117,297 +119,45 @@ void WaitForWorkerEvent(uint64_t seen, int timeoutMs) {
 }
 
 void ForgetLayerBufferRows(int workerIndex) {
-  if (workerIndex >= 0 && workerIndex < kMaxRenderWorkers)
-    Sides[workerIndex].flaggedBuffer = nullptr;
+  if (workerIndex < 0 || workerIndex >= kMaxRenderWorkers) return;
+  Sides[workerIndex].flaggedBuffer = nullptr;
+  Sides[workerIndex].cleanBuffer = nullptr;
+}
+
+const PackedLayer* FinishedPackedLayer(int workerIndex) {
+  if (workerIndex < 0 || workerIndex >= kMaxRenderWorkers) return nullptr;
+  return Sides[workerIndex].packedValid ? &Sides[workerIndex].packed : nullptr;
+}
+
+namespace {
+std::atomic<float> ClassRenderMs[kLayerClassCount];
+}
+
+float LastClassRenderMs(int layerClass) {
+  if (layerClass < 0 || layerClass >= kLayerClassCount) return 0.0f;
+  return ClassRenderMs[layerClass].load(std::memory_order_relaxed);
+}
+
+void ReleasePackedLayers() {
+  for (WorkerSide& side : Sides) {
+    side.packed = PackedLayer{};
+    side.packedValid = false;
+  }
+  TrimPackedPool();
+}
+
+bool TakeFinishedPackedLayer(int workerIndex, PackedLayer& out) {
+  if (!FinishedPackedLayer(workerIndex)) return false;
+  WorkerSide& side = Sides[workerIndex];
+  std::swap(out, side.packed);
+  side.packedValid = false;
+  return true;
 }
 
 const uint8_t* FinishedLayerRows(int workerIndex) {
   if (workerIndex < 0 || workerIndex >= kMaxRenderWorkers) return nullptr;
   const std::vector<uint8_t>& flags = Sides[workerIndex].rowFlags;
   return flags.empty() ? nullptr : flags.data();
-}
-
-// ---- Post-processing ------------------------------------------------------------
-
-bool IsTintedLayerClass(int c) {
-  return (c >= 3 && c <= 67) || c == 69 || (c >= 71 && c <= 78) || c == 81 ||
-         (c >= 85 && c <= 90) || c == 117;
-}
-
-void BuildAlphaLiftTable(uint8_t table[256]) {
-  // 1.328125 is 85/64, so the single-precision product is exact before the
-  // truncation: 191 gives 253.
-  for (int i = 0; i < 256; ++i) table[i] = i < 192 ? uint8_t(float(i) * 1.328125f) : 255;
-}
-
-int LayerIsTransparent(const uint8_t* pixels, size_t pixelCount) {
-  for (size_t i = 0; i < pixelCount; ++i)
-    if (pixels[i * 4 + 3] != 0) return 0;
-  return 1;
-}
-
-namespace {
-// Mapnik's demultiply (agg's pixfmt_rgba32_pre): alpha 0 makes the pixel
-// all zero, alpha 255 leaves it, else each colour byte c becomes
-// min(255, c * 255 / a) in integers. The division is a multiplication by
-// 255 * 2^24 / a rounded up: its error stays below c / 2^24, less than the
-// distance 1/a from any quotient to the next integer, so the floor is exact.
-struct DemultiplyFactors {
-  uint32_t of[256] = {};
-  DemultiplyFactors() {
-    for (uint64_t a = 1; a < 256; ++a) of[a] = uint32_t((255ull * (1ull << 24) + a - 1) / a);
-  }
-};
-const DemultiplyFactors Demultiply;
-
-inline uint8_t DemultipliedByte(uint32_t c, uint32_t factor) {
-  const uint32_t v = uint32_t((uint64_t(c) * factor) >> 24);
-  return uint8_t(v > 255 ? 255 : v);
-}
-}  // namespace
-
-void PostProcessLayer(uint8_t* pixels, int width, int height, const MapStyleRecord& style,
-                      int layerClass, int threads) {
-  if (!pixels || width <= 0 || height <= 0) return;
-#if TV_EDITION == 2
-  const int team = threads > 0 ? threads : omp_get_max_threads();
-#endif
-  const size_t rowBytes = size_t(width) * 4;
-  if (layerClass == 118 && style.showTrees == 1) {
-    const uint32_t tc = style.treeColor;
-    const int channel[4] = {int((tc >> 16) & 0xFF), int((tc >> 8) & 0xFF), int(tc & 0xFF),
-                            int(tc >> 24)};
-    uint8_t ramp[4][256];
-    for (int k = 0; k < 4; ++k)
-      for (int i = 0; i < 256; ++i) ramp[k][i] = uint8_t(i * channel[k] / 255);
-    TV_OMP_STATIC_FOR
-    for (int y = 0; y < height; ++y) {
-      uint8_t* p = pixels + size_t(y) * rowBytes;
-      for (int x = 0; x < width; ++x, p += 4) {
-        if (!p[3]) continue;
-        p[0] = ramp[0][p[0]];
-        p[1] = ramp[1][p[1]];
-        p[2] = ramp[2][p[2]];
-        p[3] = ramp[3][p[3]];
-      }
-    }
-  }
-  if (IsTintedLayerClass(layerClass)) {
-    const uint32_t colour = LayerClassColorOf(style, layerClass);
-    const uint8_t r = uint8_t(colour >> 16), g = uint8_t(colour >> 8), b = uint8_t(colour);
-    const int a = int(colour >> 24);
-    TV_OMP_STATIC_FOR
-    for (int y = 0; y < height; ++y) {
-      uint8_t* p = pixels + size_t(y) * rowBytes;
-      for (int x = 0; x < width; ++x, p += 4) {
-        // The definition draws the class as a mask: red or green is coverage.
-        const int m = std::max(p[0], p[1]);
-        p[0] = r;
-        p[1] = g;
-        p[2] = b;
-        p[3] = uint8_t(a * m / 255);
-      }
-    }
-  }
-  uint8_t lift[256];
-  BuildAlphaLiftTable(lift);
-  TV_OMP_STATIC_FOR
-  for (int y = 0; y < height; ++y) {
-    uint8_t* p = pixels + size_t(y) * rowBytes;
-    for (int x = 0; x < width; ++x, p += 4) p[3] = lift[p[3]];
-  }
-}
-
-void PostProcessPremultipliedLayer(uint8_t* pixels, int width, int height,
-                                   const MapStyleRecord& style, int layerClass, int threads) {
-  if (!pixels || width <= 0 || height <= 0) return;
-#if TV_EDITION == 2
-  const int team = long(width) * height < kSerialPassPixels ? 1
-                   : threads > 0                             ? threads
-                                                             : omp_get_max_threads();
-#endif
-  const bool ramp = layerClass == 118 && style.showTrees == 1;
-  const bool tint = IsTintedLayerClass(layerClass);
-  uint8_t rampTable[4][256];
-  if (ramp) {
-    const uint32_t tc = style.treeColor;
-    const int channel[4] = {int((tc >> 16) & 0xFF), int((tc >> 8) & 0xFF), int(tc & 0xFF),
-                            int(tc >> 24)};
-    for (int k = 0; k < 4; ++k)
-      for (int i = 0; i < 256; ++i) rampTable[k][i] = uint8_t(i * channel[k] / 255);
-  }
-  const uint32_t colour = LayerClassColorOf(style, layerClass);
-  const uint8_t r = uint8_t(colour >> 16), g = uint8_t(colour >> 8), b = uint8_t(colour);
-  const int tintA = int(colour >> 24);
-  uint8_t lift[256];
-  BuildAlphaLiftTable(lift);
-  const uint32_t* factor = Demultiply.of;
-  const size_t rowBytes = size_t(width) * 4;
-  // Each pixel goes through the demultiply and then the steps of
-  // PostProcessLayer in its order: one pass, the same bytes.
-  TV_OMP_STATIC_FOR
-  for (int y = 0; y < height; ++y) {
-    uint8_t* p = pixels + size_t(y) * rowBytes;
-    for (int x = 0; x < width; ++x, p += 4) {
-      const uint32_t a = p[3];
-      if (a == 0) {
-        p[0] = p[1] = p[2] = 0;
-      } else if (a < 255) {
-        p[0] = DemultipliedByte(p[0], factor[a]);
-        p[1] = DemultipliedByte(p[1], factor[a]);
-        p[2] = DemultipliedByte(p[2], factor[a]);
-      }
-      if (ramp && a != 0) {
-        p[0] = rampTable[0][p[0]];
-        p[1] = rampTable[1][p[1]];
-        p[2] = rampTable[2][p[2]];
-        p[3] = rampTable[3][p[3]];
-      }
-      if (tint) {
-        const int m = std::max(p[0], p[1]);
-        p[0] = r;
-        p[1] = g;
-        p[2] = b;
-        p[3] = uint8_t(tintA * m / 255);
-      }
-      p[3] = lift[p[3]];
-    }
-  }
-}
-
-namespace {
-// Whether the eight pixels from p on are all zero bytes.
-inline bool EightZero(const uint8_t* p) {
-  uint64_t w[4];
-  std::memcpy(w, p, 32);
-  return (w[0] | w[1] | w[2] | w[3]) == 0;
-}
-inline bool PixelZero(const uint8_t* p) {
-  uint32_t px;
-  std::memcpy(&px, p, 4);
-  return px == 0;
-}
-
-// The part [*first, *end) of a row from its first to its last pixel with a
-// non-zero byte; false for a row of zero bytes. Read from both ends, eight
-// pixels at a time: a row with pixels near its ends is decided after a few
-// reads, and only rows that are empty, or nearly so, are read whole.
-bool PixelSpan(const uint8_t* row, int width, int* first, int* end) {
-  int x = 0;
-  while (x + 8 <= width && EightZero(row + size_t(x) * 4)) x += 8;
-  while (x < width && PixelZero(row + size_t(x) * 4)) ++x;
-  if (x == width) return false;
-  int e = width;
-  while (e - 8 > x && EightZero(row + size_t(e - 8) * 4)) e -= 8;
-  while (e > x && PixelZero(row + size_t(e - 1) * 4)) --e;
-  *first = x;
-  *end = e;
-  return true;
-}
-}  // namespace
-
-int FinishRenderedLayer(uint8_t* pixels, int width, int height, const MapStyleRecord& style,
-                        int layerClass, int threads, uint8_t* rowFlags) {
-  if (!pixels || width <= 0 || height <= 0) return 1;
-#if TV_EDITION == 2
-  const int team = threads > 0 ? threads : omp_get_max_threads();
-#endif
-  const bool ramp = layerClass == 118 && style.showTrees == 1;
-  const bool tint = IsTintedLayerClass(layerClass);
-  uint8_t lift[256];
-  BuildAlphaLiftTable(lift);
-  // The ramp tables with the lift folded into the alpha one; the tint's
-  // alpha (class alpha times coverage) likewise.
-  uint8_t rampTable[4][256];
-  if (ramp) {
-    const uint32_t tc = style.treeColor;
-    const int channel[4] = {int((tc >> 16) & 0xFF), int((tc >> 8) & 0xFF), int(tc & 0xFF),
-                            int(tc >> 24)};
-    for (int k = 0; k < 4; ++k)
-      for (int i = 0; i < 256; ++i) rampTable[k][i] = uint8_t(i * channel[k] / 255);
-    for (int i = 0; i < 256; ++i) rampTable[3][i] = lift[rampTable[3][i]];
-  }
-  uint8_t tintAlpha[256];
-  uint32_t tintColour = 0;
-  if (tint) {
-    const uint32_t colour = LayerClassColorOf(style, layerClass);
-    const int a = int(colour >> 24);
-    for (int m = 0; m < 256; ++m) tintAlpha[m] = lift[a * m / 255];
-    // R, G, B bytes in memory order, alpha added per pixel.
-    tintColour = ((colour >> 16) & 0xFF) | (colour & 0xFF00) | ((colour & 0xFF) << 16);
-  }
-  const uint32_t* factor = Demultiply.of;
-  const size_t rowBytes = size_t(width) * 4;
-  int anyAlpha = 0;
-  TV_OMP_STATIC_FOR_REDUCE_OR(anyAlpha)
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = pixels + size_t(y) * rowBytes;
-    int first = 0, end = 0;
-    if (!PixelSpan(row, width, &first, &end)) {
-      rowFlags[y] = 0;
-      continue;
-    }
-    // Demultiplied, a pixel is non-zero exactly where its alpha is: the
-    // drawn part is from the first to the last pixel with alpha. Colour
-    // bytes beside it (alpha 0) become zero, as the demultiply makes them.
-    int from = first, to = end;
-    while (from < to && row[size_t(from) * 4 + 3] == 0) ++from;
-    while (to > from && row[size_t(to - 1) * 4 + 3] == 0) --to;
-    std::memset(row + size_t(first) * 4, 0, size_t(from - first) * 4);
-    std::memset(row + size_t(to) * 4, 0, size_t(end - to) * 4);
-    if (from == to) {
-      rowFlags[y] = 0;
-      continue;
-    }
-    // Outside the drawn part every byte is zero: nothing there to ramp or
-    // lift, and a tint would only colour transparent pixels.
-    uint8_t* p = row + size_t(from) * 4;
-    if (tint) {
-      for (int x = from; x < to; ++x, p += 4) {
-        // The definition draws the class as a mask: red or green is
-        // coverage (the larger of the two demultiplied).
-        const uint32_t a = p[3];
-        uint32_t m = std::max(p[0], p[1]);
-        if (a == 0) m = 0;
-        else if (a < 255) m = DemultipliedByte(m, factor[a]);
-        const uint32_t px = tintColour | (uint32_t(tintAlpha[m]) << 24);
-        std::memcpy(p, &px, 4);
-      }
-    } else if (ramp) {
-      for (int x = from; x < to; ++x, p += 4) {
-        const uint32_t a = p[3];
-        if (a == 0) {
-          std::memset(p, 0, 4);
-          continue;
-        }
-        if (a < 255) {
-          p[0] = DemultipliedByte(p[0], factor[a]);
-          p[1] = DemultipliedByte(p[1], factor[a]);
-          p[2] = DemultipliedByte(p[2], factor[a]);
-        }
-        p[0] = rampTable[0][p[0]];
-        p[1] = rampTable[1][p[1]];
-        p[2] = rampTable[2][p[2]];
-        p[3] = rampTable[3][a];
-      }
-    } else {
-      for (int x = from; x < to; ++x, p += 4) {
-        const uint32_t a = p[3];
-        if (a == 255) continue;  // lift[255] is 255, and nothing to demultiply
-        if (a == 0) {
-          std::memset(p, 0, 4);
-          continue;
-        }
-        p[0] = DemultipliedByte(p[0], factor[a]);
-        p[1] = DemultipliedByte(p[1], factor[a]);
-        p[2] = DemultipliedByte(p[2], factor[a]);
-        p[3] = lift[a];
-      }
-    }
-    rowFlags[y] = 2;
-    anyAlpha = 1;
-  }
-  return anyAlpha ? 0 : 1;
 }
 
 // ---- The worker ---------------------------------------------------------------
@@ -489,20 +239,24 @@ int RenderWorker::RenderLayer(int c) {
   // Only the rows the last layer left non-zero need clearing; a buffer
   // whose rows are not known is cleared whole by the library.
   WorkerSide* side = SideOf(this);
+  const bool clean = side && side->cleanBuffer == layerBuffer;
   const bool rowsKnown =
-      side && side->flaggedBuffer == layerBuffer && side->rowFlags.size() == size_t(h);
-  if (rowsKnown) {
+      clean || (side && side->flaggedBuffer == layerBuffer && side->rowFlags.size() == size_t(h));
+  if (rowsKnown && !clean) {
     const size_t rowBytes = size_t(w) * 4;
     for (int y = 0; y < h; ++y)
       if (side->rowFlags[size_t(y)]) std::memset(layerBuffer + size_t(y) * rowBytes, 0, rowBytes);
   }
+  // What the clearing (or the packing before it) wrote is no news to the
+  // finishing sweep: recording starts afresh for the render's own writes.
+  RestartWriteRecording(layerBuffer);
   const long result = render_premultiplied(
       kept.context, style.areaWest, style.areaNorth, style.areaEast, style.areaSouth, layerBuffer, w,
       h, &renderedExtent[0], &renderedExtent[1], &renderedExtent[2], &renderedExtent[3],
       style.projection, rowsKnown ? 1 : 0);
   // Whatever the render did, the flags no longer describe the buffer until
   // the finishing sweep has run over it.
-  if (side) side->flaggedBuffer = nullptr;
+  if (side) side->flaggedBuffer = side->cleanBuffer = nullptr;
   return result != 0 ? -1 : 0;
 }
 
@@ -535,15 +289,39 @@ void RenderWorker::Run(int workerIndex) {
     if (renderRequest.load(kAcquire) == 1) {
       renderRequest.store(0, kRelease);
       const int c = requestClass.load(kAcquire);
+      side.packedValid = false;
+      const auto started = std::chrono::steady_clock::now();
       RenderLayer(c);
       if (empty.load(kAcquire) == 0) {
-        side.rowFlags.resize(bufferHeight);
-        const bool small = long(bufferWidth) * long(bufferHeight) < kSerialPassPixels;
-        if (FinishRenderedLayer(layerBuffer, int(bufferWidth), int(bufferHeight), style, c,
-                                small ? 1 : WorkerTeamSize(), side.rowFlags.data()) == 1)
+        const int w = int(bufferWidth), h = int(bufferHeight);
+        side.rowFlags.resize(size_t(h));
+        side.spans.resize(2 * size_t(h));
+        // Rows the render did not write to are all zero (the buffer was
+        // before): only the written ones are read.
+        const bool recorded = WrittenRows(layerBuffer, w, h, side.writtenRows);
+        size_t rowsToRead = size_t(h);
+        if (recorded) rowsToRead = size_t(std::count(side.writtenRows.begin(), side.writtenRows.end(), 1));
+        const bool small = long(w) * long(rowsToRead) < kSerialPassPixels;
+        if (FinishRenderedLayer(layerBuffer, w, h, style, c, small ? 1 : WorkerTeamSize(),
+                                side.rowFlags.data(), side.spans.data(),
+                                recorded ? side.writtenRows.data() : nullptr) == 1)
           empty.store(1, kRelease);
         side.flaggedBuffer = layerBuffer;
+        // A layer that blends plainly and drew on at most half its buffer
+        // waits for its turn packed, and the buffer is free at once.
+        if (empty.load(kAcquire) == 0 && LayerBlendsPlainly(style, c) &&
+            PackedLayerBytes(side.spans.data(), h) <= size_t(w) * size_t(h) * 2 &&
+            PackLayer(layerBuffer, w, h, side.rowFlags.data(), side.spans.data(), side.packed)) {
+          side.packedValid = true;
+          side.cleanBuffer = layerBuffer;
+        }
       }
+      if (c >= 0 && c < kLayerClassCount)
+        ClassRenderMs[c].store(
+            float(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                            started)
+                      .count()),
+            std::memory_order_relaxed);
       done.store(1, kRelease);
       busy.store(0, kRelease);
       CountWorkerEvent();
@@ -593,7 +371,7 @@ void SendWorkerRequest(RenderWorker* worker, uint32_t request) {
         WaitForWorkerEvent(WorkerEventCount(), 1);
       worker->bufferWidth = 0;
       worker->bufferHeight = 0;
-      std::free(worker->layerBuffer);
+      DeleteLayerBuffer(worker->layerBuffer);
       worker->layerBuffer = nullptr;
       ForgetLayerBufferRows(worker->index);
       break;

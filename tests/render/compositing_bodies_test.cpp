@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "platform/platform.h"
 #include "render/compositing_bodies.h"
 
 namespace {
@@ -187,6 +188,87 @@ TEST(EffectTextures, RangeAndSeamlessTiling) {
     EXPECT_LE(wrap, inside + 40) << t;
   }
   EXPECT_EQ(EffectTexture(0), EffectTexture(57));  // damaged index falls back
+}
+
+// The layer over the map and cut out of it, against the definition pixel by
+// pixel: every pair of layer and map alpha under varied colours; every pair
+// of layer and map colour at layer alpha 1 (whose blend sums 254 * m + l
+// take every value from 0 to 255 * 255) and 254; then long transparent and
+// opaque stretches. Rows of 259 pixels, so that runs start and end
+// everywhere in a vector; at every vector level of the skips.
+TEST(BodiesLarge, LayerOverAndCutOutOfMapForEveryAlphaPair) {
+  constexpr int kWidth = 259;
+  constexpr size_t kPairs = size_t(1) << 18, kColours = kPairs + 2 * 65536,
+                   kCount = kColours + 16384;
+  const int height = int((kCount + kWidth - 1) / kWidth);
+  const size_t n = size_t(kWidth) * size_t(height);
+  Image layer(n * 4, 0), map(n * 4, 0);
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t* l = &layer[i * 4];
+    uint8_t* m = &map[i * 4];
+    int a = 0, e = 0;
+    if (i < kPairs) {
+      a = int(i >> 2) & 255;  // runs of four equal alphas
+      e = int(i >> 10) & 255;
+    } else if (i < kColours) {
+      const size_t k = i - kPairs;
+      const uint8_t c = uint8_t(k >> 8), d = uint8_t(k);
+      l[0] = d;  // map c under layer d in red, the other way round in green
+      m[0] = c;
+      l[1] = c;
+      m[1] = d;
+      l[2] = uint8_t(k * 7);
+      m[2] = uint8_t(k * 3);
+      l[3] = uint8_t(k < 65536 ? 1 : 254);
+      m[3] = uint8_t(1 + k % 255);
+      continue;
+    } else {
+      const size_t j = i % 1000;
+      a = j < 700 ? 0 : j < 900 ? 255 : int(i & 255);
+      e = int(i * 37) & 255;
+    }
+    l[0] = uint8_t(i * 7);
+    l[1] = uint8_t(i * 11 + 3);
+    l[2] = uint8_t(255 - i);
+    l[3] = uint8_t(a);
+    m[0] = uint8_t(i * 13 + 5);
+    m[1] = uint8_t(i >> 3);
+    m[2] = uint8_t(i * 29);
+    m[3] = uint8_t(e);
+  }
+  auto over = [](const uint8_t* l, uint8_t* m) {
+    const int a = l[3], e = m[3];
+    if (a == 0) return;
+    if (e == 0) {
+      std::memcpy(m, l, 4);
+      return;
+    }
+    for (int c = 0; c < 3; ++c) m[c] = uint8_t(((255 - a) * m[c] + a * l[c]) / 255);
+    m[3] = uint8_t(a + (255 - a) * e / 255);
+  };
+  auto cut = [](const uint8_t* l, uint8_t* m) {
+    if (l[3] != 0 && m[3] != 0) m[3] = uint8_t(m[3] > l[3] ? m[3] - l[3] : 0);
+  };
+  Image expectedOver = map, expectedCut = map;
+  for (size_t i = 0; i < n; ++i) {
+    over(&layer[i * 4], &expectedOver[i * 4]);
+    cut(&layer[i * 4], &expectedCut[i * 4]);
+  }
+  const MapStyleRecord saved = MapStyle;
+  const int savedLevel = PixelRunVectorLevel;
+  MapStyle.imageWidth = kWidth;
+  MapStyle.imageHeight = height;
+  for (int level = 1; level <= 3; ++level) {
+    if ((level == 2 && !CpuSupportsAvx2()) || (level == 3 && !CpuSupportsAvx512f())) continue;
+    PixelRunVectorLevel = level;
+    Image m1 = map, m2 = map;
+    RunRows(ApplySendLayerDataCopy2MapFlag01{0, layer.data(), m1.data()}, height);
+    RunRows(ApplySendLayerDataCopy2MapFlag01{1, layer.data(), m2.data()}, height);
+    EXPECT_TRUE(m1 == expectedOver) << "level " << level;
+    EXPECT_TRUE(m2 == expectedCut) << "level " << level;
+  }
+  PixelRunVectorLevel = savedLevel;
+  MapStyle = saved;
 }
 
 // Rows are independent: the parallel loop gives the same bytes as one

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/core.h"
+#include "platform/platform.h"
+#include "render/compositing_bodies.h"
 #include "render/layer_compositor.h"
 #include "render/render.h"
 
@@ -137,6 +139,68 @@ TEST(LayerFinishing, DemultipliesEveryColourAtEveryAlphaAsMapnikDoes) {
   uint8_t flag = 0;
   EXPECT_EQ(FinishRenderedLayer(one.data(), 1, 1, style, 100, 0, &flag), 0);
   EXPECT_EQ(one, (std::vector<uint8_t>{199, 99, 255, 170}));
+}
+
+// Rows wider than the vector blocks, at every vector level of the searches:
+// the drawn part starting on a block edge, ending at the row's end, and
+// made of opaque, zero and semi-transparent stretches of every length and
+// alignment. Inside the drawn part a tinted class gives zero pixels its
+// colour at alpha 0; beside it pixels stay zero.
+TEST(LayerFinishing, WideRowsAtEveryVectorLevel) {
+  constexpr int kWide = 333;
+  MapStyleRecord style{};
+  ResetMapStyleDefaults(style);
+  std::vector<uint8_t> rendered(size_t(kWide) * 4 * 4, 0);
+  auto px = [&](std::vector<uint8_t>& image, int x, int y) {
+    return &image[(size_t(y) * kWide + x) * 4];
+  };
+  auto set = [&](int x, int y, uint8_t c, uint8_t a) {
+    uint8_t* p = px(rendered, x, y);
+    p[0] = c;
+    p[1] = uint8_t(c / 2);
+    p[2] = 9;
+    p[3] = a;
+  };
+  set(64, 0, 200, 255);  // row 0: the part [64, 128)
+  set(127, 0, 50, 60);
+  // Full red coverage, then red without alpha.
+  for (int x = 70; x < 98; ++x) set(x, 0, 255, x < 90 ? 255 : 0);
+  set(0, 1, 1, 1);  // row 1: the whole row
+  set(kWide - 1, 1, 255, 255);
+  // Row 2: stretches of 1 to 24 pixels, zero and drawn by turns, from 5 on.
+  for (int x = 5, len = 1, drawn = 1; x < 300; x += len, ++len, drawn ^= 1)
+    for (int k = x; k < std::min(x + len, 300); ++k)
+      if (drawn) set(k, 2, uint8_t(k), uint8_t(len % 3 == 0 ? 255 : 40 + k % 200));
+  // Row 3: nothing.
+  const int savedLevel = PixelRunVectorLevel;
+  for (int level = 1; level <= 3; ++level) {
+    if ((level == 2 && !CpuSupportsAvx2()) || (level == 3 && !CpuSupportsAvx512f())) continue;
+    PixelRunVectorLevel = level;
+    for (int layerClass : {100, 75, 118}) {
+      std::vector<uint8_t> flags;
+      ExpectSameAsDemultiplyThenPostProcess(rendered, kWide, 4, style, layerClass, &flags);
+      EXPECT_EQ(flags, (std::vector<uint8_t>{2, 2, 2, 0})) << layerClass << " level " << level;
+    }
+    std::vector<uint8_t> tinted = rendered, flags(4);
+    FinishRenderedLayer(tinted.data(), kWide, 4, style, 75, 0, flags.data());
+    const uint32_t colour = LayerClassColorOf(style, 75);
+    const std::vector<uint8_t> classColour = {uint8_t(colour >> 16), uint8_t(colour >> 8),
+                                              uint8_t(colour), 0};
+    const std::vector<uint8_t> zero(4, 0);
+    for (int y = 0; y < 3; ++y) {
+      int first = kWide, end = 0;  // from the first to the last pixel with alpha
+      for (int x = 0; x < kWide; ++x)
+        if (px(rendered, x, y)[3] != 0) first = std::min(first, x), end = x + 1;
+      for (int x = 0; x < kWide; ++x) {
+        if (px(rendered, x, y)[3] != 0) continue;
+        const uint8_t* p = px(tinted, x, y);
+        const std::vector<uint8_t> got(p, p + 4);
+        EXPECT_EQ(got, x >= first && x < end ? classColour : zero)
+            << "level " << level << " row " << y << " pixel " << x;
+      }
+    }
+  }
+  PixelRunVectorLevel = savedLevel;
 }
 
 TEST(LayerFinishing, EmptyWhenNoAlphaWasRendered) {

@@ -1,0 +1,346 @@
+// The finishing passes over a rendered layer: the demultiply of the
+// premultiplied render, the trees ramp, the class tint and the alpha lift,
+// and the rows a layer touches.
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "core/core.h"
+#include "render/compositing_bodies.h"
+#include "render/layer_compositor.h"
+#include "render/render.h"
+
+#if TV_EDITION == 2
+#include <omp.h>
+#define TV_OMP_STATIC_FOR _Pragma("omp parallel for schedule(static) num_threads(team)")
+#define TV_OMP_PRAGMA(text) _Pragma(#text)
+#define TV_OMP_STATIC_FOR_REDUCE_OR(v) \
+  TV_OMP_PRAGMA(omp parallel for schedule(static) num_threads(team) reduction(| : v))
+#else
+#define TV_OMP_STATIC_FOR
+#define TV_OMP_STATIC_FOR_REDUCE_OR(v)
+#endif
+
+bool IsTintedLayerClass(int c) {
+  return (c >= 3 && c <= 67) || c == 69 || (c >= 71 && c <= 78) || c == 81 ||
+         (c >= 85 && c <= 90) || c == 117;
+}
+
+void BuildAlphaLiftTable(uint8_t table[256]) {
+  // 1.328125 is 85/64, so the single-precision product is exact before the
+  // truncation: 191 gives 253.
+  for (int i = 0; i < 256; ++i) table[i] = i < 192 ? uint8_t(float(i) * 1.328125f) : 255;
+}
+
+int LayerIsTransparent(const uint8_t* pixels, size_t pixelCount) {
+  for (size_t i = 0; i < pixelCount; ++i)
+    if (pixels[i * 4 + 3] != 0) return 0;
+  return 1;
+}
+
+namespace {
+// Mapnik's demultiply (agg's pixfmt_rgba32_pre): alpha 0 makes the pixel
+// all zero, alpha 255 leaves it, else each colour byte c becomes
+// min(255, c * 255 / a) in integers. The division is a multiplication by
+// 255 * 2^24 / a rounded up: its error stays below c / 2^24, less than the
+// distance 1/a from any quotient to the next integer, so the floor is exact.
+struct DemultiplyFactors {
+  uint32_t of[256] = {};
+  DemultiplyFactors() {
+    for (uint64_t a = 1; a < 256; ++a) of[a] = uint32_t((255ull * (1ull << 24) + a - 1) / a);
+  }
+};
+const DemultiplyFactors Demultiply;
+
+inline uint8_t DemultipliedByte(uint32_t c, uint32_t factor) {
+  const uint32_t v = uint32_t((uint64_t(c) * factor) >> 24);
+  return uint8_t(v > 255 ? 255 : v);
+}
+}  // namespace
+
+void PostProcessLayer(uint8_t* pixels, int width, int height, const MapStyleRecord& style,
+                      int layerClass, int threads) {
+  if (!pixels || width <= 0 || height <= 0) return;
+#if TV_EDITION == 2
+  const int team = threads > 0 ? threads : omp_get_max_threads();
+#endif
+  const size_t rowBytes = size_t(width) * 4;
+  if (layerClass == 118 && style.showTrees == 1) {
+    const uint32_t tc = style.treeColor;
+    const int channel[4] = {int((tc >> 16) & 0xFF), int((tc >> 8) & 0xFF), int(tc & 0xFF),
+                            int(tc >> 24)};
+    uint8_t ramp[4][256];
+    for (int k = 0; k < 4; ++k)
+      for (int i = 0; i < 256; ++i) ramp[k][i] = uint8_t(i * channel[k] / 255);
+    TV_OMP_STATIC_FOR
+    for (int y = 0; y < height; ++y) {
+      uint8_t* p = pixels + size_t(y) * rowBytes;
+      for (int x = 0; x < width; ++x, p += 4) {
+        if (!p[3]) continue;
+        p[0] = ramp[0][p[0]];
+        p[1] = ramp[1][p[1]];
+        p[2] = ramp[2][p[2]];
+        p[3] = ramp[3][p[3]];
+      }
+    }
+  }
+  if (IsTintedLayerClass(layerClass)) {
+    const uint32_t colour = LayerClassColorOf(style, layerClass);
+    const uint8_t r = uint8_t(colour >> 16), g = uint8_t(colour >> 8), b = uint8_t(colour);
+    const int a = int(colour >> 24);
+    TV_OMP_STATIC_FOR
+    for (int y = 0; y < height; ++y) {
+      uint8_t* p = pixels + size_t(y) * rowBytes;
+      for (int x = 0; x < width; ++x, p += 4) {
+        // The definition draws the class as a mask: red or green is coverage.
+        const int m = std::max(p[0], p[1]);
+        p[0] = r;
+        p[1] = g;
+        p[2] = b;
+        p[3] = uint8_t(a * m / 255);
+      }
+    }
+  }
+  uint8_t lift[256];
+  BuildAlphaLiftTable(lift);
+  TV_OMP_STATIC_FOR
+  for (int y = 0; y < height; ++y) {
+    uint8_t* p = pixels + size_t(y) * rowBytes;
+    for (int x = 0; x < width; ++x, p += 4) p[3] = lift[p[3]];
+  }
+}
+
+void PostProcessPremultipliedLayer(uint8_t* pixels, int width, int height,
+                                   const MapStyleRecord& style, int layerClass, int threads) {
+  if (!pixels || width <= 0 || height <= 0) return;
+#if TV_EDITION == 2
+  const int team = long(width) * height < kSerialPassPixels ? 1
+                   : threads > 0                             ? threads
+                                                             : omp_get_max_threads();
+#endif
+  const bool ramp = layerClass == 118 && style.showTrees == 1;
+  const bool tint = IsTintedLayerClass(layerClass);
+  uint8_t rampTable[4][256];
+  if (ramp) {
+    const uint32_t tc = style.treeColor;
+    const int channel[4] = {int((tc >> 16) & 0xFF), int((tc >> 8) & 0xFF), int(tc & 0xFF),
+                            int(tc >> 24)};
+    for (int k = 0; k < 4; ++k)
+      for (int i = 0; i < 256; ++i) rampTable[k][i] = uint8_t(i * channel[k] / 255);
+  }
+  const uint32_t colour = LayerClassColorOf(style, layerClass);
+  const uint8_t r = uint8_t(colour >> 16), g = uint8_t(colour >> 8), b = uint8_t(colour);
+  const int tintA = int(colour >> 24);
+  uint8_t lift[256];
+  BuildAlphaLiftTable(lift);
+  const uint32_t* factor = Demultiply.of;
+  const size_t rowBytes = size_t(width) * 4;
+  // Each pixel goes through the demultiply and then the steps of
+  // PostProcessLayer in its order: one pass, the same bytes.
+  TV_OMP_STATIC_FOR
+  for (int y = 0; y < height; ++y) {
+    uint8_t* p = pixels + size_t(y) * rowBytes;
+    for (int x = 0; x < width; ++x, p += 4) {
+      const uint32_t a = p[3];
+      if (a == 0) {
+        p[0] = p[1] = p[2] = 0;
+      } else if (a < 255) {
+        p[0] = DemultipliedByte(p[0], factor[a]);
+        p[1] = DemultipliedByte(p[1], factor[a]);
+        p[2] = DemultipliedByte(p[2], factor[a]);
+      }
+      if (ramp && a != 0) {
+        p[0] = rampTable[0][p[0]];
+        p[1] = rampTable[1][p[1]];
+        p[2] = rampTable[2][p[2]];
+        p[3] = rampTable[3][p[3]];
+      }
+      if (tint) {
+        const int m = std::max(p[0], p[1]);
+        p[0] = r;
+        p[1] = g;
+        p[2] = b;
+        p[3] = uint8_t(tintA * m / 255);
+      }
+      p[3] = lift[p[3]];
+    }
+  }
+}
+
+namespace {
+// The part [*first, *end) of a row from its first to its last pixel with a
+// non-zero byte; false for a row of zero bytes. Read from both ends: a row
+// with pixels near its ends is decided after a few reads, and only rows
+// that are empty, or nearly so, are read whole.
+bool PixelSpan(const uint8_t* row, int width, int* first, int* end) {
+  const int x = SkipZeroPixels(row, 0, width);
+  if (x == width) return false;
+  *first = x;
+  *end = SkipZeroPixelsBack(row, x, width);
+  return true;
+}
+
+// Four pixels at p: whether all are opaque, and whether all are zero bytes.
+inline bool FourOpaque(__m128i v) {
+  const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, alpha), alpha)) == 0xFFFF;
+}
+inline bool FourZero(__m128i v) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xFFFF;
+}
+// Whether all four are opaque with red or green 255: full coverage of a
+// class drawn as a mask.
+inline bool FourFullyCovered(__m128i v) {
+  const __m128i want = _mm_set1_epi32(int(0xFF0000FFu));
+  // Byte 0 of each pixel becomes max(red, green); byte 3 stays alpha.
+  const __m128i m = _mm_and_si128(_mm_max_epu8(v, _mm_srli_epi32(v, 8)), want);
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(m, want)) == 0xFFFF;
+}
+inline __m128i FourPixels(const uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+}  // namespace
+
+int FinishRenderedLayer(uint8_t* pixels, int width, int height, const MapStyleRecord& style,
+                        int layerClass, int threads, uint8_t* rowFlags, int32_t* spans,
+                        const uint8_t* rowsToRead) {
+  if (!pixels || width <= 0 || height <= 0) return 1;
+#if TV_EDITION == 2
+  const int team = threads > 0 ? threads : omp_get_max_threads();
+#endif
+  const bool ramp = layerClass == 118 && style.showTrees == 1;
+  const bool tint = IsTintedLayerClass(layerClass);
+  uint8_t lift[256];
+  BuildAlphaLiftTable(lift);
+  // The ramp tables with the lift folded into the alpha one; the tint's
+  // alpha (class alpha times coverage) likewise.
+  uint8_t rampTable[4][256];
+  if (ramp) {
+    const uint32_t tc = style.treeColor;
+    const int channel[4] = {int((tc >> 16) & 0xFF), int((tc >> 8) & 0xFF), int(tc & 0xFF),
+                            int(tc >> 24)};
+    for (int k = 0; k < 4; ++k)
+      for (int i = 0; i < 256; ++i) rampTable[k][i] = uint8_t(i * channel[k] / 255);
+    for (int i = 0; i < 256; ++i) rampTable[3][i] = lift[rampTable[3][i]];
+  }
+  uint8_t tintAlpha[256];
+  uint32_t tintColour = 0;
+  if (tint) {
+    const uint32_t colour = LayerClassColorOf(style, layerClass);
+    const int a = int(colour >> 24);
+    for (int m = 0; m < 256; ++m) tintAlpha[m] = lift[a * m / 255];
+    // R, G, B bytes in memory order, alpha added per pixel.
+    tintColour = ((colour >> 16) & 0xFF) | (colour & 0xFF00) | ((colour & 0xFF) << 16);
+  }
+  const uint32_t* factor = Demultiply.of;
+  const size_t rowBytes = size_t(width) * 4;
+  int anyAlpha = 0;
+  TV_OMP_STATIC_FOR_REDUCE_OR(anyAlpha)
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = pixels + size_t(y) * rowBytes;
+    int first = 0, end = 0;
+    if (spans) spans[2 * y] = spans[2 * y + 1] = 0;
+    if ((rowsToRead && !rowsToRead[y]) || !PixelSpan(row, width, &first, &end)) {
+      rowFlags[y] = 0;
+      continue;
+    }
+    // Demultiplied, a pixel is non-zero exactly where its alpha is: the
+    // drawn part is from the first to the last pixel with alpha. Colour
+    // bytes beside it (alpha 0) become zero, as the demultiply makes them.
+    int from = first, to = end;
+    while (from < to && row[size_t(from) * 4 + 3] == 0) ++from;
+    while (to > from && row[size_t(to - 1) * 4 + 3] == 0) --to;
+    std::memset(row + size_t(first) * 4, 0, size_t(from - first) * 4);
+    std::memset(row + size_t(to) * 4, 0, size_t(end - to) * 4);
+    if (from == to) {
+      rowFlags[y] = 0;
+      continue;
+    }
+    // Outside the drawn part every byte is zero: nothing there to ramp or
+    // lift, and a tint would only colour transparent pixels.
+    // The pixels go four at a time where all four are zero bytes (the
+    // gaps of the drawn part), all opaque where a class keeps its colours,
+    // or all fully covered where it is tinted (the insides of areas): for
+    // those the answer is known without the tables.
+    auto finishPixels = [&](auto finishPixel, bool zeroStays, uint32_t zeroBecomes,
+                            bool opaqueStays, bool tinted, uint32_t coveredBecomes) {
+      int x = from;
+      for (; x + 4 <= to; x += 4) {
+        uint8_t* p = row + size_t(x) * 4;
+        const __m128i v = FourPixels(p);
+        if (FourZero(v)) {
+          if (!zeroStays)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_set1_epi32(int(zeroBecomes)));
+          continue;
+        }
+        if (opaqueStays && FourOpaque(v)) continue;
+        if (tinted && FourFullyCovered(v)) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_set1_epi32(int(coveredBecomes)));
+          continue;
+        }
+        for (int k = 0; k < 4; ++k) finishPixel(p + k * 4);
+      }
+      for (; x < to; ++x) finishPixel(row + size_t(x) * 4);
+    };
+    if (tint) {
+      // The definition draws the class as a mask: red or green is coverage
+      // (the larger of the two demultiplied).
+      finishPixels(
+          [&](uint8_t* p) {
+            const uint32_t a = p[3];
+            uint32_t m = std::max(p[0], p[1]);
+            if (a == 0) m = 0;
+            else if (a < 255) m = DemultipliedByte(m, factor[a]);
+            const uint32_t px = tintColour | (uint32_t(tintAlpha[m]) << 24);
+            std::memcpy(p, &px, 4);
+          },
+          false, tintColour | (uint32_t(tintAlpha[0]) << 24), false, true,
+          tintColour | (uint32_t(tintAlpha[255]) << 24));
+    } else if (ramp) {
+      finishPixels(
+          [&](uint8_t* p) {
+            const uint32_t a = p[3];
+            if (a == 0) {
+              std::memset(p, 0, 4);
+              return;
+            }
+            if (a < 255) {
+              p[0] = DemultipliedByte(p[0], factor[a]);
+              p[1] = DemultipliedByte(p[1], factor[a]);
+              p[2] = DemultipliedByte(p[2], factor[a]);
+            }
+            p[0] = rampTable[0][p[0]];
+            p[1] = rampTable[1][p[1]];
+            p[2] = rampTable[2][p[2]];
+            p[3] = rampTable[3][a];
+          },
+          true, 0, false, false, 0);
+    } else {
+      // lift[255] is 255, and an opaque pixel has nothing to demultiply.
+      finishPixels(
+          [&](uint8_t* p) {
+            const uint32_t a = p[3];
+            if (a == 255) return;
+            if (a == 0) {
+              std::memset(p, 0, 4);
+              return;
+            }
+            p[0] = DemultipliedByte(p[0], factor[a]);
+            p[1] = DemultipliedByte(p[1], factor[a]);
+            p[2] = DemultipliedByte(p[2], factor[a]);
+            p[3] = lift[a];
+          },
+          true, 0, true, false, 0);
+    }
+    rowFlags[y] = 2;
+    if (spans) {
+      spans[2 * y] = from;
+      spans[2 * y + 1] = to;
+    }
+    anyAlpha = 1;
+  }
+  return anyAlpha ? 0 : 1;
+}
+

@@ -1,0 +1,237 @@
+#include "render/packed_layers.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "render/render.h"
+#include "render/row_loop.h"
+
+namespace {
+// Layer over map (flag 0) or the layer's alpha cut out of the map (flag 1)
+// for `count` pixels: the arithmetic of the whole-image blend.
+void BlendOverSpan(int flag, const uint8_t* l, uint8_t* m, int count) {
+  for (int x = 0; x < count; ++x, l += 4, m += 4) {
+    const int a = l[3], e = m[3];
+    if (!a) continue;
+    if (flag == 0) {
+      if (e) {
+        for (int c = 0; c < 3; ++c) m[c] = uint8_t(((255 - a) * m[c] + a * l[c]) / 255);
+        m[3] = uint8_t(a + (255 - a) * e / 255);
+      } else {
+        std::memcpy(m, l, 4);
+      }
+    } else if (e) {
+      m[3] = uint8_t(std::max(0, e - a));
+    }
+  }
+}
+
+inline void BlendMark(uint8_t* m, int a, int r, int g, int b) {
+  const int e = m[3];
+  m[0] = uint8_t(((255 - a) * m[0] + r * a) / 255);
+  m[1] = uint8_t((g * a + (255 - a) * m[1]) / 255);
+  m[2] = uint8_t((b * a + (255 - a) * m[2]) / 255);
+  m[3] = uint8_t(a + (255 - a) * e / 255);
+}
+
+struct Marks {
+  int countryR, countryG, countryB, federalR, federalG, federalB;
+};
+
+// Border marks: red marks country borders, green federal ones, in their
+// colours; water drawn over them (blue at 192 or more) hides them.
+void BlendBorderSpan(const uint8_t* l, uint8_t* m, int count, const Marks& k) {
+  for (int x = 0; x < count; ++x, l += 4, m += 4) {
+    if (l[2] >= 192) continue;
+    const int a = l[3];
+    if (l[0]) BlendMark(m, a, k.countryR, k.countryG, k.countryB);
+    if (l[1]) BlendMark(m, a, k.federalR, k.federalG, k.federalB);
+  }
+}
+
+template <class SpanBody>
+void RunPackedRows(const PackedLayer& packed, uint8_t* map, const SpanBody& body) {
+  const size_t rowBytes = size_t(packed.width) * 4;
+  RunFlaggedRows(
+      [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+          const int from = packed.spans[2 * size_t(y)], to = packed.spans[2 * size_t(y) + 1];
+          if (to <= from) continue;
+          body(packed.pixels + packed.offsets[size_t(y)],
+               map + size_t(y) * rowBytes + size_t(from) * 4, to - from);
+        }
+      },
+      packed.height, packed.rows.data());
+}
+}  // namespace
+
+// ---- The pool -----------------------------------------------------------------
+
+namespace {
+struct Block {
+  uint8_t* data;
+  size_t capacity;
+};
+std::mutex PoolLock;
+std::vector<Block> Pool;
+// Bytes of every block mapped, in use or pooled, and their limit.
+size_t MappedBytes = 0;
+size_t PoolLimit = kPackedPoolKeep;
+
+constexpr size_t kBlockGrain = size_t(64) << 10;
+
+// A block of at least `bytes` bytes: the smallest pooled one that is not
+// much larger, else a new mapping while the limit allows; else the
+// smallest pooled one that fits, or none.
+Block TakeBlock(size_t bytes) {
+  const size_t capacity = (bytes + kBlockGrain - 1) / kBlockGrain * kBlockGrain;
+  std::lock_guard<std::mutex> hold(PoolLock);
+  size_t best = Pool.size();
+  for (size_t k = 0; k < Pool.size(); ++k)
+    if (Pool[k].capacity >= bytes &&
+        (best == Pool.size() || Pool[k].capacity < Pool[best].capacity))
+      best = k;
+  const bool newAllowed = MappedBytes + capacity <= PoolLimit;
+  if (best < Pool.size() && (Pool[best].capacity <= 2 * capacity || !newAllowed)) {
+    const Block block = Pool[best];
+    Pool.erase(Pool.begin() + long(best));
+    return block;
+  }
+  if (!newAllowed) return {nullptr, 0};
+  void* p = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return {nullptr, 0};
+  MappedBytes += capacity;
+  return {static_cast<uint8_t*>(p), capacity};
+}
+
+void GiveBlock(uint8_t* data, size_t capacity) {
+  if (!data) return;
+  std::lock_guard<std::mutex> hold(PoolLock);
+  Pool.push_back({data, capacity});
+}
+}  // namespace
+
+void SetPackedPoolLimit(size_t bytes) {
+  std::lock_guard<std::mutex> hold(PoolLock);
+  PoolLimit = bytes;
+}
+
+void TrimPackedPool() {
+  std::vector<Block> freed;
+  {
+    std::lock_guard<std::mutex> hold(PoolLock);
+    // Keep the largest blocks up to the limit: they serve the most layers.
+    std::sort(Pool.begin(), Pool.end(),
+              [](const Block& a, const Block& b) { return a.capacity > b.capacity; });
+    size_t kept = 0;
+    std::vector<Block> keep;
+    for (const Block& block : Pool) {
+      if (kept + block.capacity <= kPackedPoolKeep) {
+        kept += block.capacity;
+        keep.push_back(block);
+      } else {
+        freed.push_back(block);
+      }
+    }
+    Pool.swap(keep);
+    for (const Block& block : freed) MappedBytes -= block.capacity;
+  }
+  for (const Block& block : freed) munmap(block.data, block.capacity);
+}
+
+PackedLayer::PackedLayer(PackedLayer&& other) noexcept { *this = std::move(other); }
+
+PackedLayer& PackedLayer::operator=(PackedLayer&& other) noexcept {
+  if (this == &other) return *this;
+  Release();
+  width = other.width;
+  height = other.height;
+  rows = std::move(other.rows);
+  spans = std::move(other.spans);
+  offsets = std::move(other.offsets);
+  pixels = other.pixels;
+  bytes = other.bytes;
+  capacity = other.capacity;
+  other.pixels = nullptr;
+  other.bytes = other.capacity = 0;
+  return *this;
+}
+
+PackedLayer::~PackedLayer() { Release(); }
+
+void PackedLayer::Release() {
+  GiveBlock(pixels, capacity);
+  pixels = nullptr;
+  bytes = capacity = 0;
+}
+
+size_t PackedLayerBytes(const int32_t* spans, int height) {
+  size_t bytes = 0;
+  for (int y = 0; y < height; ++y)
+    if (spans[2 * y + 1] > spans[2 * y]) bytes += size_t(spans[2 * y + 1] - spans[2 * y]) * 4;
+  return bytes;
+}
+
+bool PackLayer(uint8_t* layer, int width, int height, const uint8_t* rowFlags,
+               const int32_t* spans, PackedLayer& packed) {
+  const size_t bytes = PackedLayerBytes(spans, height);
+  if (bytes > packed.capacity) {
+    packed.Release();
+    const Block block = TakeBlock(bytes);
+    if (!block.data) return false;
+    packed.pixels = block.data;
+    packed.capacity = block.capacity;
+  }
+  packed.bytes = bytes;
+  packed.width = width;
+  packed.height = height;
+  packed.rows.assign(rowFlags, rowFlags + height);
+  packed.spans.assign(spans, spans + 2 * size_t(height));
+  packed.offsets.assign(size_t(height), 0);
+  size_t offset = 0;
+  for (int y = 0; y < height; ++y) {
+    packed.offsets[size_t(y)] = offset;
+    if (spans[2 * y + 1] > spans[2 * y]) offset += size_t(spans[2 * y + 1] - spans[2 * y]) * 4;
+  }
+  const size_t rowBytes = size_t(width) * 4;
+  for (int y = 0; y < height; ++y) {
+    const int from = spans[2 * y], to = spans[2 * y + 1];
+    if (to <= from) continue;
+    uint8_t* part = layer + size_t(y) * rowBytes + size_t(from) * 4;
+    const size_t n = size_t(to - from) * 4;
+    std::memcpy(packed.pixels + packed.offsets[size_t(y)], part, n);
+    std::memset(part, 0, n);
+  }
+  return true;
+}
+
+void BlendPackedLayer(const PackedLayer& packed, uint8_t* map, int mode,
+                      const MapStyleRecord& style) {
+  if (!packed.pixels || !packed.bytes) return;
+  if (mode == ModeBorderColors) {
+    const uint32_t country = style.countryBorderLine.color, federal = style.federalBorderLine.color;
+    const Marks marks{int((country >> 16) & 0xFF), int((country >> 8) & 0xFF), int(country & 0xFF),
+                      int((federal >> 16) & 0xFF), int((federal >> 8) & 0xFF), int(federal & 0xFF)};
+    RunPackedRows(packed, map, [&marks](const uint8_t* l, uint8_t* m, int count) {
+      BlendBorderSpan(l, m, count, marks);
+    });
+  } else {
+    const int flag = mode == ModeCutAlpha ? 1 : 0;
+    RunPackedRows(packed, map, [flag](const uint8_t* l, uint8_t* m, int count) {
+      BlendOverSpan(flag, l, m, count);
+    });
+  }
+}
+
+void UnpackLayer(const PackedLayer& packed, uint8_t* image) {
+  const size_t rowBytes = size_t(packed.width) * 4;
+  for (int y = 0; y < packed.height; ++y) {
+    const int from = packed.spans[2 * size_t(y)], to = packed.spans[2 * size_t(y) + 1];
+    if (to <= from) continue;
+    std::memcpy(image + size_t(y) * rowBytes + size_t(from) * 4,
+                packed.pixels + packed.offsets[size_t(y)], size_t(to - from) * 4);
+  }
+}

@@ -1,0 +1,57 @@
+// Finished layers kept packed: only the drawn part of each row, one after
+// another. A class that waits for its turn costs what it drew, not a whole
+// image, and its worker's buffer is free for the next class at once.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/map_style_record.h"
+
+// The pixels live in blocks of a pool that renders reuse: blocks are not
+// given back to the system while a render runs (that would stall every
+// core), all blocks together hold at most the pool's limit (a layer that
+// does not fit stays unpacked), and at most kPackedPoolKeep bytes of them
+// are kept between renders.
+struct PackedLayer {
+  int width = 0, height = 0;
+  // Per row: 2 for a row with pixels, else 0 (the finishing sweep's row
+  // flags); the packed part [from, to) and where its pixels start.
+  std::vector<uint8_t> rows;
+  std::vector<int32_t> spans;
+  std::vector<size_t> offsets;
+  uint8_t* pixels = nullptr;
+  size_t bytes = 0;
+  size_t capacity = 0;
+
+  PackedLayer() = default;
+  PackedLayer(PackedLayer&& other) noexcept;
+  PackedLayer& operator=(PackedLayer&& other) noexcept;
+  PackedLayer(const PackedLayer&) = delete;
+  PackedLayer& operator=(const PackedLayer&) = delete;
+  ~PackedLayer();
+  size_t Bytes() const { return bytes; }
+  // Returns the pixels' block to the pool.
+  void Release();
+};
+
+constexpr size_t kPackedPoolKeep = size_t(16) << 20;
+// Frees the pool's blocks beyond kPackedPoolKeep bytes (between renders).
+void TrimPackedPool();
+// The most bytes the pool's blocks may hold (set by the scheduler for each
+// render from what its layer buffers leave of their budget).
+void SetPackedPoolLimit(size_t bytes);
+
+// The bytes the drawn parts take (`spans` two a row, see FinishRenderedLayer).
+size_t PackedLayerBytes(const int32_t* spans, int height);
+// Moves the drawn parts of a finished layer into `packed` and zeroes them in
+// `layer`, which is then all zero. False (nothing changed) when no memory
+// for them can be had.
+bool PackLayer(uint8_t* layer, int width, int height, const uint8_t* rowFlags,
+               const int32_t* spans, PackedLayer& packed);
+// Blends a packed layer into the map as BlendLayer does the whole image, for
+// the modes over, cut-out and border marks.
+void BlendPackedLayer(const PackedLayer& packed, uint8_t* map, int mode,
+                      const MapStyleRecord& style);
+// Writes the packed pixels into an all-zero image of the layer's size.
+void UnpackLayer(const PackedLayer& packed, uint8_t* image);

@@ -1,0 +1,149 @@
+// Finished layers packed to their drawn parts: the blend from the packed
+// rows gives the whole-image blend's bytes, packing clears the layer, the
+// pool's limit leaves a layer unpacked; and layer buffers that record their
+// writes name exactly the rows written.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "core/core.h"
+#include "render/layer_buffers.h"
+#include "render/layer_compositor.h"
+#include "render/packed_layers.h"
+#include "render/render.h"
+
+namespace {
+
+constexpr int kWidth = 67, kHeight = 9;
+
+class PackedLayers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved = MapStyle;
+    MapStyle.imageWidth = kWidth;
+    MapStyle.imageHeight = kHeight;
+  }
+  void TearDown() override {
+    MapStyle = saved;
+    SetPackedPoolLimit(size_t(16) << 20);
+  }
+  MapStyleRecord saved;
+};
+
+// A finished layer: rows 1, 4 and 8 hold pixels between their spans' ends
+// (some transparent inside), every other byte is zero.
+struct Finished {
+  std::vector<uint8_t> pixels = std::vector<uint8_t>(size_t(kWidth) * kHeight * 4, 0);
+  std::vector<uint8_t> rows = std::vector<uint8_t>(kHeight, 0);
+  std::vector<int32_t> spans = std::vector<int32_t>(2 * kHeight, 0);
+  Finished() {
+    std::mt19937 random(7);
+    const int drawn[3][3] = {{1, 0, 67}, {4, 20, 21}, {8, 33, 60}};
+    for (const auto& d : drawn) {
+      rows[d[0]] = 2;
+      spans[2 * d[0]] = d[1];
+      spans[2 * d[0] + 1] = d[2];
+      for (int x = d[1]; x < d[2]; ++x) {
+        uint8_t* p = &pixels[(size_t(d[0]) * kWidth + x) * 4];
+        const int kind = int(random() % 4);  // transparent, opaque, or anything between
+        for (int k = 0; k < 3; ++k) p[k] = uint8_t(random());
+        p[3] = kind == 0 ? 0 : kind == 1 ? 255 : uint8_t(random());
+        if (p[3] == 0) p[0] = p[1] = p[2] = 0;
+      }
+    }
+  }
+};
+
+std::vector<uint8_t> RandomMap() {
+  std::mt19937 random(11);
+  std::vector<uint8_t> map(size_t(kWidth) * kHeight * 4);
+  for (size_t i = 0; i < map.size(); ++i) map[i] = uint8_t(random());
+  for (size_t i = 3; i < map.size(); i += 16) map[i] = 0;  // some transparent map pixels
+  return map;
+}
+
+TEST_F(PackedLayers, BlendsAsTheWholeImageAndLeavesTheLayerClear) {
+  MapStyle.countryBorderLine.color = 0xFF102030;
+  MapStyle.federalBorderLine.color = 0xFFA0B0C0;
+  for (int mode : {int(ModeOver), int(ModeCutAlpha), int(ModeBorderColors)}) {
+    Finished layer;
+    std::vector<uint8_t> whole = RandomMap(), packed = RandomMap();
+    BlendLayer(layer.pixels.data(), whole.data(), kHeight, mode, MapStyle, layer.rows.data());
+
+    PackedLayer p;
+    const std::vector<uint8_t> before = layer.pixels;
+    ASSERT_TRUE(PackLayer(layer.pixels.data(), kWidth, kHeight, layer.rows.data(),
+                          layer.spans.data(), p));
+    EXPECT_EQ(p.Bytes(), size_t(67 + 1 + 27) * 4);
+    EXPECT_EQ(layer.pixels, std::vector<uint8_t>(before.size(), 0)) << "mode " << mode;
+    BlendPackedLayer(p, packed.data(), mode, MapStyle);
+    EXPECT_EQ(packed, whole) << "mode " << mode;
+
+    std::vector<uint8_t> unpacked(before.size(), 0);
+    UnpackLayer(p, unpacked.data());
+    EXPECT_EQ(unpacked, before);
+  }
+}
+
+TEST_F(PackedLayers, PoolLimitLeavesALayerUnpacked) {
+  Finished layer;
+  const std::vector<uint8_t> before = layer.pixels;
+  // Blocks of the pool already mapped may be reused: take them all first.
+  std::vector<PackedLayer> taken;
+  SetPackedPoolLimit(0);
+  for (;;) {
+    Finished other;
+    PackedLayer p;
+    if (!PackLayer(other.pixels.data(), kWidth, kHeight, other.rows.data(), other.spans.data(), p))
+      break;
+    taken.push_back(std::move(p));
+    ASSERT_LT(taken.size(), 1000u);
+  }
+  PackedLayer p;
+  EXPECT_FALSE(PackLayer(layer.pixels.data(), kWidth, kHeight, layer.rows.data(),
+                         layer.spans.data(), p));
+  EXPECT_EQ(layer.pixels, before);
+  SetPackedPoolLimit(size_t(16) << 20);
+  EXPECT_TRUE(PackLayer(layer.pixels.data(), kWidth, kHeight, layer.rows.data(),
+                        layer.spans.data(), p));
+}
+
+TEST(LayerBuffers, RecordTheRowsWritten) {
+  if (!LayerWriteRecordingAvailable()) GTEST_SKIP() << "this system does not record writes";
+  const bool recordingBefore = SetLayerWriteRecording(true);
+  // 1024 pixels a row: one page a row.
+  constexpr int w = 1024, h = 64;
+  uint8_t* buffer = NewLayerBuffer(size_t(w) * h * 4);
+  ASSERT_NE(buffer, nullptr);
+  std::vector<uint8_t> rows;
+  ASSERT_TRUE(WrittenRows(buffer, w, h, rows));
+  EXPECT_EQ(rows, std::vector<uint8_t>(h, 0)) << "a new buffer is unwritten";
+  EXPECT_EQ(buffer[size_t(w) * 4 * 40 + 17], 0);  // and reads zero
+  buffer[size_t(w) * 4 * 3 + 5] = 9;
+  buffer[size_t(w) * 4 * 63 + 4095] = 1;
+  ASSERT_TRUE(WrittenRows(buffer, w, h, rows));
+  std::vector<uint8_t> expected(h, 0);
+  expected[3] = expected[63] = 1;
+  EXPECT_EQ(rows, expected);
+  ASSERT_TRUE(RestartWriteRecording(buffer));
+  ASSERT_TRUE(WrittenRows(buffer, w, h, rows));
+  EXPECT_EQ(rows, std::vector<uint8_t>(h, 0));
+  EXPECT_EQ(buffer[size_t(w) * 4 * 3 + 5], 9) << "the contents stay";
+  buffer[size_t(w) * 4 * 10] = 1;
+  ASSERT_TRUE(WrittenRows(buffer, w, h, rows));
+  EXPECT_EQ(rows[10], 1);
+  DeleteLayerBuffer(buffer);
+
+  // Other memory is not recorded, nor a buffer made with recording off.
+  std::vector<uint8_t> plain(size_t(w) * h * 4);
+  EXPECT_FALSE(WrittenRows(plain.data(), w, h, rows));
+  SetLayerWriteRecording(false);
+  uint8_t* unrecorded = NewLayerBuffer(size_t(w) * h * 4);
+  EXPECT_FALSE(WrittenRows(unrecorded, w, h, rows));
+  DeleteLayerBuffer(unrecorded);
+  SetLayerWriteRecording(recordingBefore);
+}
+
+}  // namespace
