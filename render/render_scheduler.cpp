@@ -238,7 +238,7 @@ int NextClassToHandOut() {
   }
   if (NextLayerToStart >= kEndClass) return kEndClass;
   int pick = NextLayerToStart;
-  if (AheadOutstanding() >= kMostAhead) return pick;
+  if (BusyLimit == 0 || AheadOutstanding() >= kMostAhead) return pick;
   float longest = std::max(LongClassMs, LastClassRenderMs(pick));
   for (int c = NextLayerToStart + 1; c < kEndClass; ++c) {
     if (HandedOut[c]) continue;
@@ -253,6 +253,10 @@ int NextClassToHandOut() {
 // Hands the next classes to idle workers.
 void HandOutClasses() {
   const MapStyleRecord& s = MapStyle;
+  // On one core a class is handed out once the last one is composited, as
+  // with the base edition's single worker: overlapping them would only take
+  // turns on the core, between two buffers instead of one warm one.
+  if (BusyLimit == 0 && LowestHeldClass() < 10000) return;
   int busyCount = 0;
   for (int i = 0; i < SlotCount(); ++i)
     if (RenderWorkers[i] && RenderWorkers[i]->busy.load(kAcquire)) ++busyCount;

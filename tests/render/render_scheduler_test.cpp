@@ -95,6 +95,46 @@ TEST_F(SchedulerTest, AtMostElevenClassesRenderAtOnce) {
   EXPECT_EQ(gHeldClasses.count(75), 1u) << "forest";
 }
 
+// Seen at every pass: the most classes workers held at once (rendering, or
+// finished and not yet composited), and the most layer buffers they had.
+int gMostHeld = 0, gMostBuffers = 0;
+int WatchHeldClasses() {
+  int held = 0, buffers = 0;
+  for (RenderWorker* w : RenderWorkers) {
+    if (w && (w->busy.load() || (w->done.load() && !w->composited.load()))) ++held;
+    if (w && w->layerBuffer) ++buffers;
+  }
+  gMostHeld = std::max(gMostHeld, held);
+  gMostBuffers = std::max(gMostBuffers, buffers);
+  return 0;
+}
+
+// On one core the classes go one at a time, each handed out once the last
+// one is composited (so one buffer serves them all), and the picture is the
+// same as with every core.
+TEST_F(SchedulerTest, OneCoreTakesOneClassAtATime) {
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  SetLiechtensteinMap(384, 384, 1);
+  const std::vector<uint8_t> everyCore = RenderLiveMap();
+  ASSERT_FALSE(everyCore.empty());
+  cpu_set_t saved, one;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &saved)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  gMostHeld = gMostBuffers = 0;
+  PollRenderCancelSeam = WatchHeldClasses;
+  const std::vector<uint8_t> oneCore = RenderLiveMap();
+  sched_setaffinity(0, sizeof saved, &saved);
+  EXPECT_EQ(gMostHeld, 1);
+  EXPECT_EQ(gMostBuffers, 1);
+  EXPECT_TRUE(oneCore == everyCore) << "the same picture on one core";
+}
+
 // Over open sea the land layer is empty: the land-use classes are skipped and
 // the flag says so; the next render starts afresh and shows its forests.
 // (Without the coverage grid every installed region counts everywhere, so
