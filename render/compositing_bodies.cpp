@@ -202,30 +202,31 @@ inline __m128i CutFour(__m128i l, __m128i m) {
 // 255 + 0 * e / 255 is 255), so four of them need no map read.
 void ApplySendLayerDataCopy2MapFlag01::operator()(int first, int end) const {
   const int w = Width();
+  for (int y = first; y < end; ++y)
+    BlendLayerPixels(flag, layer + RowStart(y, w) * 4, map + RowStart(y, w) * 4, w);
+}
+
+void BlendLayerPixels(int flag, const uint8_t* l, uint8_t* m, int w) {
   const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
   const __m128i zero = _mm_setzero_si128();
-  for (int y = first; y < end; ++y) {
-    const uint8_t* l = layer + RowStart(y, w) * 4;
-    uint8_t* m = map + RowStart(y, w) * 4;
-    int x = SkipTransparentPixels(l, 0, w);
-    while (x + 4 <= w) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + size_t(x) * 4));
-      const __m128i a = _mm_and_si128(v, alpha);
-      if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF) {
-        x = SkipTransparentPixels(l, x + 4, w);
-        continue;
-      }
-      __m128i* mp = reinterpret_cast<__m128i*>(m + size_t(x) * 4);
-      if (flag == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(a, alpha)) == 0xFFFF)
-        _mm_storeu_si128(mp, v);
-      else if (flag == 0)
-        _mm_storeu_si128(mp, OverFour(v, _mm_loadu_si128(mp)));
-      else
-        _mm_storeu_si128(mp, CutFour(v, _mm_loadu_si128(mp)));
-      x += 4;
+  int x = SkipTransparentPixels(l, 0, w);
+  while (x + 4 <= w) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + size_t(x) * 4));
+    const __m128i a = _mm_and_si128(v, alpha);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF) {
+      x = SkipTransparentPixels(l, x + 4, w);
+      continue;
     }
-    for (; x < w; ++x) BlendPixel(l + size_t(x) * 4, m + size_t(x) * 4, flag);
+    __m128i* mp = reinterpret_cast<__m128i*>(m + size_t(x) * 4);
+    if (flag == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(a, alpha)) == 0xFFFF)
+      _mm_storeu_si128(mp, v);
+    else if (flag == 0)
+      _mm_storeu_si128(mp, OverFour(v, _mm_loadu_si128(mp)));
+    else
+      _mm_storeu_si128(mp, CutFour(v, _mm_loadu_si128(mp)));
+    x += 4;
   }
+  for (; x < w; ++x) BlendPixel(l + size_t(x) * 4, m + size_t(x) * 4, flag);
 }
 
 void ApplySendLayerDataCopy2MapFlag2::operator()(int first, int end) const {
@@ -272,14 +273,17 @@ inline void BlendMark(uint8_t* m, int a, int r, int g, int b) {
 
 void ApplySendLayerDataCopy2MapFlag4::operator()(int first, int end) const {
   const int w = Width();
-  for (int y = first; y < end; ++y) {
-    const uint8_t* l = layer + RowStart(y, w) * 4;
-    uint8_t* m = map + RowStart(y, w) * 4;
-    for (int x = 0; x < w; ++x, l += 4, m += 4) {
-      if (l[2] >= 192) continue;  // water drawn over the borders
-      const int a = l[3];
-      if (l[0]) BlendMark(m, a, countryR, countryG, countryB);
-      if (l[1]) BlendMark(m, a, federalR, federalG, federalB);
-    }
+  for (int y = first; y < end; ++y)
+    BlendBorderPixels(layer + RowStart(y, w) * 4, map + RowStart(y, w) * 4, w, *this);
+}
+
+void BlendBorderPixels(const uint8_t* l, uint8_t* m, int w,
+                       const ApplySendLayerDataCopy2MapFlag4& colours) {
+  const ApplySendLayerDataCopy2MapFlag4& k = colours;
+  for (int x = 0; x < w; ++x, l += 4, m += 4) {
+    if (l[2] >= 192) continue;  // water drawn over the borders
+    const int a = l[3];
+    if (l[0]) BlendMark(m, a, k.countryR, k.countryG, k.countryB);
+    if (l[1]) BlendMark(m, a, k.federalR, k.federalG, k.federalB);
   }
 }

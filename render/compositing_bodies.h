@@ -98,3 +98,8 @@ struct ApplySendLayerDataCopy2MapFlag4 {
   int countryR, countryG, countryB, federalR, federalG, federalB;
   void operator()(int first, int end) const;
 };
+// The blends of ApplySendLayerDataCopy2MapFlag01 (layer over map, flag 0;
+// cut out, flag 1) and of the border marks on `count` pixels of a row.
+void BlendLayerPixels(int flag, const uint8_t* layer, uint8_t* map, int count);
+void BlendBorderPixels(const uint8_t* layer, uint8_t* map, int count,
+                       const ApplySendLayerDataCopy2MapFlag4& colours);

@@ -34,6 +34,7 @@ struct PageScan {
 };
 constexpr unsigned long kPagemapScan = _IOWR('f', 16, PageScan);
 constexpr uint64_t kPageIsWritten = 1 << 1;
+constexpr uint64_t kScanWriteProtectMatching = 1 << 0;
 constexpr uint64_t kScanCheckAsync = 1 << 1;
 
 struct Buffer {
@@ -165,7 +166,28 @@ void DeleteLayerBuffer(uint8_t* buffer) {
 
 bool RestartWriteRecording(uint8_t* buffer) {
   const size_t length = buffer ? RecordedLength(buffer) : 0;
-  return length && Protect(buffer, length);
+  if (!length) return false;
+  // Protects only the pages written since the last start, found and
+  // protected in one walk: protecting the whole range again costs a change
+  // to every page's entry.
+  PageRegion regions[256];
+  const uint64_t end = uint64_t(uintptr_t(buffer)) + length;
+  uint64_t from = uint64_t(uintptr_t(buffer));
+  while (from < end) {
+    PageScan scan{};
+    scan.size = sizeof scan;
+    scan.flags = kScanWriteProtectMatching | kScanCheckAsync;
+    scan.start = from;
+    scan.end = end;
+    scan.vec = uint64_t(uintptr_t(regions));
+    scan.vecLength = sizeof regions / sizeof regions[0];
+    scan.categoryMask = kPageIsWritten;
+    scan.returnMask = kPageIsWritten;
+    if (ioctl(PageMap, kPagemapScan, &scan) < 0 || scan.walkEnd <= from)
+      return Protect(buffer, length);
+    from = scan.walkEnd;
+  }
+  return true;
 }
 
 bool WrittenRows(const uint8_t* buffer, int width, int height, std::vector<uint8_t>& rows) {

@@ -6,52 +6,11 @@
 #include <cstring>
 #include <mutex>
 
+#include "render/compositing_bodies.h"
 #include "render/render.h"
 #include "render/row_loop.h"
 
 namespace {
-// Layer over map (flag 0) or the layer's alpha cut out of the map (flag 1)
-// for `count` pixels: the arithmetic of the whole-image blend.
-void BlendOverSpan(int flag, const uint8_t* l, uint8_t* m, int count) {
-  for (int x = 0; x < count; ++x, l += 4, m += 4) {
-    const int a = l[3], e = m[3];
-    if (!a) continue;
-    if (flag == 0) {
-      if (e) {
-        for (int c = 0; c < 3; ++c) m[c] = uint8_t(((255 - a) * m[c] + a * l[c]) / 255);
-        m[3] = uint8_t(a + (255 - a) * e / 255);
-      } else {
-        std::memcpy(m, l, 4);
-      }
-    } else if (e) {
-      m[3] = uint8_t(std::max(0, e - a));
-    }
-  }
-}
-
-inline void BlendMark(uint8_t* m, int a, int r, int g, int b) {
-  const int e = m[3];
-  m[0] = uint8_t(((255 - a) * m[0] + r * a) / 255);
-  m[1] = uint8_t((g * a + (255 - a) * m[1]) / 255);
-  m[2] = uint8_t((b * a + (255 - a) * m[2]) / 255);
-  m[3] = uint8_t(a + (255 - a) * e / 255);
-}
-
-struct Marks {
-  int countryR, countryG, countryB, federalR, federalG, federalB;
-};
-
-// Border marks: red marks country borders, green federal ones, in their
-// colours; water drawn over them (blue at 192 or more) hides them.
-void BlendBorderSpan(const uint8_t* l, uint8_t* m, int count, const Marks& k) {
-  for (int x = 0; x < count; ++x, l += 4, m += 4) {
-    if (l[2] >= 192) continue;
-    const int a = l[3];
-    if (l[0]) BlendMark(m, a, k.countryR, k.countryG, k.countryB);
-    if (l[1]) BlendMark(m, a, k.federalR, k.federalG, k.federalB);
-  }
-}
-
 template <class SpanBody>
 void RunPackedRows(const PackedLayer& packed, uint8_t* map, const SpanBody& body) {
   const size_t rowBytes = size_t(packed.width) * 4;
@@ -213,15 +172,22 @@ void BlendPackedLayer(const PackedLayer& packed, uint8_t* map, int mode,
   if (!packed.pixels || !packed.bytes) return;
   if (mode == ModeBorderColors) {
     const uint32_t country = style.countryBorderLine.color, federal = style.federalBorderLine.color;
-    const Marks marks{int((country >> 16) & 0xFF), int((country >> 8) & 0xFF), int(country & 0xFF),
-                      int((federal >> 16) & 0xFF), int((federal >> 8) & 0xFF), int(federal & 0xFF)};
-    RunPackedRows(packed, map, [&marks](const uint8_t* l, uint8_t* m, int count) {
-      BlendBorderSpan(l, m, count, marks);
+    const ApplySendLayerDataCopy2MapFlag4 colours{
+        nullptr,
+        nullptr,
+        int((country >> 16) & 0xFF),
+        int((country >> 8) & 0xFF),
+        int(country & 0xFF),
+        int((federal >> 16) & 0xFF),
+        int((federal >> 8) & 0xFF),
+        int(federal & 0xFF)};
+    RunPackedRows(packed, map, [&colours](const uint8_t* l, uint8_t* m, int count) {
+      BlendBorderPixels(l, m, count, colours);
     });
   } else {
     const int flag = mode == ModeCutAlpha ? 1 : 0;
     RunPackedRows(packed, map, [flag](const uint8_t* l, uint8_t* m, int count) {
-      BlendOverSpan(flag, l, m, count);
+      BlendLayerPixels(flag, l, m, count);
     });
   }
 }
