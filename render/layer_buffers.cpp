@@ -164,30 +164,44 @@ void DeleteLayerBuffer(uint8_t* buffer) {
   munmap(buffer, length);
 }
 
-bool RestartWriteRecording(uint8_t* buffer) {
-  const size_t length = buffer ? RecordedLength(buffer) : 0;
-  if (!length) return false;
-  // Protects only the pages written since the last start, found and
-  // protected in one walk: protecting the whole range again costs a change
-  // to every page's entry.
+namespace {
+// Walks the written pages of [buffer, buffer + length), in as many calls as
+// the region list needs, handing each run of them to `take` (offsets from
+// the buffer) and, with `protect`, protecting them again. False when the
+// system cannot say.
+template <class Take>
+bool ScanWrittenPages(const uint8_t* buffer, size_t length, bool protect, const Take& take) {
   PageRegion regions[256];
-  const uint64_t end = uint64_t(uintptr_t(buffer)) + length;
-  uint64_t from = uint64_t(uintptr_t(buffer));
+  const uint64_t base = uint64_t(uintptr_t(buffer));
+  const uint64_t end = base + length;
+  uint64_t from = base;
   while (from < end) {
     PageScan scan{};
     scan.size = sizeof scan;
-    scan.flags = kScanWriteProtectMatching | kScanCheckAsync;
+    scan.flags = kScanCheckAsync | (protect ? kScanWriteProtectMatching : 0);
     scan.start = from;
     scan.end = end;
     scan.vec = uint64_t(uintptr_t(regions));
     scan.vecLength = sizeof regions / sizeof regions[0];
     scan.categoryMask = kPageIsWritten;
     scan.returnMask = kPageIsWritten;
-    if (ioctl(PageMap, kPagemapScan, &scan) < 0 || scan.walkEnd <= from)
-      return Protect(buffer, length);
+    const long count = ioctl(PageMap, kPagemapScan, &scan);
+    if (count < 0 || scan.walkEnd <= from) return false;
+    for (long k = 0; k < count; ++k)
+      take(size_t(regions[k].start - base), size_t(regions[k].end - base));
     from = scan.walkEnd;
   }
   return true;
+}
+}  // namespace
+
+bool RestartWriteRecording(uint8_t* buffer) {
+  const size_t length = buffer ? RecordedLength(buffer) : 0;
+  if (!length) return false;
+  // Protects only the pages written since the last start, found and
+  // protected in one walk: protecting the whole range again costs a change
+  // to every page's entry.
+  return ScanWrittenPages(buffer, length, true, [](size_t, size_t) {}) || Protect(buffer, length);
 }
 
 bool WrittenRows(const uint8_t* buffer, int width, int height, std::vector<uint8_t>& rows) {
@@ -196,32 +210,9 @@ bool WrittenRows(const uint8_t* buffer, int width, int height, std::vector<uint8
   const size_t rowBytes = size_t(width) * 4;
   if (!length || rowBytes * size_t(height) > length) return false;
   rows.assign(size_t(height), 0);
-  PageRegion regions[256];
-  const uint64_t base = uint64_t(uintptr_t(buffer));
-  const uint64_t end = base + length;
-  uint64_t from = base;
-  // Reads the written pages (leaving them as they are), in as many calls as
-  // the region list needs.
-  while (from < end) {
-    PageScan scan{};
-    scan.size = sizeof scan;
-    scan.flags = kScanCheckAsync;
-    scan.start = from;
-    scan.end = end;
-    scan.vec = uint64_t(uintptr_t(regions));
-    scan.vecLength = sizeof regions / sizeof regions[0];
-    scan.categoryMask = kPageIsWritten;
-    scan.returnMask = kPageIsWritten;
-    const long count = ioctl(PageMap, kPagemapScan, &scan);
-    if (count < 0) return false;
-    for (long k = 0; k < count; ++k) {
-      const size_t first = size_t(regions[k].start - base), last = size_t(regions[k].end - base);
-      const size_t top = std::min(size_t(height), first / rowBytes);
-      const size_t bottom = std::min(size_t(height), (last + rowBytes - 1) / rowBytes);
-      std::fill(rows.begin() + long(top), rows.begin() + long(bottom), uint8_t(1));
-    }
-    if (scan.walkEnd <= from) return false;
-    from = scan.walkEnd;
-  }
-  return true;
+  return ScanWrittenPages(buffer, length, false, [&](size_t first, size_t last) {
+    const size_t top = std::min(size_t(height), first / rowBytes);
+    const size_t bottom = std::min(size_t(height), (last + rowBytes - 1) / rowBytes);
+    std::fill(rows.begin() + long(top), rows.begin() + long(bottom), uint8_t(1));
+  });
 }

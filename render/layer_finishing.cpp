@@ -58,6 +58,15 @@ inline uint8_t DemultipliedByte(uint32_t c, uint32_t factor) {
   const uint32_t v = uint32_t((uint64_t(c) * factor) >> 24);
   return uint8_t(v > 255 ? 255 : v);
 }
+
+// The trees ramp: each channel scaled by the tree colour's, alpha included.
+void BuildTreeRamp(const MapStyleRecord& style, uint8_t ramp[4][256]) {
+  const uint32_t tc = style.treeColor;
+  const int channel[4] = {int((tc >> 16) & 0xFF), int((tc >> 8) & 0xFF), int(tc & 0xFF),
+                          int(tc >> 24)};
+  for (int k = 0; k < 4; ++k)
+    for (int i = 0; i < 256; ++i) ramp[k][i] = uint8_t(i * channel[k] / 255);
+}
 }  // namespace
 
 void PostProcessLayer(uint8_t* pixels, int width, int height, const MapStyleRecord& style,
@@ -68,12 +77,8 @@ void PostProcessLayer(uint8_t* pixels, int width, int height, const MapStyleReco
 #endif
   const size_t rowBytes = size_t(width) * 4;
   if (layerClass == 118 && style.showTrees == 1) {
-    const uint32_t tc = style.treeColor;
-    const int channel[4] = {int((tc >> 16) & 0xFF), int((tc >> 8) & 0xFF), int(tc & 0xFF),
-                            int(tc >> 24)};
     uint8_t ramp[4][256];
-    for (int k = 0; k < 4; ++k)
-      for (int i = 0; i < 256; ++i) ramp[k][i] = uint8_t(i * channel[k] / 255);
+    BuildTreeRamp(style, ramp);
     TV_OMP_STATIC_FOR
     for (int y = 0; y < height; ++y) {
       uint8_t* p = pixels + size_t(y) * rowBytes;
@@ -124,11 +129,7 @@ void PostProcessPremultipliedLayer(uint8_t* pixels, int width, int height,
   const bool tint = IsTintedLayerClass(layerClass);
   uint8_t rampTable[4][256];
   if (ramp) {
-    const uint32_t tc = style.treeColor;
-    const int channel[4] = {int((tc >> 16) & 0xFF), int((tc >> 8) & 0xFF), int(tc & 0xFF),
-                            int(tc >> 24)};
-    for (int k = 0; k < 4; ++k)
-      for (int i = 0; i < 256; ++i) rampTable[k][i] = uint8_t(i * channel[k] / 255);
+    BuildTreeRamp(style, rampTable);
   }
   const uint32_t colour = LayerClassColorOf(style, layerClass);
   const uint8_t r = uint8_t(colour >> 16), g = uint8_t(colour >> 8), b = uint8_t(colour);
@@ -218,11 +219,7 @@ int FinishRenderedLayer(uint8_t* pixels, int width, int height, const MapStyleRe
   // alpha (class alpha times coverage) likewise.
   uint8_t rampTable[4][256];
   if (ramp) {
-    const uint32_t tc = style.treeColor;
-    const int channel[4] = {int((tc >> 16) & 0xFF), int((tc >> 8) & 0xFF), int(tc & 0xFF),
-                            int(tc >> 24)};
-    for (int k = 0; k < 4; ++k)
-      for (int i = 0; i < 256; ++i) rampTable[k][i] = uint8_t(i * channel[k] / 255);
+    BuildTreeRamp(style, rampTable);
     for (int i = 0; i < 256; ++i) rampTable[3][i] = lift[rampTable[3][i]];
   }
   uint8_t tintAlpha[256];
