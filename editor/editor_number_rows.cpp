@@ -165,40 +165,6 @@ void FormatEditorRowValue(const EditorNumberRowDef& row, int value, char16_t* ou
   FormatNumberField(out16, kEditorRowTextUnits, format, value);
 }
 
-int ReadTypedWidthTenths(const char16_t* text) {
-  int i = 0;
-  while (text[i] == u' ') i++;
-  bool negative = false;
-  if (text[i] == u'-' || text[i] == u'+') negative = text[i++] == u'-';
-  // Whole pixels and up to six decimals are enough: the result is tenths of
-  // a pixel, clamped to the row afterwards.
-  long long whole = 0;
-  bool digits = false;
-  for (; text[i] >= u'0' && text[i] <= u'9'; i++) {
-    digits = true;
-    if (whole < 100000000LL) whole = whole * 10 + (text[i] - u'0');
-  }
-  long long micro = 0;  // fraction in millionths
-  if (text[i] == u'.') {
-    i++;
-    long long scale = 100000;
-    for (; text[i] >= u'0' && text[i] <= u'9'; i++) {
-      digits = true;
-      micro += (text[i] - u'0') * scale;
-      scale /= 10;
-    }
-  }
-  if (!digits) return 0;
-  // trunc((x + 0.0001) * 10) in exact integer arithmetic: millionths plus 100.
-  long long millionths = whole * 1000000LL + micro;
-  if (negative) millionths = -millionths;
-  millionths += 100;
-  long long tenths = millionths / 100000LL;  // truncates towards zero
-  if (tenths > 1000000000LL) tenths = 1000000000LL;
-  if (tenths < -1000000000LL) tenths = -1000000000LL;
-  return int(tenths);
-}
-
 void PlaceEditorNumberRow(const EditorNumberRowDef& row, int top) {
   const int x0 = EditorPageOriginX(), y0 = EditorPageOriginY();
   MoveEditorGadget(x0 + 230, y0 + top, row.down);
@@ -232,7 +198,7 @@ void StepEditorNumberRow(const EditorNumberRowDef& row, int delta) {
 void EndEditorNumberText(const EditorNumberRowDef& row) {
   if (!EditorFieldAddress(row.field)) return;
   const char16_t* text = EditorRowText(row);
-  int v = row.format == NumberTenths ? ReadTypedWidthTenths(text) : ReadTypedInteger(text);
+  int v = row.format == NumberTenths ? ReadTypedTenths(text) : ReadTypedInteger(text);
   const int maxValue = EditorRowMaximum(row);
   if (v < row.minValue) v = row.minValue;
   if (v > maxValue) v = maxValue;

@@ -94,10 +94,6 @@ char16_t* EditorRowText(const EditorNumberRowDef& row);
 // The row's value printed in its format ("%d", "%d°", "%1.2f" of tenths) into
 // kEditorRowTextUnits units.
 void FormatEditorRowValue(const EditorNumberRowDef& row, int value, char16_t* out16);
-// A typed width in pixels as tenths: the integer part of (x + 0.0001) * 10;
-// reading stops at the first character that does not belong to the number,
-// and no number reads 0. Never depends on the locale.
-int ReadTypedWidthTenths(const char16_t* text);
 
 // Value callbacks of the rows (the toolkit calls them with AppLock held; they
 // store, print and render, and never wait for events).

@@ -372,7 +372,7 @@ void ParkFinishedWorkers() {
     if (empty) {
       parked.empty = 1;
       Parked.push_back(std::move(parked));
-    } else if (const PackedLayer* packed = FinishedPackedLayer(i)) {
+    } else if (FinishedPackedLayer(i)) {
       // The worker keeps its buffer, which the packing has cleared.
       parked.isPacked = TakeFinishedPackedLayer(i, parked.packed);
       Parked.push_back(std::move(parked));

@@ -72,27 +72,6 @@ void OnFrameWheel(GadgetList* list, int id, int value) {
   RedrawTextField(*f, r->fieldId);
 }
 
-// A typed width in pixels with up to two decimals, as tenths of a pixel: the
-// leading number of the text (a point before the decimals, whatever the
-// locale), read by the platform's locale-free parser.
-int ReadTypedTenths(const char16_t* text) {
-  std::string number;
-  int i = 0;
-  while (text[i] == u' ') i++;
-  if (text[i] == u'-' || text[i] == u'+') number += char(text[i++]);
-  for (; i < kFrameTextUnits && text[i] >= u'0' && text[i] <= u'9'; i++) number += char(text[i]);
-  if (text[i] == u'.') {
-    number += '.';
-    for (i++; i < kFrameTextUnits && text[i] >= u'0' && text[i] <= u'9'; i++) number += char(text[i]);
-  }
-  double v = 0;
-  if (!ParseDouble(number, v)) return 0;
-  if (v > 1e6) v = 1e6;
-  if (v < -1e6) v = -1e6;
-  // The small bias keeps 0.3 typed from becoming 2 through binary rounding.
-  return int((v + 0.0001) * 10.0);
-}
-
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 void StepNumberRow(RequesterFrame& f, FrameNumberRow& r, int delta) {
@@ -105,7 +84,7 @@ void StepNumberRow(RequesterFrame& f, FrameNumberRow& r, int delta) {
 }
 
 void EndNumberField(RequesterFrame& f, FrameNumberRow& r) {
-  int v = r.format == FrameFormatTenths ? ReadTypedTenths(r.text) : ReadTypedInteger(r.text);
+  int v = r.format == FrameFormatTenths ? ReadTypedTenths(r.text, kFrameTextUnits) : ReadTypedInteger(r.text);
   v = Clamp(v, r.minValue, r.maxValue);
   OnFrameWheel(f.list, r.wheelId, v);
   SetWheelValue(f.list, r.wheelId, FrameFieldValue(r.field, r.fieldBytes));

@@ -645,6 +645,12 @@ void FormatNumberField(char16_t* out, size_t cap, int format, int value);
 // A typed whole number: leading spaces and a sign, then digits up to the
 // first other character; a long digit run saturates. No digits read as 0.
 int ReadTypedInteger(const char16_t* text);
+// A typed width in pixels with decimals, as tenths of a pixel: the leading
+// number of the text (a point before the decimals, whatever the locale),
+// truncated after a bias of a ten-thousandth ("3.5" 35, "2.99" 29, "0.3"
+// 3), read in exact integer arithmetic; at most `units` characters are read.
+// No digits read as 0.
+int ReadTypedTenths(const char16_t* text, int units = 1 << 30);
 // Largest shadow distance and glow width of this edition.
 int EffectSizeLimit();
 // Text ids of the file chooser's own texts in the program's text table.
