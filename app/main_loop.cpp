@@ -302,6 +302,10 @@ void CommandMapDisplay() {
 
 void CommandStyleEditor() {
   const int modifiedBefore = ProjectModified, undoBefore = UndoCount;
+  // A full stack gives its oldest copy up for the new step: kept, to go back
+  // in its place when the editor changes nothing.
+  const bool stackWasFull = UndoCount >= kUndoCapacity;
+  const MapStyleRecord oldest = stackWasFull ? UndoStack[0] : MapStyleRecord{};
   PushSettingsUndo();
   if (ViewMode == 0) EnterFullSizeView();
   else EnterPieceView();
@@ -311,11 +315,16 @@ void CommandStyleEditor() {
   if (result == 0) {
     PreviewNeedsRender = 1;
     MarkModified();
-  } else if (UndoCount == undoBefore + 1 &&
+  } else if (UndoCount == std::min(undoBefore + 1, kUndoCapacity) &&
              std::memcmp(&UndoStack[UndoCount - 1], &MapStyle, sizeof MapStyle) == 0) {
     // The editor could not open, or was cancelled: nothing changed, so the
     // undo step and the modified mark it brought go again.
     DropSettingsUndo();
+    if (stackWasFull) {
+      std::memmove(&UndoStack[1], &UndoStack[0], sizeof(MapStyleRecord) * (kUndoCapacity - 1));
+      UndoStack[0] = oldest;
+      UndoCount = kUndoCapacity;
+    }
     if (ProjectModified != modifiedBefore) {
       ProjectModified = modifiedBefore;
       UpdateWindowTitle();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "app/app.h"
 #include "core/core.h"
@@ -76,6 +77,25 @@ TEST_F(StyleEditorCommand, UndoStepAndModifiedMarkOnlyWhenSomethingChanged) {
   RunMainCommand(261);
   EXPECT_EQ(ProjectModified, 1);
   EXPECT_EQ(UndoCount, 0);
+
+  // A full undo stack is the same after a Cancel, its oldest copy included,
+  // and the project stays unmodified.
+  for (int k = 0; k < kUndoCapacity; ++k) {
+    UndoStack[k] = MapStyle;
+    UndoStack[k].landColor = 0xFF000000u | uint32_t(k);
+  }
+  UndoCount = kUndoCapacity;
+  ProjectModified = 0;
+  const std::vector<MapStyleRecord> full(UndoStack, UndoStack + kUndoCapacity);
+  RunMainCommand(261);
+  EXPECT_EQ(ProjectModified, 0);
+  ASSERT_EQ(UndoCount, kUndoCapacity);
+  EXPECT_EQ(std::memcmp(UndoStack, full.data(), sizeof(MapStyleRecord) * kUndoCapacity), 0);
+  // With an Ok the oldest copy goes for the new step.
+  EditorResult = 0;
+  RunMainCommand(261);
+  EXPECT_EQ(UndoCount, kUndoCapacity);
+  EXPECT_EQ(UndoStack[0].landColor, 0xFF000001u);
 }
 
 // The real editor behind the seam: without a main window it cannot open.
