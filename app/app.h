@@ -20,6 +20,8 @@
 struct GadgetList;
 // Message box with icon, title, wrapped text and one to three buttons; flag
 // bits and results as the callers use them (9, 10, 90, 218, 258, 521).
+// Cuts a settings path after its last '/' or '\\' (the folder stays).
+void CutAfterLastSlash(char16_t* path, int units);
 int ShowMessageRequester(const char16_t* text, int flags, int clientWidth, int clientHeight);
 extern const char* MakerWebAddress;  // opened by the "To the Internet site" button
 // Left and top edge of a requester of w x h centred in the client area.

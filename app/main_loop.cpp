@@ -15,6 +15,14 @@
 #include "stylewriter/stylewriter.h"
 #include "toolkit/toolkit.h"
 
+// Cuts a settings path after its last separator (the folder stays).
+void CutAfterLastSlash(char16_t* path, int units) {
+  int cut = 0;
+  for (int i = 0; i < units && path[i]; ++i)
+    if (path[i] == u'/' || path[i] == u'\\') cut = i + 1;
+  if (cut < units) path[cut] = 0;
+}
+
 namespace {
 
 bool QuickHelpShown = false;
@@ -39,14 +47,6 @@ void SelectTab(int id) {
 }
 
 void Layout() { LayoutMainWindow(ClientWidth(), ClientHeight()); }
-
-// Cuts a settings path after its last separator (the folder stays).
-void CutAfterLastSlash(char16_t* path, int units) {
-  int cut = 0;
-  for (int i = 0; i < units && path[i]; ++i)
-    if (path[i] == u'/' || path[i] == u'\\') cut = i + 1;
-  if (cut < units) path[cut] = 0;
-}
 
 void TailP() {
   SetupPreviewArea();

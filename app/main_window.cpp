@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "app/app.h"
 #include "core/core.h"
+#include "platform/platform.h"
 #include "render/render.h"
 #include "stylewriter/stylewriter.h"
 #include "toolkit/toolkit.h"
@@ -101,13 +103,8 @@ void MakeIconImages(int id, int icon, int rowPosition) {
 }
 
 void FormatZoomLabel(int percent) {
-  const char16_t* format = GetUiText(50);  // "%d%%"
-  char utf8[32];
-  std::snprintf(utf8, sizeof utf8, "%d%%", percent);
-  (void)format;
-  int i = 0;
-  for (; utf8[i] && i < 31; ++i) ZoomLabelText[i] = char16_t(utf8[i]);
-  ZoomLabelText[i] = 0;
+  // UI text 50, "%d%%", written without the locale.
+  FormatNumberText(ZoomLabelText, std::size(ZoomLabelText), GetUiText(50), &percent, nullptr);
 }
 
 }  // namespace
@@ -185,8 +182,9 @@ int CreateMainGadgets() {
 }
 
 namespace {
-// The zoom group's icon: the magnifier among the large icons of the skin.
-constexpr int kZoomIcon = 40;
+// The zoom group's icon: the magnifier among the large icons of the skin
+// (the pictogram of "zoom in").
+constexpr int kZoomIcon = kCommandIconFirst + 7;
 
 void ShowIds(std::initializer_list<int> ids, int state) {
   for (int id : ids) SetGadgetState(MainGadgets, id, state);

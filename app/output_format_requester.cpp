@@ -64,19 +64,6 @@ void SetQuality(int value) {
   DrawQualityField();
 }
 
-// The typed quality: its leading whole number held to 1..100, also when it
-// has more digits than an int holds (atoi's overflow made 1 of them).
-int TypedQuality(const char16_t* text) {
-  size_t i = 0;
-  while (text[i] == u' ') ++i;
-  const bool negative = text[i] == u'-';
-  if (text[i] == u'-' || text[i] == u'+') ++i;
-  long long value = 0;
-  for (; text[i] >= u'0' && text[i] <= u'9'; ++i)
-    value = std::min<long long>(value * 10 + (text[i] - u'0'), 1000);
-  return int(std::clamp<long long>(negative ? -value : value, 1, 100));
-}
-
 void DrawLabels() {
   uint32_t saved = GetFontColor(&GuiFont);
   SetFontColor(&GuiFont, Rgb3(ButtonTextColor));
@@ -214,7 +201,9 @@ int OutputFormatRequester(ProgramSettings* settings, int /*ignored*/, int client
       } else if (id == 107) {
         if (O.quality <= 99) SetQuality(O.quality + 1);
       } else if (id == 110) {
-        SetQuality(TypedQuality(QualityText));
+        // The leading whole number, saturating (atoi's overflow made 1 of
+        // a long digit run), held to 1..100.
+        SetQuality(std::clamp(ReadTypedInteger(QualityText), 1, 100));
       } else if (id == 100) {
         result = 0;
       } else if (id == 101) {

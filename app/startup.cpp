@@ -39,26 +39,13 @@ void ClampWindowToScreen(ProgramSettings& s, int left, int top, int width, int h
   s.windowHeight = std::min(height, int(s.windowHeight));
 }
 
-namespace {
-
-// The project path cut after its last '/': the folder stays, no project.
-void CutProjectPathToFolder() {
-  int cut = 0;
-  for (int i = 0; i < kSettingsTextUnits && AppSettings.lastProjectPath[i]; ++i)
-    if (AppSettings.lastProjectPath[i] == u'/' || AppSettings.lastProjectPath[i] == u'\\')
-      cut = i + 1;
-  if (cut < kSettingsTextUnits) AppSettings.lastProjectPath[cut] = 0;
-}
-
-}  // namespace
-
 void OpenStartChoiceProject(int choice) {
   switch (choice) {
     case 1:
-      CutProjectPathToFolder();
+      CutAfterLastSlash(AppSettings.lastProjectPath, kSettingsTextUnits);
       break;
     case 2:
-      CutProjectPathToFolder();
+      CutAfterLastSlash(AppSettings.lastProjectPath, kSettingsTextUnits);
       OpenProjectDialog();
       break;
     case 4:

@@ -1,5 +1,8 @@
 // Effect slot of each style-editor object type. Several object types share a
 // slot; the values follow no rule and are part of the stored file format.
+// Also the copy of the bridge effects, which goes through the slots.
+#include <initializer_list>
+
 #include "core/map_style_record.h"
 
 const int16_t EffectSlotOfObjectType[kEffectSlotTableSize] = {
@@ -17,3 +20,18 @@ const int16_t EffectSlotOfObjectType[kEffectSlotTableSize] = {
     66,  69,  72,  75,  78,  79,  80,  58,  103, 81,   // 110-119
     83,  82,  84,  0,                                  // 120-123
 };
+
+void CopyBridgeEffects(MapStyleRecord& record) {
+  const EffectSettings& from = record.effects[EffectSlotOfObjectType[104]];
+  for (int c : {103, 102, 101, 100}) {
+    EffectSettings& to = record.effects[EffectSlotOfObjectType[c]];
+    to.flags = from.flags;
+    to.textureOn = from.textureOn;
+    to.shadowColor = from.shadowColor;
+    to.shadowDistance = from.shadowDistance;
+    to.shadowAngle = from.shadowAngle;
+    to.glowColor = from.glowColor;
+    to.glowSize = from.glowSize;
+    to.textureIndex = from.textureIndex;
+  }
+}

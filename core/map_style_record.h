@@ -330,3 +330,6 @@ constexpr int kEffectSlotCount = 200;
 // settings page, has no effects and no entry here.
 constexpr int kEffectSlotTableSize = 124;
 extern const int16_t EffectSlotOfObjectType[kEffectSlotTableSize];
+// The bridge classes 100..103 take the motorway bridges' (104) shadow, glow
+// and texture; the deform settings stay each class's own.
+void CopyBridgeEffects(MapStyleRecord& record);

@@ -174,13 +174,8 @@ void PlaceEditorNumberRow(const EditorNumberRowDef& row, int top) {
 }
 
 void ShowEditorNumberRowValue(const EditorNumberRowDef& row) {
-  int value = ReadEditorField(row.field);
-  int i = FindGadget(EditorGadgets, row.wheel);
-  if (i >= 0) {
-    EraseGadget(MainWindow, EditorGadgets, i);
-    EditorGadgets->gadgets[i].value() = value;
-    DrawGadget(MainWindow, EditorGadgets, i);
-  }
+  const int value = ReadEditorField(row.field);
+  SetWheelValue(EditorGadgets, row.wheel, value);
   FormatEditorRowValue(row, value, EditorRowText(row));
   RedrawPageGadget(row.text);
 }

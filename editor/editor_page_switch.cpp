@@ -203,14 +203,13 @@ void BuildEditorPage(const EditorPageDef& page, const EditorPageArgs& args) {
 }
 
 EditorPageArgs ArgsOfCurrentType(int page) {
-  EditorPageArgs a{0, 0, 0, 0, 0};
+  EditorPageArgs a{0, 0, 0, 0};
   if (page == PageArea) {
     const AreaPageRow* row = AreaPageRowOfType(EditorObjectType);
     if (row) {
       const auto* rec = reinterpret_cast<const uint8_t*>(&EditedRecord());
       a.title = row->group;
       a.item = row->item;
-      std::memcpy(&a.colour, rec + row->colourOffset, 4);
       a.switchValue = rec[row->switchOffset];
     }
     return a;

@@ -168,7 +168,6 @@ enum PagePanel : uint8_t { PanelNone, PanelHome, PanelRaised };
 struct EditorPageArgs {
   int title, item;
   int display;       // display value (path, track, road pages)
-  uint32_t colour;   // area page
   int switchValue;   // area page
 };
 using PageRules = void (*)(const EditorPageArgs& args);

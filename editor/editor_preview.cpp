@@ -156,23 +156,6 @@ void CompositeInViewport() {
   s.imageHeight = savedHeight;
 }
 
-// The bridge classes 100..103 take the motorway bridges' (104) shadow, glow
-// and texture; the deform settings stay each class's own.
-void CopyBridgeEffects() {
-  const EffectSettings& from = MapStyle.effects[EffectSlotOfObjectType[104]];
-  for (int c : {103, 102, 101, 100}) {
-    EffectSettings& to = MapStyle.effects[EffectSlotOfObjectType[c]];
-    to.flags = from.flags;
-    to.textureOn = from.textureOn;
-    to.shadowColor = from.shadowColor;
-    to.shadowDistance = from.shadowDistance;
-    to.shadowAngle = from.shadowAngle;
-    to.glowColor = from.glowColor;
-    to.glowSize = from.glowSize;
-    to.textureIndex = from.textureIndex;
-  }
-}
-
 }  // namespace
 
 int EditorRenderGroup(int t, int classes[8]) {
@@ -214,7 +197,7 @@ void RenderEditorObjectType(int objectType) {
   const int n = EditorRenderGroup(objectType, classes);
   if (n == 0) return;
   SetEditorPreviewViewport();
-  if (objectType == 104) CopyBridgeEffects();
+  if (objectType == 104) CopyBridgeEffects(MapStyle);
   for (int i = 0; i < n; ++i) EditorRender.renderSingleLayer(classes[i]);
   CompositeInViewport();
   RestoreEditorMapArea();

@@ -295,10 +295,16 @@ PlaceNode* PlaceSearchRequester(int areaWidth, int areaHeight, GpsBounds* gpsBou
   GadgetList* G = W.list;
   const int x0 = W.left, y0 = W.top, H = W.height;
 
+  // The labels of an id range, in the window's gadget order; each label
+  // once, also where the ranges overlap.
+  bool labelAdded[std::size(L::kLabelRows)] = {};
   auto addLabels = [&](int from, int to) {
-    for (const L::LabelRow& r : L::kLabelRows)
-      if (r.id >= from && r.id <= to && InMode(r.mode))
-        AddLabel(G, x0 + r.x, y0 + r.y, r.w, r.h, GadgetFlagAlignLeft, r.id);
+    for (size_t k = 0; k < std::size(L::kLabelRows); ++k) {
+      const L::LabelRow& r = L::kLabelRows[k];
+      if (labelAdded[k] || r.id < from || r.id > to || !InMode(r.mode)) continue;
+      labelAdded[k] = true;
+      AddLabel(G, x0 + r.x, y0 + r.y, r.w, r.h, GadgetFlagAlignLeft, r.id);
+    }
   };
   addLabels(1000, 1000);
   AddImageButton(G, x0 + 525, y0 + H - 41, 93, 24, 100, nullptr, nullptr, nullptr, nullptr);

@@ -13,11 +13,10 @@
 // the first pixel after the run that starts at `from` (end when the run
 // reaches it), or for the ...Back search the first pixel of the run that
 // ends at `end` (from when the run starts there). Zero pixels have four zero
-// bytes, transparent ones alpha 0, opaque ones alpha 255.
+// bytes, transparent ones alpha 0.
 int SkipZeroPixels(const uint8_t* row, int from, int end);
 int SkipZeroPixelsBack(const uint8_t* row, int from, int end);
 int SkipTransparentPixels(const uint8_t* row, int from, int end);
-int SkipOpaquePixels(const uint8_t* row, int from, int end);
 // The vectors those searches use: 3 AVX-512, 2 AVX2, 1 SSE2; the widest the
 // processor has, chosen at start-up. Every level gives the same answers.
 extern int PixelRunVectorLevel;

@@ -234,8 +234,8 @@ void ExportMap() {
   ExportAreaAtStart[1] = north;
   ExportAreaAtStart[2] = east;
   ExportAreaAtStart[3] = south;
-  s.imageWidth = s.imageHeight = P + 2 * T;
-  ExportSourceWidth = ExportSourceHeight = P + 2 * T;
+  s.imageWidth = s.imageHeight = grid.bufferEdge;
+  ExportSourceWidth = ExportSourceHeight = grid.bufferEdge;
   AllocateMapBuffer();
   bool failed = false;
   bool progressOpen = false;
@@ -380,7 +380,7 @@ void ExportMap() {
         s.imageHeight = R * P + 2 * T;
         U16Copy(ChosenFilePath, kPathUnits, BasePath() + u".tif");
         WriteAuxXmlCropped();
-        s.imageWidth = s.imageHeight = P + 2 * T;
+        s.imageWidth = s.imageHeight = grid.bufferEdge;
       }
     }
 

@@ -117,8 +117,9 @@ int GlowStep(uint8_t* layer, uint8_t* map, int w, int h, int mode, int size, Rgb
 // Texture, drop shadow and glow in the glow colour: the steps shared by the
 // map, preview and editor paths. 0 or -1 (glow failed). `rows` (may be
 // null: every row) flags the rows of the layer that hold pixels; the
-// texture and the shadow change nothing elsewhere. A glow spreads the layer
-// beyond them: `rows` is then set to null.
+// texture and the shadow change nothing elsewhere. A glow, and the
+// underlay's shadow, spread the layer beyond them: `rows` is then set to
+// null (and CompositeLayerSpread to 1).
 int TextureShadowGlow(uint8_t* layer, uint8_t* map, int w, int h, int mode,
                       const EffectSettings& e, const uint8_t** rows) {
   if (e.textureOn & 1)
@@ -128,9 +129,13 @@ int TextureShadowGlow(uint8_t* layer, uint8_t* map, int w, int h, int mode,
     const int dx = -int(std::trunc(std::sin(angle) * e.shadowDistance));
     const int dy = int(std::trunc(std::cos(angle) * e.shadowDistance));
     const Rgba s = SplitColor(e.shadowColor);
-    if (mode == ModeUnderlay)
+    if (mode == ModeUnderlay) {
+      // The underlay's shadow colours the layer wherever the map is
+      // opaque: its rows no longer say where the layer holds bytes.
+      *rows = nullptr;
+      CompositeLayerSpread = 1;
       RunRows(ApplySendLayerDropShadowFlag3{layer, map, s.r, s.g, s.b, s.a, dx, dy}, h);
-    else
+    } else
       RunShiftedFlaggedRows(ApplySendLayerDropShadow{layer, map, s.r, s.g, s.b, s.a, dx, dy}, h,
                             *rows, dy);
   }

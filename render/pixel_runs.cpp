@@ -1,5 +1,5 @@
-// Searches for runs of like pixels in R, G, B, A rows: all-zero pixels,
-// transparent pixels (alpha 0) and opaque pixels (alpha 255). The finishing
+// Searches for runs of like pixels in R, G, B, A rows: all-zero pixels and
+// transparent pixels (alpha 0). The finishing
 // sweep and the layer blend read every row of a 4096 x 4096 layer of which
 // most are empty, so the skip over empty stretches is made to run at memory
 // speed: 256 bytes OR-reduced before one test, with the widest vectors the
@@ -214,8 +214,4 @@ int SkipZeroPixelsBack(const uint8_t* row, int from, int end) {
 
 int SkipTransparentPixels(const uint8_t* row, int from, int end) {
   return RunEnd<kAlpha, 0>(row, from, end);
-}
-
-int SkipOpaquePixels(const uint8_t* row, int from, int end) {
-  return RunEnd<kAlpha, kAlpha>(row, from, end);
 }

@@ -227,15 +227,21 @@ bool WorkerRendersClass(const MapStyleRecord& s, int c) {
   return IsLayerClassVisible(c, ScaleDenominator) == 1 || WaterFlatteningClass(s, c);
 }
 
+// Moves NextLayerToStart past the classes given out and those no worker
+// renders.
+void AdvanceNextLayerToStart() {
+  while (NextLayerToStart < kEndClass &&
+         (HandedOut[NextLayerToStart] || !WorkerRendersClass(MapStyle, NextLayerToStart))) {
+    HandedOut[NextLayerToStart] = true;
+    ++NextLayerToStart;
+  }
+}
+
 // The class to hand out next, or kEndClass when none is left: the next in
 // class order, or a long class further on that blends plainly.
 int NextClassToHandOut() {
   const MapStyleRecord& s = MapStyle;
-  while (NextLayerToStart < kEndClass &&
-         (HandedOut[NextLayerToStart] || !WorkerRendersClass(s, NextLayerToStart))) {
-    HandedOut[NextLayerToStart] = true;
-    ++NextLayerToStart;
-  }
+  AdvanceNextLayerToStart();
   if (NextLayerToStart >= kEndClass) return kEndClass;
   int pick = NextLayerToStart;
   if (BusyLimit == 0 || AheadOutstanding() >= kMostAhead) return pick;
@@ -285,7 +291,7 @@ void HandOutClasses() {
     worker->assignedClass.store(int16_t(c), kRelease);
     const bool skip = LayerSkipFlag == 1 && c >= 6 && c <= 78;
     SendWorkerRequest(worker, WorkerRequest(skip ? kRequestSkip : kRequestRender, c));
-    NextClassToHandOut();  // moves NextLayerToStart past what was given
+    AdvanceNextLayerToStart();
     if (NextLayerToStart >= kEndClass) break;
   }
 }

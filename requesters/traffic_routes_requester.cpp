@@ -12,23 +12,6 @@ namespace {
 RequesterFrame Traffic;
 MapStyleRecord* TrafficRecord = nullptr;
 
-// Every bridge takes the motorway bridges' shadow, glow and pattern; the
-// deform settings stay each bridge's own.
-void CopyBridgeEffects(MapStyleRecord& r) {
-  const EffectSettings& from = r.effects[kBridgeEffectSource];
-  for (int slot : kBridgeEffectCopies) {
-    EffectSettings& to = r.effects[slot];
-    to.flags = from.flags;
-    to.textureOn = from.textureOn;
-    to.shadowColor = from.shadowColor;
-    to.shadowDistance = from.shadowDistance;
-    to.shadowAngle = from.shadowAngle;
-    to.glowColor = from.glowColor;
-    to.glowSize = from.glowSize;
-    to.textureIndex = from.textureIndex;
-  }
-}
-
 int OnTrafficEvent(RequesterFrame& f, int id, int kind) {
   MapStyleRecord& r = *TrafficRecord;
   if (kind == EventLeftDown) {

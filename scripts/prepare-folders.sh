@@ -132,11 +132,9 @@ schemes="$build/bin/tervisol-schemes"
 if [ -x "$schemes" ]; then
   last="$program/presets/Topographic.prs"
   if [ ! -f "$last" ] || [ "$schemes" -nt "$last" ] || [ "$stamp" -nt "$last" ]; then
-    # A temporary folder of its own: the map definitions of its render
-    # workers must not meet those of a program running beside it.
-    scheme_tmp="$(mktemp -d)"
-    TMPDIR="$scheme_tmp" "$schemes" "$program" 2>&1 | grep -v "^Mapnik LOG>" || true
-    rm -rf "$scheme_tmp"
-    [ -f "$last" ] || { echo "prepare-folders: the colour schemes were not made" >&2; exit 1; }
+    # Its render workers write their definitions into a folder of this
+    # process's own. A failed scheme fails the set-up.
+    "$schemes" "$program" 2> >(grep -v "^Mapnik LOG>" >&2) ||
+      { echo "prepare-folders: the colour schemes were not made" >&2; exit 1; }
   fi
 fi

@@ -16,7 +16,7 @@ TEST_F(CoreRequesters, ToolbarShowsTheZoomIcon) {
   const int x0 = ViewLayout.toolBarX + 424, y0 = ViewLayout.toolBarY + 13;
   // The icon's opaque pixels show exactly (the magnifier of the large icons);
   // without the icon the place holds only the box's plain panel colour.
-  const uint8_t* icon = SkinLargeIcons[40][0];
+  const uint8_t* icon = SkinLargeIcons[47][0];  // the "zoom in" pictogram
   int opaque = 0, shown = 0;
   for (int y = 0; y < kWideH; y++)
     for (int x = 0; x < kWideW; x++) {

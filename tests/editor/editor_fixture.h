@@ -181,12 +181,3 @@ class EditorTest : public ::testing::Test {
   EditorRenderCalls savedRender{};
 };
 
-// Record bytes that differ between two records, as offsets.
-inline std::vector<size_t> ChangedOffsets(const MapStyleRecord& a, const MapStyleRecord& b) {
-  std::vector<size_t> out;
-  auto* pa = reinterpret_cast<const uint8_t*>(&a);
-  auto* pb = reinterpret_cast<const uint8_t*>(&b);
-  for (size_t i = 0; i < sizeof a; i++)
-    if (pa[i] != pb[i]) out.push_back(i);
-  return out;
-}

@@ -81,8 +81,10 @@ class PlaceSearchWindow : public ::testing::Test {
   // What the window showed once it was drawn.
   void OnShown() {
     seen.clear();
+    doubled.clear();
     for (int i = 0; i < PlaceSearchGadgets->count; i++) {
       const Gadget& g = PlaceSearchGadgets->gadgets[i];
+      if (seen.count(g.id)) doubled.push_back(g.id);
       seen[g.id] = SeenGadget{g.x - Left(), g.y - Top(), g.width, g.height, g.type, g.state};
     }
     shownResults = PlaceResultCount;
@@ -142,6 +144,7 @@ class PlaceSearchWindow : public ::testing::Test {
   WsWindow* ws = nullptr;
   bool gps = false;
   std::map<int, SeenGadget> seen;
+  std::vector<int> doubled;  // ids of gadgets made more than once
   int shownResults = -1;
   std::u16string shownLongitude;
   std::string shot;
@@ -195,6 +198,7 @@ TEST_F(PlaceSearchWindow, LayoutOfBothOpenings) {
                                 : std::vector<Row>(std::begin(placeOnly), std::end(placeOnly)))
       check(r);
     EXPECT_EQ(seen.count(250), gpsMode ? 1u : 0u);
+    EXPECT_TRUE(doubled.empty()) << "gadget " << (doubled.empty() ? 0 : doubled[0]) << " made twice";
     EXPECT_LE(seen.size(), 60u);
     // Labels stay hidden; the controls are shown.
     EXPECT_EQ(seen[1000].shown, GadgetHidden);

@@ -25,15 +25,18 @@ std::string ReadText(const std::string& path) {
 TEST(RegionTable, GeoNamesIdsToNames) {
   struct {
     int32_t id;
-    const char16_t* german;  // GeoNames' own name: there are no German names
+    const char16_t* german;  // German names in Germany, Austria and Switzerland,
+                             // GeoNames' own name elsewhere
     const char16_t* english;
   } cases[] = {
-      {2951839, u"Bavaria", u"Bavaria"},
+      {2951839, u"Bayern", u"Bavaria"},
+      {2862926, u"Niedersachsen", u"Lower Saxony"},
+      {2761367, u"Wien", u"Vienna"},
       {292224, u"Dubai", u"Dubai"},
       {3039162, u"Sant Julià de Loria", u"Sant Julia de Loria"},
       {2953481, u"Baden-Württemberg", u"Baden-Wuerttemberg"},
       {3042031, u"Vaduz", u"Vaduz"},
-      {2659495, u"Neuchâtel", u"Neuchatel"},
+      {2659495, u"Neuenburg", u"Neuchatel"},
       {kContinentGroupCode, u"Kontinent", u"Continent"},
       {kCountryGroupCode, u"Land", u"Country"},
       {123, u"ZZZ", u"ZZZ"},
@@ -74,7 +77,7 @@ TEST(RegionTableGenerator, RowsFromTheDivisionList) {
       "    // AD\n"
       "    {3039162, u\"Sant Julià de Loria\", u\"Sant Julia de Loria\"},\n"
       "    // DE\n"
-      "    {2951839, u\"Bavaria\", u\"Bavaria\"},\n"
+      "    {2951839, u\"Bayern\", u\"Bavaria\"},\n"
       "    // IN\n"
       "    {12165662, u\"Dadra and Nagar Haveli and Daman and Di\", u\"Dadra and Nagar Haveli and Daman and Di\"},\n"
       "    // XX\n"

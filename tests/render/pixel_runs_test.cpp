@@ -59,7 +59,6 @@ TEST_P(PixelRuns, ForwardSearchesStopAtTheFirstPixelOutsideTheRun) {
       {"zero", SkipZeroPixels, {0, 0, 0, 0}, {{1, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, 128, 0}}},
       // Colour under alpha 0 is still transparent.
       {"transparent", SkipTransparentPixels, {9, 200, 7, 0}, {{0, 0, 0, 1}, {9, 200, 7, 255}}},
-      {"opaque", SkipOpaquePixels, {1, 2, 3, 255}, {{1, 2, 3, 254}, {255, 255, 255, 0}}},
   };
   for (const Kind& k : kinds)
     for (int width : kWidths)

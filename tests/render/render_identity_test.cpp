@@ -91,7 +91,7 @@ bool UseData(Data data, std::string* why) {
   if (data == Data::Liechtenstein) {
     folder = RenderDataFolder(why);
     if (folder.empty()) return false;
-    grid = folder.substr(0, folder.size() - 5) + "sqliteArea.bin";
+    grid = folder + "sqliteArea.bin";
   } else {
     folder = std::string(TV_BUILD_DIR) + "/data/";
     grid = std::string(TV_BUILD_DIR) + "/program/sqliteArea.bin";

@@ -300,7 +300,8 @@ TEST_F(RenderMapTest, RasterBackgroundWithoutItsDatabaseStillRenders) {
   // folder has its own background databases.
   SetLiechtensteinMap(256, 256, 0);
   MapStyle.backgroundMode = 8;
-  SatelliteFolder = MakeScratchFolder("render-no-satellite");
+  const std::string noSatellite = MakeScratchFolder("render-no-satellite");
+  SatelliteFolder = noSatellite;
   SatelliteDataFound = 1;
   std::vector<uint8_t> image = RenderLiveMap();
   SatelliteDataFound = 0;
@@ -312,7 +313,7 @@ TEST_F(RenderMapTest, RasterBackgroundWithoutItsDatabaseStillRenders) {
   size_t opaque = 0;
   for (size_t i = 0; i < image.size() / 4; ++i) opaque += image[i * 4 + 3] == 255;
   EXPECT_EQ(opaque, image.size() / 4);
-  EXPECT_FALSE(PathExists(MakeScratchFolder("render-no-satellite") + "Brillwent2.mbtiles"));
+  EXPECT_FALSE(PathExists(noSatellite + "Brillwent2.mbtiles"));
 }
 
 TEST_F(RenderMapTest, SingleLayerRenderKeepsTheTintedClassInItsSlot) {

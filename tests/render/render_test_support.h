@@ -62,12 +62,6 @@ inline void FillEmptyRtrees(const std::string& worldFolder) {
   closedir(dir);
 }
 
-// The Blue Marble picture of marble-qt-data, the source of the background
-// pictures the data builder makes.
-inline std::string MarbleBackgroundSource() {
-  return "/usr/share/marble/data/maps/earth/bluemarble/bluemarble.jpg";
-}
-
 // The data folder (trailing '/'): built once per build folder by the data
 // builder from the Liechtenstein extract (a few seconds; the set-up's own
 // folder may hold a demo town instead). Empty when that is not possible.

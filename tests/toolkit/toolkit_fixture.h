@@ -6,9 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "core/core.h"
 #include "platform/window_system.h"
 #include "test_support.h"
 #include "toolkit/toolkit.h"
+
+// Record bytes that differ between two records, as offsets.
+inline std::vector<size_t> ChangedOffsets(const MapStyleRecord& a, const MapStyleRecord& b) {
+  std::vector<size_t> out;
+  auto* pa = reinterpret_cast<const uint8_t*>(&a);
+  auto* pb = reinterpret_cast<const uint8_t*>(&b);
+  for (size_t i = 0; i < sizeof a; i++)
+    if (pa[i] != pb[i]) out.push_back(i);
+  return out;
+}
 
 inline std::string SkinSheetPath(bool blue = false) {
   return std::string(TV_BUILD_DIR) + "/program/" + (blue ? "xvb2plusbuttons_blue.tga" : "xvb2plusbuttons.tga");
