@@ -1,34 +1,43 @@
-// The render pipeline against one Mapnik pass of the same written
-// definitions, side by side in one run, on the Liechtenstein bench data:
+// The render pipeline against the single-pass yardstick (../shared/yardstick,
+// see its README), paired in one run on the same cores, on the Liechtenstein
+// bench data:
 //  - the full render (RenderMap: workers, scheduler, compositing) against
-//    one single-threaded render of all the classes' definitions merged into
-//    one map, at 2048 and 4096 pixels in both projections, warm, medians,
-//    with the peak memory of each;
-//  - an MBTiles export of one piece (zoom-15 tiles per second until the
-//    lower levels start) against single-pass 8 x 8 metatiles of the same
-//    tiles written by the same PNG writer into an MBTiles file.
-// The merged map takes the first definition's Map element and font sets,
-// then every class's font sets and styles (a style name already taken gets
-// the prefix "c<class>_", and the class's layers follow the rename) and the
-// layers in class order.
+//    the yardstick's single_pass of the same classes' definitions merged
+//    into one map, with one thread and with N strips on N threads (N: the
+//    cores this process may run on), at 2048 and 4096 pixels in both
+//    projections. Each round renders ours once and starts each yardstick
+//    process for two renders (the first, cold, is reported apart); the
+//    rounds alternate their order. Medians of the wall time, CPU time per
+//    render and peak resident size of each;
+//  - an MBTiles export of one piece at zoom 15 in Web Mercator with 256-px
+//    tiles (the yardstick's tiles, z/x/y alike) against the yardstick's
+//    tiles_parallel.sh over the same tiles with K = N processes in 8 x 8
+//    metatiles: zoom-15 tiles per second (ours until the lower levels start).
+// The class definitions are the ones the workers write for the render being
+// timed, in the yardstick's folder format, merged by its script (with its
+// tint, so a tinted class draws in its colour as a single pass would). The
+// yardstick is built into the build folder from ../shared at run time.
+// Pin the whole run with taskset: the yardstick's processes inherit it.
 //
-// Usage: render_ratio_bench [--sizes 2048,4096] [--runs 3] [--export]
-//   [--export-piece 8192] [--projections 0,1] [--unrecorded]
-// --unrecorded makes layer buffers that do not record their writes (the
-// finishing sweep then reads every row), to compare with where they do.
-// Run it on an otherwise idle machine; pin it with taskset to compare with
-// the base edition on one core.
+// Usage: render_ratio_bench [--sizes 2048,4096] [--projections 0,1] [--runs 5]
+//   [--export] [--export-only] [--export-pieces 8192,0] [--export-runs 3]
+// (piece size 0: the record's default)
+#include <fcntl.h>
+#include <sched.h>
+#include <spawn.h>
 #include <sqlite3.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,11 +47,12 @@
 #include "core/ui_seams.h"
 #include "platform/map_library.h"
 #include "platform/platform.h"
-#include "render/layer_buffers.h"
 #include "render/render.h"
 #include "render/render_seams.h"
 #include "stylewriter/render_worker_fields.h"
 #include "stylewriter/stylewriter.h"
+
+extern char** environ;
 
 namespace {
 
@@ -52,9 +62,22 @@ double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
+double ProcessCpu() {
+  timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
 bool Exists(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
 
-// ---- Memory ------------------------------------------------------------------------
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+// ---- Memory and machine ------------------------------------------------------------
 
 long StatusKb(const char* field) {
   std::ifstream in("/proc/self/status");
@@ -72,9 +95,109 @@ void ResetPeak() {
 double PeakMb() { return StatusKb("VmHWM:") / 1024.0; }
 double ResidentMb() { return StatusKb("VmRSS:") / 1024.0; }
 
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string a, b, c;
+  in >> a >> b >> c;
+  return a + " " + b + " " + c;
+}
+
+// The cores this process may run on, as a list ("0-3" or "0,2,5") and a count.
+std::string AllowedCores(int* count) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  *count = 0;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return "?";
+  std::string out;
+  for (int c = 0; c < CPU_SETSIZE; ++c) {
+    if (!CPU_ISSET(c, &set)) continue;
+    int last = c;
+    while (last + 1 < CPU_SETSIZE && CPU_ISSET(last + 1, &set)) ++last;
+    if (!out.empty()) out += ",";
+    out += last == c ? std::to_string(c) : std::to_string(c) + "-" + std::to_string(last);
+    *count += last - c + 1;
+    c = last;
+  }
+  return out;
+}
+
+// ---- Other programs ------------------------------------------------------------------
+
+struct RunResult {
+  int status = -1;       // exit code; -1 when it could not be started or a signal ended it
+  std::string output;    // standard output and error together
+  double peakMb = 0.0;   // largest peak resident size of the program and its children
+};
+
+// Starts the program from a small process of its own and prints its peak
+// resident size ("peak_kb=N") after it: a process started straight from
+// this one would count this process's peak as its own (the peak of the
+// memory it replaces at its start is kept).
+constexpr const char* kPeakWrapper =
+    "import os, sys\n"
+    "pid = os.fork()\n"
+    "if pid == 0:\n"
+    "    try:\n"
+    "        os.execvp(sys.argv[1], sys.argv[1:])\n"
+    "    finally:\n"
+    "        os._exit(127)\n"
+    "_, status, usage = os.wait4(pid, 0)\n"
+    "print('peak_kb=%d' % usage.ru_maxrss, flush=True)\n"
+    "sys.exit(os.waitstatus_to_exitcode(status) if os.WIFEXITED(status) else 128)\n";
+
+// Runs argv (argv[0] searched in PATH) with `extraEnv` added to the
+// environment; inherits this process's cores.
+RunResult Run(const std::vector<std::string>& program,
+              const std::vector<std::string>& extraEnv = {}) {
+  RunResult r;
+  std::vector<std::string> args = {"python3", "-c", kPeakWrapper};
+  args.insert(args.end(), program.begin(), program.end());
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return r;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+  std::vector<char*> argv, envp;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  if (spawned == 0) {
+    char chunk[4096];
+    ssize_t n;
+    while ((n = read(pipeFds[0], chunk, sizeof chunk)) > 0) r.output.append(chunk, size_t(n));
+  }
+  close(pipeFds[0]);
+  if (spawned != 0) return r;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const size_t peak = r.output.rfind("peak_kb=");
+  if (peak != std::string::npos) r.peakMb = std::atof(r.output.c_str() + peak + 8) / 1024.0;
+  return r;
+}
+
+// The value after `key` ("wall=") in a line of the yardstick's output.
+double Field(const std::string& line, const char* key) {
+  const size_t at = line.find(key);
+  return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + std::strlen(key));
+}
+
 // ---- Set-up (the same data folder as render_map_bench) --------------------------------
 
-std::string DataFolder;
+std::string DataFolder, YardstickFolder, SinglePass, FontFolder;
 
 bool SetUpRendering() {
   const std::string data = BenchDataFolderWithRegistry();
@@ -88,11 +211,23 @@ bool SetUpRendering() {
   LoadRegionCoverageGrid(build + "/bench-data/sqliteArea.bin");
   DetectRegionDatabases();
   const std::string fonts = build + "/program/lib/mapnik/fonts";
-  const std::string fontFolder =
-      Exists(fonts + "/DejaVuSans.ttf") ? fonts : "/usr/share/fonts/truetype/dejavu";
-  if (init_map(ProgramFolder().c_str()) != 0 || init_fonts(ToUtf16(fontFolder).c_str()) != 0)
+  FontFolder = Exists(fonts + "/DejaVuSans.ttf") ? fonts : "/usr/share/fonts/truetype/dejavu";
+  if (init_map(ProgramFolder().c_str()) != 0 || init_fonts(ToUtf16(FontFolder).c_str()) != 0)
     return false;
   StartRenderWorkers();
+  return true;
+}
+
+// Builds the yardstick into the build folder (its script does nothing when
+// the binary is newer than its source).
+bool BuildYardstick() {
+  const RunResult r =
+      Run({"bash", YardstickFolder + "/build.sh", std::string(TV_BUILD_DIR) + "/yardstick"});
+  SinglePass = std::string(TV_BUILD_DIR) + "/yardstick/single_pass";
+  if (r.status != 0 || access(SinglePass.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "the yardstick does not build:\n%s\n", r.output.c_str());
+    return false;
+  }
   return true;
 }
 
@@ -107,199 +242,160 @@ void ReleaseWorkerBuffers() {
     if (worker) SendWorkerRequest(worker, WorkerRequest(kRequestReleaseBuffer, 0));
 }
 
-// ---- The merged definition ----------------------------------------------------------
+// ---- The class definitions, merged by the yardstick's script -------------------------
 
-struct Element {
-  std::string tag, name, text;
-};
-
-// The top-level elements between <Map ...> and </Map>.
-bool SplitDefinition(const std::string& xml, std::string& mapTag, std::vector<Element>& out) {
-  const size_t open = xml.find("<Map");
-  if (open == std::string::npos) return false;
-  const size_t openEnd = xml.find('>', open);
-  const size_t close = xml.rfind("</Map>");
-  if (openEnd == std::string::npos || close == std::string::npos) return false;
-  mapTag = xml.substr(open, openEnd + 1 - open);
-  size_t i = openEnd + 1;
-  while (i < close) {
-    const size_t lt = xml.find('<', i);
-    if (lt == std::string::npos || lt >= close) break;
-    if (xml.compare(lt, 4, "<!--") == 0) {
-      i = xml.find("-->", lt) + 3;
-      continue;
-    }
-    // Walk the element's tags, counting depth; quotes may hold '>'.
-    size_t p = lt;
-    int depth = 0;
-    do {
-      const size_t tagStart = xml.find('<', p);
-      if (tagStart == std::string::npos) return false;
-      if (xml.compare(tagStart, 4, "<!--") == 0) {
-        p = xml.find("-->", tagStart) + 3;
-        continue;
-      }
-      size_t q = tagStart + 1;
-      char quote = 0;
-      for (; q < xml.size(); ++q) {
-        const char ch = xml[q];
-        if (quote) {
-          if (ch == quote) quote = 0;
-        } else if (ch == '"' || ch == '\'') {
-          quote = ch;
-        } else if (ch == '>') {
-          break;
-        }
-      }
-      if (xml[tagStart + 1] == '/') --depth;
-      else if (xml[q - 1] != '/') ++depth;
-      p = q + 1;
-    } while (depth > 0);
-    Element e;
-    e.text = xml.substr(lt, p - lt);
-    size_t nameEnd = lt + 1;
-    while (nameEnd < xml.size() && std::isalnum(static_cast<unsigned char>(xml[nameEnd]))) ++nameEnd;
-    e.tag = xml.substr(lt + 1, nameEnd - lt - 1);
-    const size_t attr = e.text.find("name=\"");
-    const size_t tagEnd = e.text.find('>');
-    if (attr != std::string::npos && attr < tagEnd) {
-      const size_t from = attr + 6;
-      e.name = e.text.substr(from, e.text.find('"', from) - from);
-    }
-    out.push_back(std::move(e));
-    i = p;
-  }
-  return true;
+// Whether a worker draws class c with Mapnik for the live record, as the
+// scheduler hands classes out and the worker answers them.
+bool WorkerDrawsClass(const MapStyleRecord& s, int c) {
+  if (c == 0 && s.backgroundMode > 1) return false;  // the compositor builds it
+  if (c == 83 && (s.oceanStyle == 0 || s.transparentAreas != 0)) return false;
+  if ((c == 1 && s.backgroundMode == 1) || (c == 79 && s.showRelief == 1)) return false;
+  const bool waterFlattening = c == 82 && s.transparentAreas == 0 && s.oceanStyle == 0;
+  return IsLayerClassVisible(c, ScaleDenominator) == 1 || waterFlattening;
 }
 
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
-
-// Writes the definition of every class the scheduler would hand to a worker
-// for the live record, merged into one map. Returns the number of classes.
-int WriteMergedDefinition(const std::string& path, int* layerCount) {
+// Writes the definition of every class the workers draw for the live record
+// and scale into `folder` (class_NNN.xml and classes.txt), merges them into
+// `merged` with the yardstick's script and returns the number of classes
+// (0 on failure, with the reason printed).
+int WriteMergedDefinition(const std::string& folder, const std::string& merged) {
+  MakeFolders(folder);
   RenderWorker writer;
   writer.style = MapStyle;
   writer.databaseFolder = DataFolder;
   writer.mapRendered = 1;
   writer.viewMode = 1;
-  const std::string classPath = path + ".class";
-  std::string mapTag, fontSets, styles, layers;
-  std::set<std::string> styleNames, fontSetNames;
+  const std::string scratch = folder + "/writing.xml";
+  std::ofstream list(folder + "/classes.txt", std::ios::trunc);
   int classes = 0;
-  *layerCount = 0;
   for (int c = 0; c < kLayerClassCount; ++c) {
-    if (c == 0 && MapStyle.backgroundMode > 1) continue;
-    if (IsLayerClassVisible(c, ScaleDenominator) != 1 &&
-        !(c == 82 && MapStyle.transparentAreas == 0 && MapStyle.oceanStyle == 0))
-      continue;
+    if (!WorkerDrawsClass(MapStyle, c)) continue;
     writer.CollectRegions(c);
     bool any = false;
     for (int k = 0; k < kRegionCount; ++k) {
       writer.regionFlags[k] = writer.regionFlags[k] && RegionInstalled[k];
       any = any || writer.regionFlags[k];
     }
-    if (!any || writer.WriteMapDefinition(classPath.c_str(), c) != 1) continue;
-    std::string tag;
-    std::vector<Element> elements;
-    if (!SplitDefinition(writer.writerScratch, tag, elements)) continue;
-    if (mapTag.empty()) mapTag = tag;
+    if (!any || writer.WriteMapDefinition(scratch.c_str(), c) != 1) continue;
+    char name[32];
+    std::snprintf(name, sizeof name, "/class_%03d.xml", c);
+    std::ofstream(folder + name, std::ios::trunc) << writer.writerScratch;
+    char line[96];
+    std::snprintf(line, sizeof line, "%03d %d %08X ", c, IsTintedLayerClass(c) ? 1 : 0,
+                  unsigned(LayerClassColorOf(MapStyle, c)));
+    const char* className = LayerClassName(c);
+    list << line << (className ? className : "class") << "\n";
     ++classes;
-    std::map<std::string, std::string> renamed;
-    for (Element& e : elements) {
-      if (e.tag == "FontSet") {
-        if (fontSetNames.insert(e.name).second) fontSets += e.text + "\n";
-      } else if (e.tag == "Style") {
-        if (!styleNames.insert(e.name).second) {
-          const std::string fresh = "c" + std::to_string(c) + "_" + e.name;
-          renamed[e.name] = fresh;
-          ReplaceAll(e.text, "name=\"" + e.name + "\"", "name=\"" + fresh + "\"");
-          styleNames.insert(fresh);
-        }
-        styles += e.text + "\n";
-      }
-    }
-    for (Element& e : elements) {
-      if (e.tag != "Layer") continue;
-      for (const auto& [from, to] : renamed)
-        ReplaceAll(e.text, "<StyleName>" + from + "</StyleName>", "<StyleName>" + to + "</StyleName>");
-      layers += e.text + "\n";
-      ++*layerCount;
-    }
   }
-  std::remove(classPath.c_str());
-  std::ofstream out(path, std::ios::trunc);
-  out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" << mapTag << "\n"
-      << fontSets << styles << layers << "</Map>\n";
+  list.close();
+  std::remove(scratch.c_str());
+  const RunResult r =
+      Run({"python3", YardstickFolder + "/merge_definitions.py", folder, merged, "--tint"});
+  if (r.status != 0 || classes == 0) {
+    std::printf("the definitions in %s do not merge:\n%s\n", folder.c_str(), r.output.c_str());
+    return 0;
+  }
   return classes;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0.0 : v[v.size() / 2];
-}
+// ---- Full render against the yardstick ------------------------------------------------
 
-// ---- Full render against the single pass ------------------------------------------------
+struct Timing {
+  std::vector<double> wall, cpu, peak, cold;
+  bool failed = false;
+};
 
-void CompareFullRender(int size, int projection, int runs) {
-  SetMap(size, projection);
-  if (AllocateMapBuffer() != 0) {
-    std::printf("%5d %-10s no memory for the map\n", size, projection ? "mercator" : "wgs84");
+// One yardstick process: two renders of the merged map; the second is the
+// warm one.
+void RunSinglePass(const std::string& merged, int size, int projection, int strips, Timing& t) {
+  char area[4][32];
+  const double edges[4] = {MapStyle.areaWest, MapStyle.areaNorth, MapStyle.areaEast,
+                           MapStyle.areaSouth};
+  for (int k = 0; k < 4; ++k) std::snprintf(area[k], sizeof area[k], "%.10f", edges[k]);
+  const RunResult r = Run({SinglePass, merged, std::to_string(size), std::to_string(projection),
+                           area[0], area[1], area[2], area[3], "2", std::to_string(strips)},
+                          {"TV_FONTS=" + FontFolder});
+  std::vector<std::pair<double, double>> renders;
+  std::istringstream lines(r.output);
+  std::string line;
+  while (std::getline(lines, line))
+    if (line.compare(0, 7, "render ") == 0)
+      renders.emplace_back(Field(line, "wall="), Field(line, "cpu="));
+  if (r.status != 0 || renders.size() != 2) {
+    if (!t.failed) std::printf("the yardstick failed (%d strips):\n%s\n", strips, r.output.c_str());
+    t.failed = true;
     return;
   }
-  // Warm: buffers of this size, loaded maps, file caches.
+  t.cold.push_back(renders[0].first);
+  t.wall.push_back(renders[1].first);
+  t.cpu.push_back(renders[1].second);
+  t.peak.push_back(r.peakMb);
+}
+
+void CompareFullRender(int size, int projection, int runs, int cores) {
+  const char* proj = projection ? "mercator" : "wgs84";
+  SetMap(size, projection);
+  if (AllocateMapBuffer() != 0) {
+    std::printf("%5d %-8s no memory for the map\n", size, proj);
+    return;
+  }
+  const std::string loadBefore = LoadAverage();
+  // Warm: buffers of this size, loaded maps, file caches. The render also
+  // widens the area to the image's aspect and sets the scale.
   RenderMap(0, 0, 0);
-  std::vector<double> pipeline;
-  double composite = 0.0, pipelinePeak = 0.0;
-  for (int i = 0; i < runs; ++i) {
-    RenderCancelled = 0;
-    ResetPeak();
-    const auto start = Clock::now();
-    RenderMap(0, 0, 0);
-    pipeline.push_back(Seconds(start));
-    pipelinePeak = std::max(pipelinePeak, PeakMb());
-    composite += RenderCompositeSeconds;
+  const std::string folder = TempFolder() + "yardstick-" + std::to_string(getpid()) + "-" +
+                             std::to_string(size) + "-" + proj;
+  const std::string merged = folder + "/merged.xml";
+  const int classes = WriteMergedDefinition(folder, merged);
+  Timing ours, one, strips;
+  for (int i = 0; i < runs && classes > 0; ++i) {
+    auto runOurs = [&] {
+      RenderCancelled = 0;
+      ResetPeak();
+      const double c0 = ProcessCpu();
+      const auto start = Clock::now();
+      RenderMap(0, 0, 0);
+      ours.wall.push_back(Seconds(start));
+      ours.cpu.push_back(ProcessCpu() - c0);
+      ours.peak.push_back(PeakMb());
+    };
+    auto runOne = [&] { RunSinglePass(merged, size, projection, 1, one); };
+    auto runStrips = [&] {
+      if (cores > 1) RunSinglePass(merged, size, projection, cores, strips);
+    };
+    if (i % 2 == 0) {
+      runOurs();
+      runOne();
+      runStrips();
+    } else {
+      runStrips();
+      runOne();
+      runOurs();
+    }
   }
   ReleaseWorkerBuffers();
   FreeMapBuffer();
-  const double restingAfterPipeline = ResidentMb();
-
-  // The single pass over the same area (the render has widened it).
-  const std::string merged = TempFolder() + "merged_map.xml";
-  int layerCount = 0;
-  const int classes = WriteMergedDefinition(merged, &layerCount);
-  MapContext context;
-  std::vector<double> single;
-  double singlePeak = 0.0;
-  if (load_map(context, merged.c_str(), size, size) != 0) {
-    std::printf("the merged definition %s does not load\n", merged.c_str());
-    return;
-  }
-  for (int i = 0; i <= runs; ++i) {
-    ResetPeak();
-    const auto start = Clock::now();
-    std::vector<uint8_t> pixels(size_t(size) * size * 4);
-    double x0, y0, x1, y1;
-    render_to_buffer(context, MapStyle.areaWest, MapStyle.areaNorth, MapStyle.areaEast,
-                     MapStyle.areaSouth, pixels.data(), size, size, &x0, &y0, &x1, &y1, nullptr,
-                     projection);
-    if (i > 0) {  // the first one warms
-      single.push_back(Seconds(start));
-      singlePeak = std::max(singlePeak, PeakMb());
-    }
-  }
-  const double p = Median(pipeline), s = Median(single);
-  std::printf("%5d %-9s pipeline %7.3f s (composite %5.3f s) peak %7.0f MB | single pass %7.3f s "
-              "(%d classes, %d layers) peak %6.0f MB | ratio %5.2f | resting %5.0f MB\n",
-              size, projection ? "mercator" : "wgs84", p, composite / std::max(runs, 1),
-              pipelinePeak, s, classes, layerCount, singlePeak, s > 0 ? p / s : 0.0,
-              restingAfterPipeline);
+  if (classes == 0 || one.failed || strips.failed) return;
+  const double o = Median(ours.wall), s1 = Median(one.wall);
+  const double sn = cores > 1 ? Median(strips.wall) : s1;
+  const double best = std::min(s1, sn);
+  std::printf("%5d %-8s %3d | %7.3f %7.3f %6.0f | %7.3f %7.3f %6.0f %7.3f | %7.3f %7.3f %6.0f | "
+              "%5.2f %5.2f %5.2f | %5.2f | %s -> %s\n",
+              size, proj, classes, o, Median(ours.cpu), Median(ours.peak), s1, Median(one.cpu),
+              Median(one.peak), Median(one.cold), sn,
+              cores > 1 ? Median(strips.cpu) : Median(one.cpu),
+              cores > 1 ? Median(strips.peak) : Median(one.peak), s1 > 0 ? o / s1 : 0.0,
+              sn > 0 ? o / sn : 0.0, best > 0 ? o / best : 0.0,
+              Median(one.cpu) > 0 ? Median(ours.cpu) / Median(one.cpu) : 0.0, loadBefore.c_str(),
+              LoadAverage().c_str());
   std::fflush(stdout);
 }
 
-// ---- MBTiles export against single-pass metatiles ----------------------------------------
+// ---- MBTiles export against tiles_parallel.sh -------------------------------------------
+
+constexpr int kZoom = 15;
+constexpr int kTileSize = 256;
+constexpr int kMeta = 8;
 
 double LowerLevelsStart = 0.0;
 Clock::time_point ExportStart;
@@ -330,14 +426,14 @@ int CountTiles(const std::string& path, int zoom) {
   return n;
 }
 
-void CompareExport(int pieceSize, int projection) {
-  constexpr int kZoom = 15;
+// The export's record: one piece of the grid around Vaduz (a small area
+// inside one piece), Web Mercator, 256-px PNG tiles into MBTiles.
+void SetExportRecord(int pieceSize) {
   ResetMapStyleDefaults();
-  MapStyle.projection = projection;
+  MapStyle.projection = 1;
   MapStyle.mapMode = 2;
   MapStyle.zoomLevel = kZoom;
-  MapStyle.tileSize = 512;
-  // One piece of the grid around Vaduz: a small area inside one piece.
+  MapStyle.tileSize = kTileSize;
   MapStyle.areaWest = 9.515;
   MapStyle.areaEast = 9.525;
   MapStyle.areaNorth = 47.145;
@@ -348,8 +444,15 @@ void CompareExport(int pieceSize, int projection) {
   AppSettings.tilesAsMbtiles = 1;
   AppSettings.tileFormat = 1;
   ExportPieceSizeOverride = pieceSize;
-  const std::string folder = TempFolder() + "export-" + std::to_string(projection) + "/";
-  MakeFolders(folder);
+}
+
+struct ExportFigures {
+  double topSeconds = 0, totalSeconds = 0, cpu = 0, peak = 0;
+  int tiles = 0;
+};
+
+ExportFigures RunOurExport(int pieceSize, const std::string& folder) {
+  SetExportRecord(pieceSize);
   ChosenPath = folder + "Bench.mbtiles";
   const std::string db = folder + "Bench/Bench.mbtiles";
   std::remove(db.c_str());
@@ -358,84 +461,94 @@ void CompareExport(int pieceSize, int projection) {
   MbtilesUpdateMode = 0;
   LowerLevelsStart = 0.0;
   ResetPeak();
+  const double c0 = ProcessCpu();
   ExportStart = Clock::now();
   ExportMap();
-  const double total = Seconds(ExportStart);
-  const double exportPeak = PeakMb();
-  const int tiles = CountTiles(db, kZoom);
-  const double topSeconds = LowerLevelsStart > 0 ? LowerLevelsStart : total;
+  ExportFigures f;
+  f.totalSeconds = Seconds(ExportStart);
+  f.cpu = ProcessCpu() - c0;
+  f.peak = PeakMb();
+  f.tiles = CountTiles(db, kZoom);
+  f.topSeconds = LowerLevelsStart > 0 ? LowerLevelsStart : f.totalSeconds;
   UpdateDualProgressSeam = DefaultUpdateDualProgress;
   ChooseFileSeam = DefaultChooseFile;
   ExportPieceSizeOverride = 0;
+  return f;
+}
 
-  // The same tiles as 8 x 8 metatiles of one pass of the merged map, written
-  // by the same PNG writer into a fresh MBTiles file. The export leaves the
-  // grid's extent in RenderedExtent: west, north, east, south in degrees
-  // (geographic), or metres from the world's west and north edges (Mercator,
-  // where [1] is the south edge and [3] the north edge).
-  const int tilesAcross = pieceSize / 512;
-  const int metas = std::max(1, tilesAcross / 8);
-  const double e0 = RenderedExtent[0], e1 = RenderedExtent[1], e2 = RenderedExtent[2],
-               e3 = RenderedExtent[3];
-  auto metatileArea = [&](int mx, int my, double& w, double& n, double& e, double& s) {
-    if (projection == 0) {
-      w = e0 + (e2 - e0) * mx / metas;
-      e = e0 + (e2 - e0) * (mx + 1) / metas;
-      n = e1 - (e1 - e3) * my / metas;
-      s = e1 - (e1 - e3) * (my + 1) / metas;
-    } else {
-      w = (e0 + (e2 - e0) * mx / metas) * 360.0 / kEarthCircumference - 180.0;
-      e = (e0 + (e2 - e0) * (mx + 1) / metas) * 360.0 / kEarthCircumference - 180.0;
-      n = MercatorYToLatitude(e3 + (e1 - e3) * my / metas);
-      s = MercatorYToLatitude(e3 + (e1 - e3) * (my + 1) / metas);
-    }
-  };
-  MapStyle.mapMode = 0;
-  MapStyle.imageWidth = MapStyle.imageHeight = 4096;
-  metatileArea(0, 0, MapStyle.areaWest, MapStyle.areaNorth, MapStyle.areaEast,
-               MapStyle.areaSouth);
-  ScaleDenominator = getScaleDenominator(MainMapContext, MapStyle.areaWest, MapStyle.areaNorth,
-                                         MapStyle.areaEast, MapStyle.areaSouth, 4096, 4096,
-                                         projection);
-  const std::string merged = TempFolder() + "merged_tiles.xml";
-  int layers = 0;
-  WriteMergedDefinition(merged, &layers);
-  MapContext context;
-  const std::string metaDb = folder + "Meta.mbtiles";
-  std::remove(metaDb.c_str());
-  ResetPeak();
-  const auto start = Clock::now();
-  int written = 0;
-  if (load_map(context, merged.c_str(), 4096, 4096) == 0 &&
-      OpenMbtilesOutput(metaDb.c_str(), "Meta") == 0) {
-    std::vector<uint8_t> meta(size_t(4096) * 4096 * 4), tile(size_t(512) * 512 * 4);
-    for (int my = 0; my < metas; ++my)
-      for (int mx = 0; mx < metas; ++mx) {
-        double w, n, e, s, a, b, c, d;
-        metatileArea(mx, my, w, n, e, s);
-        render_to_buffer(context, w, n, e, s, meta.data(), 4096, 4096, &a, &b, &c, &d, nullptr,
-                         projection);
-        for (int ty = 0; ty < 8; ++ty)
-          for (int tx = 0; tx < 8; ++tx) {
-            for (int row = 0; row < 512; ++row)
-              std::memcpy(&tile[size_t(row) * 512 * 4],
-                          &meta[(size_t(ty * 512 + row) * 4096 + size_t(tx) * 512) * 4], 512 * 4);
-            if (WritePngTile(nullptr, kZoom, mx * 8 + tx, my * 8 + ty, tile.data(), 512, 512) == 0)
-              ++written;
-          }
-      }
-    CloseMbtilesOutput();
+void CompareExport(int pieceSize, int runs, int cores) {
+  SetExportRecord(pieceSize);
+  ExportGrid grid;
+  if (ComputeExportGrid(MapStyle, pieceSize, &grid) != kGridOk) {
+    std::printf("export %d-px pieces: no grid\n", pieceSize);
+    return;
   }
-  const double metaSeconds = Seconds(start);
-  const double metaPeak = PeakMb();
-  const double exportRate = tiles / std::max(topSeconds, 1e-9);
-  const double metaRate = written / std::max(metaSeconds, 1e-9);
-  std::printf("export %5d-px piece %-9s %4d z15 tiles in %6.2f s (%6.1f tiles/s, whole export "
-              "%6.2f s) peak %7.0f MB | metatiles %4d tiles in %6.2f s (%6.1f tiles/s) peak %6.0f "
-              "MB | export/metatile rate %5.2f\n",
-              pieceSize, projection ? "mercator" : "wgs84", tiles, topSeconds, exportRate, total,
-              exportPeak, written, metaSeconds, metaRate, metaPeak,
-              metaRate > 0 ? exportRate / metaRate : 0.0);
+  const int x0 = grid.firstColumn, y0 = grid.firstRow;
+  const int x1 = x0 + grid.columnTiles - 1, y1 = y0 + grid.rowTiles - 1;
+  // The definitions at the scale of the export's pieces.
+  double area[4];
+  ExportPieceArea(grid, 1, 0, 0, area);
+  MapStyle.mapMode = 0;
+  MapStyle.areaWest = area[0];
+  MapStyle.areaNorth = area[1];
+  MapStyle.areaEast = area[2];
+  MapStyle.areaSouth = area[3];
+  MapStyle.imageWidth = MapStyle.imageHeight = grid.bufferEdge;
+  ScaleDenominator = getScaleDenominator(MainMapContext, area[0], area[1], area[2], area[3],
+                                         grid.bufferEdge, grid.bufferEdge, 1);
+  const std::string defs =
+      TempFolder() + "yardstick-" + std::to_string(getpid()) + "-tiles-" + std::to_string(pieceSize);
+  const std::string merged = defs + "/merged.xml";
+  if (WriteMergedDefinition(defs, merged) == 0) return;
+
+  const std::string folder = TempFolder() + "export-" + std::to_string(getpid()) + "/";
+  MakeFolders(folder);
+  const std::string loadBefore = LoadAverage();
+  std::vector<double> ourRate, ourTop, ourTotal, ourCpu, ourPeak, yardRate, yardPeak;
+  int tiles = 0;
+  for (int i = 0; i < runs; ++i) {
+    auto runOurs = [&] {
+      const ExportFigures f = RunOurExport(pieceSize, folder);
+      tiles = f.tiles;
+      ourRate.push_back(f.tiles / std::max(f.topSeconds, 1e-9));
+      ourTop.push_back(f.topSeconds);
+      ourTotal.push_back(f.totalSeconds);
+      ourCpu.push_back(f.cpu);
+      ourPeak.push_back(f.peak);
+    };
+    bool yardFailed = false;
+    auto runYard = [&] {
+      const RunResult r =
+          Run({"bash", YardstickFolder + "/tiles_parallel.sh", SinglePass, merged,
+               std::to_string(kZoom), std::to_string(x0), std::to_string(y0), std::to_string(x1),
+               std::to_string(y1), std::to_string(kMeta), std::to_string(cores)},
+              {"TV_FONTS=" + FontFolder});
+      const double rate = Field(r.output, "tiles/s=");
+      if (r.status != 0 || rate <= 0) {
+        std::printf("tiles_parallel.sh failed:\n%s\n", r.output.c_str());
+        yardFailed = true;
+        return;
+      }
+      yardRate.push_back(rate);
+      yardPeak.push_back(r.peakMb);
+    };
+    if (i % 2 == 0) {
+      runOurs();
+      runYard();
+    } else {
+      runYard();
+      runOurs();
+    }
+    if (yardFailed) return;
+  }
+  const double ours = Median(ourRate), yard = Median(yardRate);
+  std::printf("export %5d-px pieces: %4d z15 tiles (%d..%d, %d..%d) | ours %7.1f tiles/s "
+              "(top %6.2f s, whole export %6.2f s, cpu %6.2f s, peak %6.0f MB) | "
+              "tiles_parallel K=%d %7.1f tiles/s (peak %5.0f MB a process) | ratio %5.2f | "
+              "load %s -> %s\n",
+              pieceSize, tiles, x0, x1, y0, y1, ours, Median(ourTop), Median(ourTotal),
+              Median(ourCpu), Median(ourPeak), cores, yard, Median(yardPeak),
+              yard > 0 ? ours / yard : 0.0, loadBefore.c_str(), LoadAverage().c_str());
   std::fflush(stdout);
 }
 
@@ -450,8 +563,9 @@ std::vector<int> IntList(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<int> sizes = {2048, 4096}, projections = {0, 1};
-  int runs = 3, piece = 8192;
+  // Piece size 0: the record's default.
+  std::vector<int> sizes = {2048, 4096}, projections = {0, 1}, pieces = {8192, 0};
+  int runs = 5, exportRuns = 3;
   bool exportToo = false, renders = true;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -460,27 +574,58 @@ int main(int argc, char** argv) {
     else if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
     else if (a == "--export") exportToo = true;
     else if (a == "--export-only") exportToo = true, renders = false;
-    else if (a == "--export-piece" && i + 1 < argc) piece = std::atoi(argv[++i]);
-    else if (a == "--unrecorded") SetLayerWriteRecording(false);
+    else if (a == "--export-pieces" && i + 1 < argc) pieces = IntList(argv[++i]);
+    else if (a == "--export-runs" && i + 1 < argc) exportRuns = std::max(1, std::atoi(argv[++i]));
     else {
       std::fprintf(stderr,
-                   "usage: %s [--sizes 2048,4096] [--projections 0,1] [--runs 3] [--export] "
-                   "[--export-only] [--export-piece 8192] [--unrecorded]\n",
+                   "usage: %s [--sizes 2048,4096] [--projections 0,1] [--runs 5] [--export] "
+                   "[--export-only] [--export-pieces 8192,0] [--export-runs 3]\n",
                    argv[0]);
       return 2;
     }
   }
+  YardstickFolder = TV_YARDSTICK_DIR;
+  if (!Exists(YardstickFolder + "/build.sh") || !Exists(std::string(TV_SHARED_DATA))) {
+    std::printf("skipped: ../shared is absent (needs %s and %s)\n", TV_YARDSTICK_DIR,
+                TV_SHARED_DATA);
+    return 0;
+  }
+  if (!BuildYardstick()) return 1;
   if (!SetUpRendering()) {
     std::fprintf(stderr, "no bench data (needs ../shared/data and the data builder)\n");
     return 1;
   }
-  std::printf("edition %d, %d workers, %ld processors online; resting %0.f MB\n", TV_EDITION,
-              kRenderWorkerCount, sysconf(_SC_NPROCESSORS_ONLN), ResidentMb());
-  if (renders)
+  int cores = 0;
+  const std::string coreList = AllowedCores(&cores);
+  utsname uts{};
+  uname(&uts);
+  std::printf("edition %d, %d workers; cores %s (%d of %ld online); kernel %s; load %s; "
+              "resting %.0f MB\n",
+              TV_EDITION, kRenderWorkerCount, coreList.c_str(), cores,
+              sysconf(_SC_NPROCESSORS_ONLN), uts.release, LoadAverage().c_str(), ResidentMb());
+  std::printf("yardstick %s; medians of %d paired rounds; times in s, memory in MB (peak "
+              "resident)\n",
+              SinglePass.c_str(), runs);
+  if (renders) {
+    std::printf("%5s %-8s %3s | %-22s | %-30s | %-22s | %-17s | %5s |\n", "size", "proj", "cls",
+                "ours: wall cpu peak", "yardstick 1 thread: wall cpu peak cold",
+                ("yardstick " + std::to_string(cores) + " strips: wall cpu peak").c_str(),
+                "ours/1T ours/NT ours/best", "cpu/1T");
     for (int size : sizes)
-      for (int projection : projections) CompareFullRender(size, projection, runs);
-  if (exportToo)
-    for (int projection : projections) CompareExport(piece, projection);
+      for (int projection : projections) CompareFullRender(size, projection, runs, cores);
+  }
+  if (exportToo) {
+    ResetMapStyleDefaults();
+    const int defaultPiece = ExportPieceSizeOfIndex(MapStyle.pieceSizeIndex);
+    std::printf("export: the record's default piece size is %d px\n", defaultPiece);
+    std::vector<int> done;
+    for (int piece : pieces) {
+      if (piece <= 0) piece = defaultPiece;
+      if (std::find(done.begin(), done.end(), piece) != done.end()) continue;
+      done.push_back(piece);
+      CompareExport(piece, exportRuns, cores);
+    }
+  }
   StopRenderWorkers();
   WaitRenderWorkersEnded(30000);
   return 0;
