@@ -48,12 +48,9 @@ bool LayerBlendsPlainly(const MapStyleRecord& style, int layerClass);
 // every alpha was 0 as rendered (the layer is empty; the pass has then
 // changed nothing that is read). `spans` (null, or two a row) gets the
 // drawn part [from, to) of each row, outside which the row is all zero
-// afterwards ([0, 0) for a row without alpha). `rowsToRead` (null: every
-// row) names the rows that can hold anything; the others are all zero and
-// left unread.
+// afterwards ([0, 0) for a row without alpha).
 int FinishRenderedLayer(uint8_t* pixels, int width, int height, const MapStyleRecord& style,
-                        int layerClass, int threads, uint8_t* rowFlags, int32_t* spans = nullptr,
-                        const uint8_t* rowsToRead = nullptr);
+                        int layerClass, int threads, uint8_t* rowFlags, int32_t* spans = nullptr);
 // How many workers render at once at most in this render: a worker's
 // finishing sweep runs on its share of the cores.
 void SetConcurrentRenders(int renders);

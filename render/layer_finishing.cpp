@@ -205,8 +205,7 @@ inline __m128i FourPixels(const uint8_t* p) {
 }  // namespace
 
 int FinishRenderedLayer(uint8_t* pixels, int width, int height, const MapStyleRecord& style,
-                        int layerClass, int threads, uint8_t* rowFlags, int32_t* spans,
-                        const uint8_t* rowsToRead) {
+                        int layerClass, int threads, uint8_t* rowFlags, int32_t* spans) {
   if (!pixels || width <= 0 || height <= 0) return 1;
 #if TV_EDITION == 2
   const int team = threads > 0 ? threads : omp_get_max_threads();
@@ -239,7 +238,7 @@ int FinishRenderedLayer(uint8_t* pixels, int width, int height, const MapStyleRe
     uint8_t* row = pixels + size_t(y) * rowBytes;
     int first = 0, end = 0;
     if (spans) spans[2 * y] = spans[2 * y + 1] = 0;
-    if ((rowsToRead && !rowsToRead[y]) || !PixelSpan(row, width, &first, &end)) {
+    if (!PixelSpan(row, width, &first, &end)) {
       rowFlags[y] = 0;
       continue;
     }

@@ -46,7 +46,6 @@ bool WorkersStarted = false;
 struct WorkerSide {
   std::vector<uint8_t> rowFlags;
   std::vector<int32_t> spans;
-  std::vector<uint8_t> writtenRows;
   // The last finished layer, when it was packed (and the buffer cleared).
   PackedLayer packed;
   bool packedValid = false;
@@ -247,9 +246,6 @@ int RenderWorker::RenderLayer(int c) {
     for (int y = 0; y < h; ++y)
       if (side->rowFlags[size_t(y)]) std::memset(layerBuffer + size_t(y) * rowBytes, 0, rowBytes);
   }
-  // What the clearing (or the packing before it) wrote is no news to the
-  // finishing sweep: recording starts afresh for the render's own writes.
-  RestartWriteRecording(layerBuffer);
   const long result = render_premultiplied(
       kept.context, style.areaWest, style.areaNorth, style.areaEast, style.areaSouth, layerBuffer, w,
       h, &renderedExtent[0], &renderedExtent[1], &renderedExtent[2], &renderedExtent[3],
@@ -296,15 +292,9 @@ void RenderWorker::Run(int workerIndex) {
         const int w = int(bufferWidth), h = int(bufferHeight);
         side.rowFlags.resize(size_t(h));
         side.spans.resize(2 * size_t(h));
-        // Rows the render did not write to are all zero (the buffer was
-        // before): only the written ones are read.
-        const bool recorded = WrittenRows(layerBuffer, w, h, side.writtenRows);
-        size_t rowsToRead = size_t(h);
-        if (recorded) rowsToRead = size_t(std::count(side.writtenRows.begin(), side.writtenRows.end(), 1));
-        const bool small = long(w) * long(rowsToRead) < kSerialPassPixels;
+        const bool small = long(w) * long(h) < kSerialPassPixels;
         if (FinishRenderedLayer(layerBuffer, w, h, style, c, small ? 1 : WorkerTeamSize(),
-                                side.rowFlags.data(), side.spans.data(),
-                                recorded ? side.writtenRows.data() : nullptr) == 1)
+                                side.rowFlags.data(), side.spans.data()) == 1)
           empty.store(1, kRelease);
         side.flaggedBuffer = layerBuffer;
         // A layer that blends plainly and drew on at most half its buffer

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/core.h"
-#include "render/layer_buffers.h"
 #include "render/layer_compositor.h"
 #include "render/packed_layers.h"
 #include "render/render.h"
@@ -108,42 +107,6 @@ TEST_F(PackedLayers, PoolLimitLeavesALayerUnpacked) {
   SetPackedPoolLimit(size_t(16) << 20);
   EXPECT_TRUE(PackLayer(layer.pixels.data(), kWidth, kHeight, layer.rows.data(),
                         layer.spans.data(), p));
-}
-
-TEST(LayerBuffers, RecordTheRowsWritten) {
-  if (!LayerWriteRecordingAvailable()) GTEST_SKIP() << "this system does not record writes";
-  const bool recordingBefore = SetLayerWriteRecording(true);
-  // 1024 pixels a row: one page a row.
-  constexpr int w = 1024, h = 64;
-  uint8_t* buffer = NewLayerBuffer(size_t(w) * h * 4);
-  ASSERT_NE(buffer, nullptr);
-  std::vector<uint8_t> rows;
-  ASSERT_TRUE(WrittenRows(buffer, w, h, rows));
-  EXPECT_EQ(rows, std::vector<uint8_t>(h, 0)) << "a new buffer is unwritten";
-  EXPECT_EQ(buffer[size_t(w) * 4 * 40 + 17], 0);  // and reads zero
-  buffer[size_t(w) * 4 * 3 + 5] = 9;
-  buffer[size_t(w) * 4 * 63 + 4095] = 1;
-  ASSERT_TRUE(WrittenRows(buffer, w, h, rows));
-  std::vector<uint8_t> expected(h, 0);
-  expected[3] = expected[63] = 1;
-  EXPECT_EQ(rows, expected);
-  ASSERT_TRUE(RestartWriteRecording(buffer));
-  ASSERT_TRUE(WrittenRows(buffer, w, h, rows));
-  EXPECT_EQ(rows, std::vector<uint8_t>(h, 0));
-  EXPECT_EQ(buffer[size_t(w) * 4 * 3 + 5], 9) << "the contents stay";
-  buffer[size_t(w) * 4 * 10] = 1;
-  ASSERT_TRUE(WrittenRows(buffer, w, h, rows));
-  EXPECT_EQ(rows[10], 1);
-  DeleteLayerBuffer(buffer);
-
-  // Other memory is not recorded, nor a buffer made with recording off.
-  std::vector<uint8_t> plain(size_t(w) * h * 4);
-  EXPECT_FALSE(WrittenRows(plain.data(), w, h, rows));
-  SetLayerWriteRecording(false);
-  uint8_t* unrecorded = NewLayerBuffer(size_t(w) * h * 4);
-  EXPECT_FALSE(WrittenRows(unrecorded, w, h, rows));
-  DeleteLayerBuffer(unrecorded);
-  SetLayerWriteRecording(recordingBefore);
 }
 
 }  // namespace

@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "app/app.h"
-#include "render/layer_buffers.h"
 #include "render/layer_compositor.h"
 #include "render/render_seams.h"
 #include "render_test_support.h"
@@ -201,33 +200,20 @@ int WatchForClassesAhead() {
   return 0;
 }
 
-// Where the layer buffers record their writes, the finishing sweep reads
-// only the rows written; where long classes go ahead of their turn, they
-// wait packed. Neither changes a byte.
-TEST_F(RenderIdentity, SamePicturesWithRecordedWritesAndClassesAhead) {
+// Where long classes go ahead of their turn, they wait packed: not a byte
+// changes.
+TEST_F(RenderIdentity, SamePicturesWithClassesAhead) {
   TV_USE_DATA(Data::Liechtenstein);
-  const bool recordingBefore = SetLayerWriteRecording(false);
   const float longBefore = LongClassMs;
   LongClassMs = 0.0f;  // every class with a time from the last render is long
   PollRenderCancelSeam = WatchForClassesAhead;
-  for (bool recorded : {false, true}) {
-    if (recorded && !LayerWriteRecordingAvailable()) {
-      std::printf("this system does not record writes: only the unrecorded buffers are tried\n");
-      continue;
-    }
-    SetLayerWriteRecording(recorded);
-    // New buffers follow the setting.
-    for (RenderWorker* worker : RenderWorkers)
-      if (worker) SendWorkerRequest(worker, WorkerRequest(kRequestReleaseBuffer, 0));
-    SetLiechtensteinMap(512, 512, 1);
-    gSawClassAhead = false;
-    ExpectRenderSame("liechtenstein-mercator-512");
-    ExpectRenderSame("liechtenstein-mercator-512");
-    if (kRenderWorkerCount > 1) EXPECT_TRUE(gSawClassAhead) << "recorded " << recorded;
-  }
+  SetLiechtensteinMap(512, 512, 1);
+  gSawClassAhead = false;
+  ExpectRenderSame("liechtenstein-mercator-512");
+  ExpectRenderSame("liechtenstein-mercator-512");
+  if (kRenderWorkerCount > 1) EXPECT_TRUE(gSawClassAhead);
   PollRenderCancelSeam = DefaultPollRenderCancel;
   LongClassMs = longBefore;
-  SetLayerWriteRecording(recordingBefore);
 }
 
 TEST_F(RenderIdentity, FullRendersOfTheDemoTown) {
