@@ -119,15 +119,14 @@ TEST(GpxStream, SameTrackPointsAsTheDocumentReader) {
        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><gpx><trk><name>Z\xFCrich\xE9</name><trkseg>"
        "<trkpt lat=\"47.3\" lon=\"8.5\"><ele>400</ele></trkpt></trkseg></trk></gpx>",
        1},
-      {"no declaration, values kept raw in attributes",
-       "<gpx><trk><trkseg><trkpt lat=\"\n 47.5\" lon=\"&#x20;\"/></trkseg></trk></gpx>", 1},
+      {"no declaration, white space kept in attributes",
+       "<gpx><trk><trkseg><trkpt lat=\"\n 47.5\" lon=\"\t-8.5 \"/></trkseg></trk></gpx>", 1},
   };
   for (const auto& c : cases) {
     const Compared r = ImportBoth(c.label, c.text);
     EXPECT_EQ(r.streamed.result, 0) << c.label;
     EXPECT_EQ(r.streamed.points.size(), c.points) << c.label;
-    if (std::string(c.label).rfind("no declaration", 0) != 0)
-      EXPECT_TRUE(r.byStream) << c.label << ": the stream declined";
+    EXPECT_TRUE(r.byStream) << c.label << ": the stream declined";
   }
 }
 
@@ -168,42 +167,51 @@ TEST(GpxStream, UnusualAndBrokenFilesGiveTheDocumentReadersResult) {
 }
 
 TEST(GpxStream, EveryTruncationAndDamagedByte) {
-  const std::string fixture =
+  const std::string fixtures[] = {
       "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<gpx><metadata><name>a &amp; b</name></metadata>"
       "<trk><trkseg><trkpt lat=\"47.1\" lon='9.5'><ele>455</ele><time>2012-05-27T09:41:07Z</time>"
       "</trkpt><trkpt lat=\"47.2\" lon=\"9.6\"/></trkseg><trkseg><trkpt lat=\"1\" lon=\"2\">"
       "<ele><![CDATA[7]]></ele><!-- c --></trkpt></trkseg></trk>"
       "<rte><rtept lat=\"3\" lon=\"4\"><extensions><gpxx:RoutePointExtension>"
-      "<gpxx:rpt lat=\"5\" lon=\"6\"/></gpxx:RoutePointExtension></extensions></rtept></rte></gpx>\n";
-  for (size_t n = 0; n <= fixture.size(); ++n) ImportBoth("cut at " + std::to_string(n), fixture.substr(0, n));
-
+      "<gpxx:rpt lat=\"5\" lon=\"6\"/></gpxx:RoutePointExtension></extensions></rtept></rte></gpx>\n",
+      "<gpx><wpt lat=\"47\" lon=\"8\"><ele>500</ele><cmt>05-SEP-11 14:30</cmt></wpt>"
+      "<rte><rtept lat=\"1\" lon=\"2\"><time>2012-05-27T09:41:07Z</time></rtept>"
+      "<rtept lat=\"3\" lon=\"4\"><extensions><gpxx:RoutePointExtension><gpxx:rpt lat=\"3.1\" "
+      "lon=\"4.1\"><ele>5</ele></gpxx:rpt></gpxx:RoutePointExtension></extensions><ele>77</ele>"
+      "</rtept><rtept lat=\"5\" lon=\"6\"/></rte><wpt lat=\"46\" lon=\"7\"/></gpx>",
+  };
   // Damage to the markup, and to the numbers and dates only (where the
   // stream keeps reading and its values must still match).
   std::mt19937 random(2026);
   const char markup[] = {'<', '>', '/', '"', '\'', '&', '!', '-', '[', ']', ' ', '\n',
                          'a', '1', '.', '=', '?', '\xC3', '\xEF', '\x80', ';', '#', 'x', '\0'};
   const char values[] = {'0', '7', ' ', '\n', '\t', '-', '+', '.', 'e', 'E', 'T', ':', 'Z', ','};
-  int streamedAndRead = 0;
-  for (int round = 0; round < 2000; ++round) {
-    const bool valuesOnly = round % 2 == 1;
-    std::string text = fixture;
-    const int flips = 1 + int(random() % 3);
-    for (int k = 0; k < flips; ++k) {
-      size_t at = random() % text.size();
-      if (valuesOnly)
-        while (text[at] < '0' || text[at] > '9') at = (at + 1) % text.size();
-      const char c = valuesOnly ? values[random() % sizeof values] : markup[random() % sizeof markup];
-      switch (random() % 3) {
-        case 0: text[at] = c; break;
-        case 1: text.insert(text.begin() + long(at), c); break;
-        default: text.erase(at, 1 + (valuesOnly ? 0 : random() % 4)); break;
+  for (const std::string& fixture : fixtures) {
+    for (size_t n = 0; n <= fixture.size(); ++n)
+      ImportBoth("cut at " + std::to_string(n), fixture.substr(0, n));
+    int streamedAndRead = 0;
+    for (int round = 0; round < 1000; ++round) {
+      const bool valuesOnly = round % 2 == 1;
+      std::string text = fixture;
+      const int flips = 1 + int(random() % 3);
+      for (int k = 0; k < flips; ++k) {
+        size_t at = random() % text.size();
+        if (valuesOnly)
+          while (text[at] < '0' || text[at] > '9') at = (at + 1) % text.size();
+        const char c =
+            valuesOnly ? values[random() % sizeof values] : markup[random() % sizeof markup];
+        switch (random() % 3) {
+          case 0: text[at] = c; break;
+          case 1: text.insert(text.begin() + long(at), c); break;
+          default: text.erase(at, 1 + (valuesOnly ? 0 : random() % 4)); break;
+        }
       }
+      const Compared r = ImportBoth("damage round " + std::to_string(round), text);
+      streamedAndRead += r.byStream && r.streamed.result == 0;
     }
-    const Compared r = ImportBoth("damage round " + std::to_string(round), text);
-    streamedAndRead += r.byStream && r.streamed.result == 0;
+    // The comparison means little unless the stream read many of them itself.
+    EXPECT_GT(streamedAndRead, 250);
   }
-  // The comparison means little unless the stream read many of them itself.
-  EXPECT_GT(streamedAndRead, 500);
 }
 
 // A track longer than the stream's buffer, with a name longer than the buffer
