@@ -71,6 +71,16 @@ int ReadTkTrack(int pass);
 int ReadOvlTrack(int pass);
 int ReadG7tTrack(int pass);
 
+// GPX is read as a stream for the documents whose markup stays inside a plain
+// subset (named entities only, quoted attributes, exact end tags, no
+// declarations inside elements): there TinyXML would build the same tree, so
+// the points come out alike without holding the whole document. Any other
+// document, and every broken one, is read by the TinyXML document reader,
+// which decides the result. Tests clear GpxStreamingRead to read through the
+// document reader alone; GpxLastPassStreamed tells which reader answered.
+extern bool GpxStreamingRead;
+extern bool GpxLastPassStreamed;
+
 // KMZ: unpacks the archive named by ChosenFilePath into UnpackFolder() and
 // remembers the last ".kml" entry in KmzKmlPath (UTF-8, empty when none).
 // Entries whose names would leave the folder (absolute, drive letters, ".."
@@ -123,6 +133,13 @@ void BeginTrackPass(int32_t segments);
 int16_t ClampInt16(long long value);
 // ISO 8601 date-time read by position into year, month, day, secondsOfDay.
 void ReadIsoDateTime(const char* text, TrackPoint* record);
+// A GPX waypoint comment "DD-MMM-YY HH:MM" read by position into day,
+// month, year and secondsOfDay; null reads as empty.
+void ReadWaypointComment(const char* text, TrackPoint* record);
+// The stream half of ReadGpxTrack: 0 or -1 as the document reader would
+// answer, or kGpxStreamDeclined when the file needs the document reader.
+constexpr int kGpxStreamDeclined = 1;
+int StreamGpxTrack(int pass);
 // Month of a three-letter abbreviation at `position`, compared exactly with
 // the eleven names January..November; anything else is 12.
 int MonthOfAbbreviation(const char* text, size_t length, size_t position,

@@ -28,20 +28,6 @@ void ReadGpxPoint(const TiXmlElement* e, TrackPoint* record) {
   if (const TiXmlElement* time = Child(e, "time")) ReadIsoDateTime(time->GetText(), record);
 }
 
-constexpr const char* kUpperMonths[11] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                          "JUL", "AUG", "SEP", "OCT", "NOV"};
-
-// A waypoint comment "DD-MMM-YY HH:MM".
-void ReadWaypointComment(const char* text, TrackPoint* record) {
-  if (text == nullptr) text = "";
-  const size_t n = std::strlen(text);
-  record->day = ClampInt16(ReadDigitGroup(text, n, 0, 2));
-  record->month = ClampInt16(MonthOfAbbreviation(text, n, 3, kUpperMonths));
-  record->year = ClampInt16(2000 + ReadDigitGroup(text, n, 7, 2));
-  record->secondsOfDay =
-      double(ReadDigitGroup(text, n, 10, 2) * 3600 + ReadDigitGroup(text, n, 13, 2) * 60);
-}
-
 int WalkGpx(const TiXmlDocument& document, int pass) {
   const TiXmlElement* root = Child(&document, "gpx");
   if (root == nullptr) return -1;
@@ -162,6 +148,37 @@ int ReadXmlTrack(int pass, int32_t segments, int (*walk)(const TiXmlDocument&, i
 
 }  // namespace
 
-int ReadGpxTrack(int pass) { return ReadXmlTrack(pass, 0, WalkGpx); }
+namespace {
+constexpr const char* kUpperMonths[11] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                          "JUL", "AUG", "SEP", "OCT", "NOV"};
+}  // namespace
+
+void ReadWaypointComment(const char* text, TrackPoint* record) {
+  if (text == nullptr) text = "";
+  const size_t n = std::strlen(text);
+  record->day = ClampInt16(ReadDigitGroup(text, n, 0, 2));
+  record->month = ClampInt16(MonthOfAbbreviation(text, n, 3, kUpperMonths));
+  record->year = ClampInt16(2000 + ReadDigitGroup(text, n, 7, 2));
+  record->secondsOfDay =
+      double(ReadDigitGroup(text, n, 10, 2) * 3600 + ReadDigitGroup(text, n, 13, 2) * 60);
+}
+
+bool GpxStreamingRead = true;
+bool GpxLastPassStreamed = false;
+
+int ReadGpxTrack(int pass) {
+  GpxLastPassStreamed = false;
+  if (GpxStreamingRead) {
+    const int result = StreamGpxTrack(pass);
+    if (result != kGpxStreamDeclined) {
+      GpxLastPassStreamed = true;
+      return result;
+    }
+    // The stream may have filled records part of the way: the document
+    // reader starts from a zeroed block, as it would have alone.
+    if (pass == 1) ClearTrackBlock();
+  }
+  return ReadXmlTrack(pass, 0, WalkGpx);
+}
 int ReadTcxTrack(int pass) { return ReadXmlTrack(pass, 1, WalkTcx); }
 int ReadCrsTrack(int pass) { return ReadXmlTrack(pass, 1, WalkCrs); }
