@@ -15,6 +15,7 @@
 int RenderDemoMap();
 
 int main() {
+  FitReservationsToAddressLimit();
   if (WindowedStartAvailable() == 0) return RunWindowedProgram();
   return RenderDemoMap();
 }
@@ -45,6 +46,14 @@ int RenderDemoMap() {
   ViewMode = 1;
   if (AllocateMapBuffer() != 0) return 1;
   RenderMap(1, 0, 0);
+  if (RenderFailed != kRenderComplete) {
+    std::fprintf(stderr, "Tervisol: the demo map could not be rendered (reason %d)\n",
+                 RenderFailed);
+    StopRenderWorkers();
+    WaitRenderWorkersEnded(5000);
+    FreeMapBuffer();
+    return 1;
+  }
   const std::string out = ProgramFolderString + "demo-map.png";
   // The map image writers save ChosenFilePath in the chosen image format.
   AppSettings.imageFormat = 2;  // PNG

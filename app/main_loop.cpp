@@ -224,8 +224,13 @@ void CommandSaveMap() {
       EnterFullSizeView();
       LeavePieceView();
       RenderAndShowMap();
-      if (OutputFormatRequesterSeam() == 0) SaveCurrentMapImage();
+      // A failed render has said why; there is no map to save.
+      if (RenderFailed == kRenderComplete && OutputFormatRequesterSeam() == 0)
+        SaveCurrentMapImage();
     }
+  } else if (MapStyle.mapMode == 0 && RenderFailed != kRenderComplete) {
+    // The map on show is what a failed render cleared, not the map.
+    ShowMessageSeam(GetUiText(13), 10);
   } else if (OutputFormatRequesterSeam() == 0) {
     if (MapStyle.mapMode != 0) ExportMap();
     else SaveCurrentMapImage();
@@ -256,7 +261,8 @@ void CommandSaveLandMask() {
     LeavePieceView();
     if (MapImage) {
       RenderMap(1, 0, 0);
-      if (OutputFormatRequesterSeam() == 0) SaveCurrentMapImage();
+      if (RenderFailed == kRenderComplete && OutputFormatRequesterSeam() == 0)
+        SaveCurrentMapImage();
     }
     ViewMode = startView == 0 ? 0 : ViewMode;
   }

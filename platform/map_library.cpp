@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -224,6 +225,10 @@ int load_map(MapContext& context, const char* path, int width, int height) {
     context.state->geographic = MapSrsIsGeographic(context.state->map.srs());
     context.state->loaded = true;
     return 0;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "map library: cannot load %s: out of memory\n", path);
+    EmptyContext(context);
+    return -2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "map library: cannot load %s: %s\n", path, e.what());
   } catch (...) {

@@ -38,8 +38,8 @@ int init_fonts(const char16_t* fontsFolder);
 // Replaces what the context held by the definition at `path` (UTF-8), for a
 // target of width x height pixels. Loads non-strict. 0 on success, -1 when
 // the definition cannot be read or parsed, names a missing file, plugin or
-// font (the context is then empty and draws nothing). The reason goes to
-// stderr.
+// font (the context is then empty and draws nothing), -2 when memory ran
+// out on the way (the context is empty too). The reason goes to stderr.
 int load_map(MapContext& context, const char* path, int width, int height);
 // 1 when a file that a data source of the loaded map reads has been
 // changed, replaced or removed since the load (or nothing is loaded), else
@@ -58,8 +58,9 @@ int get_map_extent(MapContext& context, double west, double north, double east, 
 // units (also after a failure, when the area is usable; else unchanged). 0 on
 // success, -1 on failure: nothing loaded, a map whose srs is not of that
 // projection, a render error (the buffer is then fully transparent; a null
-// buffer is left alone). A size other than the loaded one works from 16 to
-// 16384 pixels a side. The callback is not used.
+// buffer is left alone), -2 when memory ran out while drawing (the buffer is
+// transparent too). A size other than the loaded one works from 16 to 16384
+// pixels a side. The callback is not used.
 long render_to_buffer(MapContext& context, double west, double north, double east,
                       double south, uint8_t* pixels, int width, int height, double* minX,
                       double* minY, double* maxX, double* maxY, void* callback, int projection);

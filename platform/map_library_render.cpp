@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
 
 #include "platform/map_library_internal.h"
 
@@ -272,6 +273,10 @@ long RenderInto(MapContext& context, double west, double north, double east, dou
       // when the renderer has already converted).
       mapnik::demultiply_alpha(image);
     }
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "map library: render failed: out of memory\n");
+    std::memset(pixels, 0, bytes);
+    return -2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "map library: render failed: %s\n", e.what());
     std::memset(pixels, 0, bytes);

@@ -132,6 +132,12 @@ bool PrimaryScreenSize(int& width, int& height);
 // false when there is no display.
 bool VirtualScreenRect(int& left, int& top, int& width, int& height);
 void SleepMilliseconds(int ms);
+// Under an address-space limit (ulimit -v), keeps the address space the
+// process reserves without using it (heap arenas for every thread, thread
+// stacks of the stack limit's size) small enough to leave the limit to the
+// maps. Without a limit nothing changes. Call first thing, before any
+// thread starts.
+void FitReservationsToAddressLimit();
 
 // ---- Application lock -------------------------------------------------------
 // The one application lock, re-entrant like a critical section.

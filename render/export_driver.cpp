@@ -291,8 +291,13 @@ void ExportMap() {
         }
         RenderCancelled = 0;
         const uint8_t r = RenderMap(0, 0, 0);
+        // A piece that could not be rendered whole (the scheduler has said
+        // why) ends the export like one that could not be stored: the resume
+        // file stays and names the last piece that was, so that a later
+        // resume renders this one again.
+        if (RenderFailed != kRenderComplete) failed = true;
         bool stored = false;
-        if (r == 1 && RenderCancelled == 0) {
+        if (r == 1 && RenderCancelled == 0 && !failed) {
           if (mode == 2) {
             RenderedExtent[0] = (t + M - 1) * g;
             RenderedExtent[2] = (t + M + e + 1) * g;

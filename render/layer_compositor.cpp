@@ -455,9 +455,12 @@ uint8_t CompositeLayer(uint8_t* layer, int workerIndex, int empty, int previewFl
   } else if (!emptyLayer) {
     const EffectSettings& e = plan.e;
     const int saveBackground = plan.saveBackground, mix = plan.mix;
+    // Only the glow fails, for want of memory: the class would be missing.
     if (ApplyClassEffects(layer, MapImage, w, h, c, mode, e, saveBackground, mix,
-                          BackgroundRgb, &rows) != 0)
+                          BackgroundRgb, &rows) != 0) {
+      RenderOutOfMemory = -1;
       return 0;
+    }
     if (!selfDrawn) BlendLayer(layer, MapImage, h, mode, style, rows);
   } else if (c == 2 && mode == ModeKnockOut) {
     KnockOutEverything(MapImage, size_t(w) * size_t(h));

@@ -5,6 +5,7 @@
 // entry points of the render subsystem live here.
 #pragma once
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -66,7 +67,9 @@ constexpr uint32_t WorkerRequest(int kind, int layerClass) {
   return uint32_t(kind & 0xFFFF) | (uint32_t(layerClass & 0xFFFF) << 16);
 }
 void SendWorkerRequest(RenderWorker* worker, uint32_t request);
-void StartRenderWorkers();  // once, at start-up
+// Once, at start-up. A worker whose thread cannot be started is left out
+// (the others render); 0, or -1 when not one started.
+int StartRenderWorkers();
 void StopRenderWorkers();   // asks every worker to quit; does not wait
 // Waits until every worker thread has left its loop (after StopRenderWorkers);
 // 0, or -1 when `timeoutMs` passed first.
@@ -74,6 +77,19 @@ int WaitRenderWorkersEnded(int timeoutMs);
 // Waits until no worker is busy, so that its buffer and status words may be
 // reset (a cancelled render can leave workers still rendering).
 void WaitForIdleRenderWorkers();
+// Why the worker's last finished class could not be drawn (a RenderFailure;
+// 0 when it was, or when it was skipped). Read after its done word.
+int FinishedLayerFailure(int workerIndex);
+// Tests: the next `count` renders of the class fail as a map library
+// failure would; the next `count` worker thread starts fail as the system
+// would without a thread to give.
+void FailNextClassRenders(int layerClass, int count);
+// The size of an OpenMP team of up to `wanted` threads that the calling
+// thread can run: its missing threads are started first, and the team is
+// no larger than they came (OpenMP itself ends the process when it cannot
+// start a thread). 1 in the editions without parallel loops.
+int GuardedTeamSize(int wanted);
+void FailNextWorkerStarts(int count);
 
 // Post-processing of a rendered layer, shared by the workers and the
 // single-layer render: the trees colour ramp (class 118), the class tint
@@ -156,7 +172,19 @@ extern int SerialCompositing;
 extern double ScaleDenominator;
 extern double RenderedExtent[4];  // left, top, right, bottom
 extern int32_t ExportRunning;  // export_driver.cpp
-extern int32_t QuitRequested;  // the program is to end
+// The program is to end: written by the main thread, read by the start
+// screen's thread too.
+extern std::atomic<int32_t> QuitRequested;
+// Why the last render did not give a whole map (0: it did). A render that
+// fails stops at once, shows UI text 13 and returns 0; what MapImage then
+// holds is cleared, so that no caller saves or shows it as the map.
+enum RenderFailure {
+  kRenderComplete = 0,
+  kRenderNoMemory = 1,    // a layer buffer or the compositor's memory
+  kRenderClassFailed = 2, // the map library could not load or draw a class
+  kRenderNoWorkers = 3,   // no render worker could be started
+};
+extern int RenderFailed;
 // Main-thread time spent compositing (or storing) in the last render, for
 // the benchmarks.
 extern double RenderCompositeSeconds;

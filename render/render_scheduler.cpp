@@ -5,9 +5,12 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #if TV_EDITION == 2
@@ -37,7 +40,8 @@ double RenderCompositeSeconds = 0.0;
 
 // Set when the program is to end (by the toolkit's windows and the
 // application); the scheduler stops at it.
-int32_t QuitRequested = 0;
+std::atomic<int32_t> QuitRequested{0};
+int RenderFailed = kRenderComplete;
 
 namespace {
 
@@ -189,19 +193,31 @@ void PrepareWorkers(int w, int h) {
   }
 }
 
+// A class is handed out ahead of its turn only while at most this many are
+// (see HandedAhead below).
+constexpr int kMostAhead = 2;
+
 // A buffer for a worker about to be handed a class: false when it has none
-// and the budget allows no more. A failed allocation still hands the class
-// out (the worker answers it as empty), as a worker without memory always has.
+// and the budget allows no more. A worker is never handed a class without a
+// buffer: its class would come out empty and the map would miss it. When
+// the system gives no further buffer, the budget shrinks to the buffers
+// there are (the render goes on with fewer classes at once, to the same
+// map) while they are more than the classes handed out ahead can hold;
+// with fewer the render fails.
 bool EnsureLayerBuffer(RenderWorker* worker, int w, int h) {
   if (HasBufferOfSize(worker, w, h)) return true;
   if (LiveLayerBuffers() >= LayerBufferLimit) return false;
   FreeLayerBuffer(worker);
   worker->layerBuffer = NewLayerBuffer(size_t(w) * size_t(h) * 4);
   ForgetLayerBufferRows(worker->index);
-  if (worker->layerBuffer) {
-    worker->bufferWidth = uint32_t(w);
-    worker->bufferHeight = uint32_t(h);
+  if (!worker->layerBuffer) {
+    const int live = LiveLayerBuffers();
+    if (live > kMostAhead) LayerBufferLimit = live;
+    else if (RenderFailed == kRenderComplete) RenderFailed = kRenderNoMemory;
+    return false;
   }
+  worker->bufferWidth = uint32_t(w);
+  worker->bufferHeight = uint32_t(h);
   return true;
 }
 
@@ -212,7 +228,6 @@ bool HandedOut[kEndClass] = {};
 // ahead of its turn (when it can wait packed), so that the longest classes
 // do not start last and end the render alone. At most kMostAhead of them
 // are out at once, so that the classes in order always find workers.
-constexpr int kMostAhead = 2;
 bool HandedAhead[kEndClass] = {};
 
 int AheadOutstanding() {
@@ -280,8 +295,10 @@ void HandOutClasses() {
     // A worker that has left its loop would never answer.
     if (!worker->running.load(kAcquire) || worker->quitRequest.load(kAcquire)) continue;
     if (worker->busy.load(kAcquire) || worker->done.load(kAcquire)) continue;
-    if (NextLayerToStart < kEndClass && !EnsureLayerBuffer(worker, s.imageWidth, s.imageHeight))
+    if (NextLayerToStart < kEndClass && !EnsureLayerBuffer(worker, s.imageWidth, s.imageHeight)) {
+      if (RenderFailed != kRenderComplete) return;
       continue;
+    }
     const int c = NextClassToHandOut();
     if (c >= kEndClass) break;
     HandedOut[c] = true;
@@ -372,6 +389,7 @@ void ParkFinishedWorkers() {
       continue;
     const int c = worker->assignedClass.load(kAcquire);
     if (c <= NextLayerToComposite) continue;  // its turn comes now
+    if (FinishedLayerFailure(i) != kRenderComplete) continue;  // ends the render
     const int empty = worker->empty.load(kAcquire) == 1;
     ParkedLayer parked;
     parked.layerClass = c;
@@ -440,6 +458,7 @@ uint8_t CompositeFinishedWorkers(bool editor) {
     if (worker->busy.load(kAcquire) != 0 || worker->done.load(kAcquire) != 1 ||
         worker->composited.load(kAcquire) != 0)
       continue;
+    if (FinishedLayerFailure(i) != kRenderComplete) continue;  // ends the render
     worker->composited.store(1, kRelease);
     SendWorkerRequest(worker, WorkerRequest(kRequestAcknowledge, 0));
     const int empty = worker->empty.load(kAcquire) == 1;
@@ -451,6 +470,33 @@ uint8_t CompositeFinishedWorkers(bool editor) {
     if (CompositeLayerSpread) ForgetLayerBufferRows(i);
   }
   return result;
+}
+
+// The failure of a finished class that could not be drawn (the first one
+// found), or kRenderComplete. Such a class ends the render: composited as
+// empty it would leave a map without it that looks whole.
+int FailedWorkerClass() {
+  for (int i = 0; i < SlotCount(); ++i) {
+    RenderWorker* worker = RenderWorkers[i];
+    if (!worker || worker->busy.load(kAcquire) != 0 || worker->done.load(kAcquire) != 1 ||
+        worker->composited.load(kAcquire) != 0)
+      continue;
+    const int failure = FinishedLayerFailure(i);
+    if (failure != kRenderComplete) {
+      std::fprintf(stderr, "render: class %d could not be drawn\n",
+                   int(worker->assignedClass.load(kAcquire)));
+      return failure;
+    }
+  }
+  return kRenderComplete;
+}
+
+bool AnyWorkerRunning() {
+  for (int i = 0; i < SlotCount(); ++i)
+    if (RenderWorkers[i] && RenderWorkers[i]->running.load(kAcquire) &&
+        !RenderWorkers[i]->quitRequest.load(kAcquire))
+      return true;
+  return false;
 }
 
 void ShowProgress(float percent, bool withText) {
@@ -467,8 +513,11 @@ uint8_t RunPasses(bool editor) {
     const uint64_t seen = WorkerEventCount();
     const int startedBefore = NextLayerToStart, compositedBefore = NextLayerToComposite;
     if (PollRenderCancelSeam()) RenderCancelRequested = 1;
+    if (RenderFailed == kRenderComplete) RenderFailed = FailedWorkerClass();
+    if (RenderFailed != kRenderComplete) break;
     ParkFinishedWorkers();
     HandOutClasses();
+    if (RenderFailed != kRenderComplete) break;
     AdvancePastUnrenderedClasses();
     const int held = LowestHeldClass();
     if (held < NextLayerToComposite) NextLayerToComposite = held;
@@ -478,7 +527,7 @@ uint8_t RunPasses(bool editor) {
       ShowProgress(float(NextLayerToComposite) * 100.0f / 123.0f, true);
       lastShown = NextLayerToComposite;
     }
-    if (QuitRequested == 1 || RenderCancelRequested != 0) break;
+    if (QuitRequested.load(kAcquire) == 1 || RenderCancelRequested != 0) break;
     // Nothing moved in this pass: sleep until a worker finishes something,
     // but look at the user interface at least every few milliseconds.
     if (NextLayerToStart == startedBefore && NextLayerToComposite == compositedBefore)
@@ -492,6 +541,7 @@ uint8_t RunPasses(bool editor) {
 uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
   MapStyleRecord& s = MapStyle;
   uint8_t result = 0;
+  RenderFailed = kRenderComplete;
   if (!editor) LayerSkipFlag = 0;
   bool ownBackground = false;
   // A cancelled render can leave workers rendering its classes: their
@@ -505,8 +555,16 @@ uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
     if (s.backgroundMode != 0 && w > 0 && h > 0) {
       BackgroundRgb = static_cast<uint8_t*>(std::malloc(size_t(w) * size_t(h) * 3));
       ownBackground = true;
+      // The classes that mix with the saved background would blend
+      // differently without it.
+      if (!BackgroundRgb) RenderFailed = kRenderNoMemory;
     }
   }
+  // Workers whose threads could not be started at start-up are tried again;
+  // without any the render cannot be made.
+  if (!AnyWorkerRunning() && (StartRenderWorkers() != 0 || !AnyWorkerRunning()) &&
+      RenderFailed == kRenderComplete)
+    RenderFailed = kRenderNoWorkers;
   if (MapImage && RenderCancelled == 0 && w > 0 && h > 0) {
     std::memset(MapImage, 0, size_t(w) * size_t(h) * 4);
     double west = s.areaWest, south = s.areaSouth, east = s.areaEast, north = s.areaNorth;
@@ -534,8 +592,22 @@ uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
     for (int k = 0; k < kRegionCount; ++k)
       RegionsInView[k] = RegionsInView[k] && RegionInstalled[k];
     PrepareWorkers(w, h);
+#if TV_EDITION == 2
+    // The compositor's loops run in teams of this thread: no larger than
+    // the threads the system gives.
+    omp_set_num_threads(GuardedTeamSize(omp_get_num_procs()));
+#endif
 
-    result = RunPasses(editor);
+    if (RenderFailed == kRenderComplete) {
+      // What the scheduler's own bookkeeping cannot allocate fails the render
+      // as a worker's would.
+      try {
+        result = RunPasses(editor);
+      } catch (const std::bad_alloc&) {
+        RenderFailed = kRenderNoMemory;
+      }
+    }
+    if (RenderFailed == kRenderComplete && RenderOutOfMemory != 0) RenderFailed = kRenderNoMemory;
 
     // Never return with a worker still rendering a class of this render.
     WaitForIdleRenderWorkers();
@@ -558,7 +630,15 @@ uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
       UpdateRenderProgressSeam(100.0f);
       CloseRenderProgressSeam();
     }
-    if (RenderOutOfMemory != 0) ShowMessageSeam(GetUiText(13), 10);
+    if (RenderFailed != kRenderComplete) {
+      // A map with classes missing is not the map: callers neither show nor
+      // save it as one (the export keeps its resume file).
+      result = 0;
+      if (!editor) std::memset(MapImage, 0, size_t(w) * size_t(h) * 4);
+      ShowMessageSeam(GetUiText(13), 10);
+    }
+  } else if (RenderFailed != kRenderComplete) {
+    ShowMessageSeam(GetUiText(13), 10);
   }
   if (resetAfter || editor) CloseTileDatabases();
   if (ownBackground) {

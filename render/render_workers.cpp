@@ -4,6 +4,8 @@
 // the scheduler writes busy, assignedClass and requestClass before the
 // request word; the worker writes empty and the buffer before done, and done
 // before clearing busy, so a pending result is never seen as idle.
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -11,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +42,10 @@ namespace {
 constexpr auto kAcquire = std::memory_order_acquire;
 constexpr auto kRelease = std::memory_order_release;
 bool WorkersStarted = false;
+// A worker's stack: Mapnik's parsers and renderers recurse, but nowhere near
+// this; the system's default (the stack limit, often 8 MB or unlimited) is
+// reserved address space that a process under a limit needs elsewhere.
+constexpr size_t kWorkerStackBytes = size_t(8) << 20;
 
 // What the pool keeps beside each worker's record (the record is shared
 // with the definition writer): the rows its last layer touches, and the
@@ -55,6 +63,9 @@ struct WorkerSide {
   // the next render clears only those rows. The scheduler forgets it when
   // it reallocates the buffer or a glow has spread the layer.
   const uint8_t* flaggedBuffer = nullptr;
+  // Why the last class could not be rendered (a RenderFailure, 0 when it
+  // was): written before done, read after it.
+  std::atomic<int> failure{0};
   std::mutex lock;
   std::condition_variable wake;
 };
@@ -153,6 +164,32 @@ bool TakeFinishedPackedLayer(int workerIndex, PackedLayer& out) {
   return true;
 }
 
+int FinishedLayerFailure(int workerIndex) {
+  if (workerIndex < 0 || workerIndex >= kMaxRenderWorkers) return kRenderComplete;
+  return Sides[workerIndex].failure.load(kAcquire);
+}
+
+namespace {
+// Failures forced by tests: the next FailingRenders renders of FailingClass.
+std::atomic<int> FailingClass{-1};
+std::atomic<int> FailingRenders{0};
+
+bool ForcedFailure(int layerClass) {
+  if (FailingClass.load(kAcquire) != layerClass) return false;
+  int left = FailingRenders.load(kAcquire);
+  while (left > 0)
+    if (FailingRenders.compare_exchange_weak(left, left - 1, std::memory_order_acq_rel))
+      return true;
+  return false;
+}
+}  // namespace
+
+void FailNextClassRenders(int layerClass, int count) {
+  FailingRenders.store(0, kRelease);
+  FailingClass.store(layerClass, kRelease);
+  FailingRenders.store(count, kRelease);
+}
+
 const uint8_t* FinishedLayerRows(int workerIndex) {
   if (workerIndex < 0 || workerIndex >= kMaxRenderWorkers) return nullptr;
   const std::vector<uint8_t>& flags = Sides[workerIndex].rowFlags;
@@ -183,6 +220,50 @@ int WorkerTeamSize() {
 }
 }  // namespace
 
+namespace {
+#if TV_EDITION == 2
+// The OpenMP threads this thread's teams already have. OpenMP keeps a
+// thread's team threads for its later teams, and ends the whole process
+// when it cannot start one it needs; so a team larger than any before gets
+// its missing threads tried first, and is only as large as they came.
+thread_local int TeamThreadsStarted = 0;
+
+void* ProbeThread(void*) { return nullptr; }
+#endif
+}  // namespace
+
+int GuardedTeamSize(int wanted) {
+#if TV_EDITION == 2
+  if (wanted <= TeamThreadsStarted + 1) return std::max(1, wanted);
+  // Default attributes, as OpenMP starts its threads with: the stacks the
+  // probes had are then the ones OpenMP's threads get (the system keeps
+  // freed stacks for the next threads).
+  std::vector<pthread_t> probes;
+  probes.reserve(size_t(wanted));
+  for (int k = TeamThreadsStarted + 1; k < wanted; ++k) {
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, ProbeThread, nullptr) != 0) break;
+    probes.push_back(thread);
+  }
+  for (pthread_t thread : probes) pthread_join(thread, nullptr);
+  const int team = TeamThreadsStarted + 1 + int(probes.size());
+  if (team > TeamThreadsStarted + 1) {
+    // Starts them now, while the probes' stacks are free.
+    std::atomic<int> arrived{0};
+#pragma omp parallel num_threads(team)
+    arrived.fetch_add(1, std::memory_order_relaxed);
+    TeamThreadsStarted = team - 1;
+  }
+  if (team < wanted)
+    std::fprintf(stderr, "render: %d threads instead of %d (the system gives no more)\n", team,
+                 wanted);
+  return team;
+#else
+  (void)wanted;
+  return 1;
+#endif
+}
+
 void SetConcurrentRenders(int renders) {
   ConcurrentRenders.store(renders, std::memory_order_relaxed);
 }
@@ -211,16 +292,18 @@ int RenderWorker::RenderLayer(int c) {
   }
   if (!anyRegion) return 0;
   const int w = style.imageWidth, h = style.imageHeight;
-  // A buffer of another size than the record's (its allocation failed) is
-  // never written past its end: the class is answered as empty.
+  // A buffer of another size than the record's is never written past its
+  // end. The scheduler hands out no class without a buffer of the size, so
+  // this is a failure of the render, never an empty class.
   if (!layerBuffer || w <= 0 || h <= 0 || bufferWidth != uint32_t(w) ||
       bufferHeight != uint32_t(h))
-    return -1;
+    return -kRenderNoMemory;
   if ((c == 1 && style.backgroundMode == 1) || (c == 79 && style.showRelief == 1)) return 0;
   if (c == 83 && (style.oceanStyle == 0 || style.transparentAreas != 0)) return 0;
   // Without a data folder every class is empty (the writer refuses too).
   if (databaseFolder.empty()) return 0;
   if (WriteMapDefinition(mapPath.c_str(), c) != 1) return 0;
+  if (ForcedFailure(c)) return -kRenderClassFailed;
   empty.store(0, kRelease);
   // The writer leaves the text it wrote in writerScratch.
   KeptMap& kept = KeptMapOf(c);
@@ -228,12 +311,20 @@ int RenderWorker::RenderLayer(int c) {
   // A data file changed under the same name (a data update) loads it again.
   if (!kept.loaded || kept.width != w || kept.height != h || kept.text != writerScratch ||
       map_sources_changed(kept.context)) {
-    kept.loaded = load_map(kept.context, mapPath.c_str(), w, h) == 0;
-    // A failed load is tried again next time, as the file may change.
-    if (kept.loaded) kept.text = writerScratch;
-    else kept.text.clear();
+    const int loaded = load_map(kept.context, mapPath.c_str(), w, h);
+    kept.loaded = loaded == 0;
     kept.width = w;
     kept.height = h;
+    // A failed load is tried again next time, as the file (or the memory)
+    // may have changed; the class cannot be drawn now, which fails the
+    // render: an empty layer would pass for a class without features.
+    kept.text.clear();
+    if (!kept.loaded) {
+      empty.store(1, kRelease);
+      if (WorkerSide* side = SideOf(this)) side->flaggedBuffer = side->cleanBuffer = nullptr;
+      return loaded == -2 ? -kRenderNoMemory : -kRenderClassFailed;
+    }
+    kept.text = writerScratch;
   }
   // Only the rows the last layer left non-zero need clearing; a buffer
   // whose rows are not known is cleared whole by the library.
@@ -253,8 +344,59 @@ int RenderWorker::RenderLayer(int c) {
   // Whatever the render did, the flags no longer describe the buffer until
   // the finishing sweep has run over it.
   if (side) side->flaggedBuffer = side->cleanBuffer = nullptr;
-  return result != 0 ? -1 : 0;
+  if (result == 0) return 0;
+  empty.store(1, kRelease);
+  return result == -2 ? -kRenderNoMemory : -kRenderClassFailed;
 }
+
+namespace {
+// Renders and finishes one class of the worker: 0, or the RenderFailure
+// that kept it from being drawn (empty is then 1). Nothing thrown leaves the
+// worker's thread: memory that cannot be had in the library, the writer or
+// the finishing fails the class, and with it the render.
+int RenderAndFinishClass(RenderWorker& worker, WorkerSide& side, int c) {
+  int failure = kRenderNoMemory;
+  try {
+    const int rendered = worker.RenderLayer(c);
+    if (rendered < 0) {
+      worker.empty.store(1, kRelease);
+      return -rendered;
+    }
+    if (worker.empty.load(kAcquire) == 1) return kRenderComplete;
+    uint8_t* const buffer = worker.layerBuffer;
+    const int w = int(worker.bufferWidth), h = int(worker.bufferHeight);
+    side.rowFlags.resize(size_t(h));
+    side.spans.resize(2 * size_t(h));
+    const bool small = long(w) * long(h) < kSerialPassPixels;
+    if (FinishRenderedLayer(buffer, w, h, worker.style, c,
+                            small ? 1 : GuardedTeamSize(WorkerTeamSize()),
+                            side.rowFlags.data(), side.spans.data()) == 1)
+      worker.empty.store(1, kRelease);
+    side.flaggedBuffer = buffer;
+    // A layer that blends plainly and drew on at most half its buffer
+    // waits for its turn packed, and the buffer is free at once.
+    if (worker.empty.load(kAcquire) == 0 && LayerBlendsPlainly(worker.style, c) &&
+        PackedLayerBytes(side.spans.data(), h) <= size_t(w) * size_t(h) * 2 &&
+        PackLayer(buffer, w, h, side.rowFlags.data(), side.spans.data(), side.packed)) {
+      side.packedValid = true;
+      side.cleanBuffer = buffer;
+    }
+    return kRenderComplete;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "render worker %d: class %d: out of memory\n", worker.index, c);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "render worker %d: class %d: %s\n", worker.index, c, e.what());
+    failure = kRenderClassFailed;
+  } catch (...) {
+    std::fprintf(stderr, "render worker %d: class %d failed\n", worker.index, c);
+    failure = kRenderClassFailed;
+  }
+  worker.empty.store(1, kRelease);
+  side.packedValid = false;
+  side.flaggedBuffer = side.cleanBuffer = nullptr;
+  return failure;
+}
+}  // namespace
 
 void RenderWorker::Run(int workerIndex) {
   // The request and status words were set before the thread started, so a
@@ -277,6 +419,7 @@ void RenderWorker::Run(int workerIndex) {
   for (;;) {
     if (skipRequest.load(kAcquire) == 1) {
       skipRequest.store(0, kRelease);
+      side.failure.store(kRenderComplete, kRelease);
       empty.store(1, kRelease);
       done.store(1, kRelease);
       busy.store(0, kRelease);
@@ -287,25 +430,8 @@ void RenderWorker::Run(int workerIndex) {
       const int c = requestClass.load(kAcquire);
       side.packedValid = false;
       const auto started = std::chrono::steady_clock::now();
-      RenderLayer(c);
-      if (empty.load(kAcquire) == 0) {
-        const int w = int(bufferWidth), h = int(bufferHeight);
-        side.rowFlags.resize(size_t(h));
-        side.spans.resize(2 * size_t(h));
-        const bool small = long(w) * long(h) < kSerialPassPixels;
-        if (FinishRenderedLayer(layerBuffer, w, h, style, c, small ? 1 : WorkerTeamSize(),
-                                side.rowFlags.data(), side.spans.data()) == 1)
-          empty.store(1, kRelease);
-        side.flaggedBuffer = layerBuffer;
-        // A layer that blends plainly and drew on at most half its buffer
-        // waits for its turn packed, and the buffer is free at once.
-        if (empty.load(kAcquire) == 0 && LayerBlendsPlainly(style, c) &&
-            PackedLayerBytes(side.spans.data(), h) <= size_t(w) * size_t(h) * 2 &&
-            PackLayer(layerBuffer, w, h, side.rowFlags.data(), side.spans.data(), side.packed)) {
-          side.packedValid = true;
-          side.cleanBuffer = layerBuffer;
-        }
-      }
+      const int failure = RenderAndFinishClass(*this, side, c);
+      side.failure.store(failure, kRelease);
       if (c >= 0 && c < kLayerClassCount)
         ClassRenderMs[c].store(
             float(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
@@ -374,21 +500,69 @@ void SendWorkerRequest(RenderWorker* worker, uint32_t request) {
   }
 }
 
-void StartRenderWorkers() {
-  if (WorkersStarted) return;
-  WorkersStarted = true;
-  // The core renders preset previews through the workers from now on.
-  RenderPresetMapSeam = RenderPresetMap;
-  ReleasePresetMapSeam = ReleasePresetMap;
+namespace {
+// Worker starts that tests make fail, as if the system had no thread left.
+std::atomic<int> FailingStarts{0};
+
+void* WorkerThreadMain(void* argument) {
+  RenderWorker* worker = static_cast<RenderWorker*>(argument);
+  worker->Run(worker->index);
+  return nullptr;
+}
+
+// A detached thread running the worker's loop: the workers live until the
+// process ends. False when the system gives no thread (no memory for its
+// stack, or the process's thread limit).
+bool StartWorkerThread(RenderWorker* worker) {
+  int left = FailingStarts.load(kAcquire);
+  while (left > 0)
+    if (FailingStarts.compare_exchange_weak(left, left - 1, std::memory_order_acq_rel))
+      return false;
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return false;
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_attr_setstacksize(&attributes, kWorkerStackBytes);
+  pthread_t thread;
+  const int error = pthread_create(&thread, &attributes, WorkerThreadMain, worker);
+  pthread_attr_destroy(&attributes);
+  if (error != 0)
+    std::fprintf(stderr, "render worker %d: no thread: %s\n", worker->index,
+                 std::strerror(error));
+  return error == 0;
+}
+}  // namespace
+
+void FailNextWorkerStarts(int count) { FailingStarts.store(count, kRelease); }
+
+int StartRenderWorkers() {
+  if (!WorkersStarted) {
+    WorkersStarted = true;
+    // The core renders preset previews through the workers from now on.
+    RenderPresetMapSeam = RenderPresetMap;
+    ReleasePresetMapSeam = ReleasePresetMap;
+  }
+  // Slots whose thread could not be started before are tried again: the
+  // scheduler calls this before a render finds no worker.
+  int running = 0;
   for (int i = 0; i < kRenderWorkerCount; ++i) {
-    RenderWorker* worker = new RenderWorker;
+    if (RenderWorkers[i]) {
+      ++running;
+      continue;
+    }
+    RenderWorker* worker = new (std::nothrow) RenderWorker;
+    if (!worker) continue;
     worker->index = i;
     worker->viewMode = 1;
     worker->running.store(1, kRelease);
-    RenderWorkers[i] = worker;
-    // Detached: the workers live until the process ends.
-    std::thread([worker, i] { worker->Run(i); }).detach();
+    RenderWorkers[i] = worker;  // before the thread, which looks itself up
+    if (!StartWorkerThread(worker)) {
+      RenderWorkers[i] = nullptr;
+      delete worker;
+      continue;
+    }
+    ++running;
   }
+  return running > 0 ? 0 : -1;
 }
 
 void StopRenderWorkers() {

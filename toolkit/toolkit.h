@@ -11,6 +11,7 @@
 // that every subsystem shares one definition; the quit flag is the render
 // subsystem's. The application's handlers come in through seams.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -596,7 +597,7 @@ extern GadgetList* DisplaySettingsGadgets;
 extern GadgetList* EditorGadgets;
 extern MainLayoutRecord MainLayout;
 extern char16_t ZoomLabelText[32];
-extern int32_t QuitRequested;  // defined by the render subsystem
+extern std::atomic<int32_t> QuitRequested;  // defined by the render subsystem
 
 void PlaceToolButton(int x, int y, int id);
 void PlaceToolRadioButton(int x, int y, int id);

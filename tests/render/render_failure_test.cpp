@@ -1,0 +1,216 @@
+// A render that cannot draw one of its classes (the map library fails, a
+// worker has no memory, no worker thread can be started, the process runs
+// under an address-space limit) fails as a whole: RenderMap returns 0, says
+// why with UI text 13, and leaves no map behind; the next render gives the
+// whole map again. Runs under a limit happen in a child process (this
+// program run once more with one test selected), so that what the limit
+// does to the process cannot end the test program.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/ui_seams.h"
+#include "render/layer_compositor.h"
+#include "render_test_support.h"
+
+namespace {
+
+const auto* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new RenderWorkersEnvironment);
+
+std::vector<std::u16string> Messages;
+int RecordMessage(const char16_t* text, int) {
+  Messages.push_back(text ? text : u"");
+  return 1;
+}
+
+class MessageLog {
+ public:
+  MessageLog() {
+    Messages.clear();
+    ShowMessageSeam = RecordMessage;
+  }
+  ~MessageLog() { ShowMessageSeam = DefaultShowMessage; }
+};
+
+uint64_t Fnv1a(const std::vector<uint8_t>& bytes) {
+  uint64_t h = 1469598103934665603ull;
+  for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+  return h;
+}
+
+bool AllZero(const std::vector<uint8_t>& bytes) {
+  for (uint8_t b : bytes)
+    if (b) return false;
+  return true;
+}
+
+// The class that took its worker longest in the last render: one that was
+// certainly loaded and drawn.
+int LongestClass() {
+  int longest = -1;
+  for (int c = 0; c < kLayerClassCount; ++c)
+    if (longest < 0 || LastClassRenderMs(c) > LastClassRenderMs(longest)) longest = c;
+  return longest;
+}
+
+TEST(RenderFailure, ClassThatCannotBeDrawnFailsTheWholeRender) {
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  SetLiechtensteinMap(512, 512, 1);
+  uint8_t r = 0;
+  const std::vector<uint8_t> whole = RenderLiveMap(&r);
+  ASSERT_EQ(r, 1);
+  ASSERT_EQ(RenderFailed, kRenderComplete);
+  ASSERT_FALSE(AllZero(whole));
+  const int c = LongestClass();
+  ASSERT_GT(LastClassRenderMs(c), 0.0f);
+
+  MessageLog log;
+  FailNextClassRenders(c, 1);
+  const std::vector<uint8_t> failed = RenderLiveMap(&r);
+  EXPECT_EQ(r, 0) << "class " << c;
+  EXPECT_EQ(RenderFailed, kRenderClassFailed);
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0], GetUiText(13));
+  EXPECT_TRUE(AllZero(failed)) << "a map without class " << c << " was left as the map";
+
+  // Nothing of the failure stays with the worker or the kept definition.
+  const std::vector<uint8_t> again = RenderLiveMap(&r);
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(RenderFailed, kRenderComplete);
+  EXPECT_EQ(Messages.size(), 1u);
+  EXPECT_TRUE(again == whole);
+  FreeMapBuffer();
+}
+
+// ---- Child processes ----------------------------------------------------------
+
+const char* ChildMode() { return std::getenv("TV_RENDER_FAILURE_CHILD"); }
+
+// Runs this program once more with only `test` selected, the mode in the
+// environment; its exit status (128 + signal when a signal ended it).
+int RunChild(const std::string& test, const std::string& mode, const std::string& out) {
+  setenv("TV_RENDER_FAILURE_CHILD", mode.c_str(), 1);
+  setenv("TV_RENDER_FAILURE_OUT", out.c_str(), 1);
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return -1;
+  self[n] = 0;
+  const int status = RunProgramAndWait(self, {"--gtest_filter=" + test});
+  unsetenv("TV_RENDER_FAILURE_CHILD");
+  unsetenv("TV_RENDER_FAILURE_OUT");
+  return status;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::string text;
+  std::getline(in, text);
+  return text;
+}
+
+// What a child's render came to: "map <hash>" or "failed <reason> <text 13 shown>".
+void WriteOutcome(uint8_t r, const std::vector<uint8_t>& pixels) {
+  std::ofstream out(std::getenv("TV_RENDER_FAILURE_OUT"));
+  if (r == 1 && RenderFailed == kRenderComplete)
+    out << "map " << Fnv1a(pixels) << "\n";
+  else
+    out << "failed " << RenderFailed << " "
+        << (Messages.size() == 1 && Messages[0] == GetUiText(13) && AllZero(pixels)) << "\n";
+}
+
+constexpr int kLimitedSize = 2048;
+
+// The child: the limit first, then everything else, as the program does.
+TEST(RenderFailureChild, RenderUnderAddressLimit) {
+  if (!ChildMode()) GTEST_SKIP() << "runs as a child of RenderFailure.UnderAddressLimits";
+  const rlim_t limit = rlim_t(std::atoll(ChildMode())) << 20;
+  rlimit as{limit, limit};
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &as), 0);
+  FitReservationsToAddressLimit();
+  MessageLog log;
+  std::string why;
+  ASSERT_TRUE(SetUpRenderEnvironment(&why)) << why;
+  SetLiechtensteinMap(kLimitedSize, kLimitedSize, 1);
+  if (AllocateMapBuffer() != 0) {
+    std::ofstream(std::getenv("TV_RENDER_FAILURE_OUT")) << "nobuffer\n";
+    return;
+  }
+  uint8_t r = 0;
+  const std::vector<uint8_t> pixels = RenderLiveMap(&r);
+  WriteOutcome(r, pixels);
+  FreeMapBuffer();
+}
+
+TEST(RenderFailure, UnderAddressLimits) {
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  SetLiechtensteinMap(kLimitedSize, kLimitedSize, 1);
+  uint8_t r = 0;
+  const std::vector<uint8_t> whole = RenderLiveMap(&r);
+  ASSERT_EQ(r, 1);
+  FreeMapBuffer();
+  const std::string expected = "map " + std::to_string(Fnv1a(whole));
+  const std::string out = MakeScratchFolder("render-limit") + "outcome.txt";
+  // Megabytes of address space, and whether the whole map must come out
+  // (1 GB is enough for a map of this size; below it, it may fail).
+  struct Case {
+    int megabytes;
+    bool mustRender;
+  };
+  for (const Case& c : {Case{600, false}, Case{800, false}, Case{1024, true}}) {
+    std::remove(out.c_str());
+    const int status =
+        RunChild("RenderFailureChild.RenderUnderAddressLimit", std::to_string(c.megabytes), out);
+    const std::string outcome = ReadText(out);
+    // The process never ends by itself (OpenMP without threads, an uncaught
+    // allocation failure): it returns with the map or with the reason.
+    EXPECT_EQ(status, 0) << c.megabytes << " MB: " << outcome;
+    if (c.mustRender || outcome.rfind("map ", 0) == 0)
+      EXPECT_EQ(outcome, expected) << c.megabytes << " MB";
+    else if (outcome != "nobuffer")
+      EXPECT_EQ(outcome, "failed " + std::to_string(kRenderNoMemory) + " 1") << c.megabytes
+                                                                             << " MB";
+  }
+}
+
+// No worker thread can be started: the render fails at once instead of
+// waiting for workers that never come; with one that could, the map is
+// whole.
+TEST(RenderFailureChild, WorkersThatCannotStart) {
+  if (!ChildMode()) GTEST_SKIP() << "runs as a child of RenderFailure.WorkersThatCannotStart";
+  FailNextWorkerStarts(2 * kRenderWorkerCount);  // at start-up and the render's retry
+  MessageLog log;
+  std::string why;
+  ASSERT_TRUE(SetUpRenderEnvironment(&why)) << why;
+  SetLiechtensteinMap(256, 256, 1);
+  uint8_t r = 0;
+  std::vector<uint8_t> pixels = RenderLiveMap(&r);
+  std::ofstream out(std::getenv("TV_RENDER_FAILURE_OUT"));
+  out << int(r) << " " << RenderFailed << " " << Messages.size() << " " << AllZero(pixels);
+  // All but one start now.
+  FailNextWorkerStarts(kRenderWorkerCount - 1);
+  pixels = RenderLiveMap(&r);
+  out << " " << int(r) << " " << RenderFailed << " " << Fnv1a(pixels) << "\n";
+  FreeMapBuffer();
+}
+
+TEST(RenderFailure, WorkersThatCannotStart) {
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  SetLiechtensteinMap(256, 256, 1);
+  uint8_t r = 0;
+  const std::vector<uint8_t> whole = RenderLiveMap(&r);
+  ASSERT_EQ(r, 1);
+  FreeMapBuffer();
+  const std::string out = MakeScratchFolder("render-nostart") + "outcome.txt";
+  ASSERT_EQ(RunChild("RenderFailureChild.WorkersThatCannotStart", "1", out), 0);
+  EXPECT_EQ(ReadText(out), "0 " + std::to_string(kRenderNoWorkers) + " 1 1 1 0 " +
+                               std::to_string(Fnv1a(whole)));
+}
+
+}  // namespace
