@@ -32,6 +32,25 @@ int Exec(const char* sql) {
   return sqlite3_exec(MbtilesDb, sql, nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : -1;
 }
 
+// Tiles inserted since the last commit. A transaction the tile thread keeps
+// open over a whole level is committed every so many tiles, so that the
+// write-ahead log (and the disk space it takes beside the database) stays
+// small however large the level is.
+constexpr int kTilesPerCommit = 256;
+int UncommittedTiles = 0;
+
+// Switches the journal and checks that it took: SQLite answers with the mode
+// it kept when it cannot change it (a checkpoint that cannot be written).
+bool SetJournalMode(const char* sql, const char* expected) {
+  sqlite3_stmt* stmt = nullptr;
+  bool ok = sqlite3_prepare_v2(MbtilesDb, sql, -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0) &&
+            sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                            expected) == 0;
+  sqlite3_finalize(stmt);
+  return ok;
+}
+
 // The map area at the export's start as MBTiles 1.3 readers (GDAL, QGIS,
 // web map clients) take it: WGS 84 degrees in the order left, bottom, right,
 // top. An area beyond 180 degrees east or west is the whole world; Mercator
@@ -132,6 +151,7 @@ int OpenMbtilesOutput(const char* path, const char* mapName) {
     MbtilesDb = nullptr;
     return -1;
   }
+  UncommittedTiles = 0;
   bool ok = Exec("PRAGMA journal_mode = WAL;") == 0;
   if (ok) ok = resume ? LooksLikeOurMbtiles() : WriteSchemaAndMetadata(mapName ? mapName : "") == 0;
   if (ok)
@@ -171,12 +191,19 @@ int InsertMbtilesTile(const uint8_t* bytes, size_t size, int zoom, int column, i
   sqlite3_bind_int(MbtilesInsertStmt, 3, row);
   sqlite3_bind_blob(MbtilesInsertStmt, 4, bytes, int(size), SQLITE_STATIC);
   const int rc = sqlite3_step(MbtilesInsertStmt);
+  const int extended = sqlite3_extended_errcode(MbtilesDb);
   sqlite3_reset(MbtilesInsertStmt);
   sqlite3_clear_bindings(MbtilesInsertStmt);
   // A tile already stored under the key stays: the unique index refuses the
-  // second one, which is not a failure of the export.
-  if (rc == SQLITE_DONE || (rc & 0xFF) == SQLITE_CONSTRAINT) return 0;
-  return -1;
+  // second one, which is not a failure of the export (a resumed export
+  // renders its first piece again). Every other refusal (a full disk, a file
+  // size limit, a damaged database) loses the tile and is a failure.
+  if (rc != SQLITE_DONE && extended != SQLITE_CONSTRAINT_UNIQUE) return -1;
+  if (sqlite3_get_autocommit(MbtilesDb) == 0 && ++UncommittedTiles >= kTilesPerCommit) {
+    UncommittedTiles = 0;
+    if (Exec("COMMIT;") != 0 || Exec("BEGIN TRANSACTION;") != 0) return -1;
+  }
+  return 0;
 }
 
 uint8_t* ReadMbtilesTile(int zoom, int column, int row, size_t* size) {
@@ -205,6 +232,7 @@ uint8_t* ReadMbtilesTile(int zoom, int column, int row, size_t* size) {
 int ExecuteMbtilesStatement(const char* sql) {
   std::lock_guard<std::recursive_mutex> lock(AppLock);
   if (!MbtilesDb) return -1;
+  UncommittedTiles = 0;
   return Exec(sql);
 }
 
@@ -226,9 +254,17 @@ int CloseMbtilesOutput() {
   if (!MbtilesDb) return 0;
   // A cancel can stop the tile bodies inside a transaction: what they wrote
   // is kept, not rolled back by the close.
-  if (sqlite3_get_autocommit(MbtilesDb) == 0) Exec("COMMIT;");
-  Exec("PRAGMA journal_mode = DELETE;");
-  const int rc = sqlite3_close(MbtilesDb);
+  bool ok = true;
+  if (sqlite3_get_autocommit(MbtilesDb) == 0) {
+    ok = Exec("COMMIT;") == 0;
+    if (!ok && sqlite3_get_autocommit(MbtilesDb) == 0) Exec("ROLLBACK;");
+  }
+  // Back to one self-contained file. When the log cannot be folded into the
+  // database (no space) it stays beside it, whole, and the next open reads
+  // it; the close says so, since the file is not yet what readers expect.
+  if (!SetJournalMode("PRAGMA journal_mode = DELETE;", "delete")) ok = false;
+  if (sqlite3_close(MbtilesDb) != SQLITE_OK) ok = false;
   MbtilesDb = nullptr;
-  return rc == SQLITE_OK ? 0 : -1;
+  UncommittedTiles = 0;
+  return ok ? 0 : -1;
 }

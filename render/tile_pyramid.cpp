@@ -5,6 +5,8 @@
 //
 // Tile addressing: columns from the world's west edge, rows from its north
 // edge; MBTiles rows are flipped (TMS).
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -40,6 +43,11 @@ namespace {
 
 std::atomic<int> TileCancelRequested{0};
 std::atomic<int> TileThreadDone{0};
+// Set by the first tile that cannot be made or stored: the other bodies stop
+// after their current tile, and no further level starts. A tile lost on a
+// full disk would otherwise be built into the levels below it, and a resumed
+// export keeps what is stored.
+std::atomic<int> TileRunFailed{0};
 
 // Tile indices come from divisions of map units that are whole numbers in
 // exact arithmetic; a quotient a hair below one must not lose a tile.
@@ -62,18 +70,33 @@ void SetError(int code) {
   if (TileThreadError == kTileOk) TileThreadError = code;
 }
 
+void FailRun(int code) {
+  SetError(code);
+  TileRunFailed.store(1, std::memory_order_release);
+}
+
 // Counts one tile; true when the run is to stop.
 bool CountTile() {
   std::lock_guard<std::recursive_mutex> lock(AppLock);
   ++TilesDone;
-  return TileCancelRequested.load(std::memory_order_acquire) != 0;
+  return TileCancelRequested.load(std::memory_order_acquire) != 0 ||
+         TileRunFailed.load(std::memory_order_acquire) != 0;
 }
 
 bool ToMbtiles() { return AppSettings.tilesAsMbtiles == 1; }
 
-// The top edition skips an MBTiles tile that cannot be encoded or inserted
-// and goes on with the rest; elsewhere a failed tile ends the body.
-bool SkipFailedTile() { return kTopEdition && ToMbtiles(); }
+// The top edition groups the inserts of a whole loop in one transaction on
+// the shared connection (the writer commits it every few hundred tiles). It
+// is opened and committed by the tile thread around the loop, not by the
+// bodies: on one connection a body's commit would also commit, or a failed
+// one lose, what the other bodies were inserting.
+bool UseTransactions() { return kTopEdition && ToMbtiles(); }
+bool BeginTiles() {
+  return !UseTransactions() || ExecuteMbtilesStatement("BEGIN TRANSACTION;") == 0;
+}
+void CommitTiles() {
+  if (UseTransactions() && ExecuteMbtilesStatement("COMMIT;") != 0) FailRun(kTileWriteFailed);
+}
 
 // Stores a finished tile as a file (creating its folder) or an MBTiles row.
 int StoreTile(int level, int column, int row, int storedRow, const uint8_t* tile, int t) {
@@ -102,11 +125,9 @@ struct TileCutBody {  // ApplyCreateTileMapFalse
     const int t = tileSize;
     uint8_t* tile = static_cast<uint8_t*>(std::malloc(size_t(t) * t * 4));
     if (!tile) {
-      SetError(kTileNoMemory);
+      FailRun(kTileNoMemory);
       return;
     }
-    const bool transactions = kTopEdition && ToMbtiles();
-    if (transactions) ExecuteMbtilesStatement("BEGIN TRANSACTION;");
     const int w = ExportSourceWidth, h = ExportSourceHeight;
     const uint8_t* src = MapImage;
     bool stop = false;
@@ -144,15 +165,11 @@ struct TileCutBody {  // ApplyCreateTileMapFalse
         int column = a % worldColumns;
         if (column < 0) column += worldColumns;
         if (row >= 0 && row < worldRows &&
-            StoreTile(level, column, row, worldRows - row - 1, tile, t) != 0 &&
-            !SkipFailedTile()) {
-          SetError(kTileWriteFailed);
-          stop = true;
-        }
+            StoreTile(level, column, row, worldRows - row - 1, tile, t) != 0)
+          FailRun(kTileWriteFailed);
         if (CountTile()) stop = true;
       }
     }
-    if (transactions) ExecuteMbtilesStatement("COMMIT;");
     std::free(tile);
   }
 };
@@ -167,14 +184,12 @@ struct TileReduceBody {  // ApplyCreateTileMapTrue
     const int t = tileSize;
     uint8_t* tile = static_cast<uint8_t*>(std::malloc(size_t(t) * t * 4));
     if (!tile) {
-      SetError(kTileNoMemory);
+      FailRun(kTileNoMemory);
       return;
     }
     const bool mbtiles = ToMbtiles();
-    const bool transactions = kTopEdition && mbtiles;
     for (int j = rowBegin; j < rowEnd; ++j) {
       for (int c = firstColumn; c < endColumn; ++c) {
-        if (transactions) ExecuteMbtilesStatement("BEGIN TRANSACTION;");
         std::memset(tile, 0, size_t(t) * t * 4);
         int w = c % levelColumns;
         if (w < 0) w += levelColumns;
@@ -188,36 +203,45 @@ struct TileReduceBody {  // ApplyCreateTileMapTrue
             if (ReduceChildTile(level + 1, 2 * w, childRow, qx, qy, tile)) bits |= 1 << q;
           }
         }
-        bool stop = false;
         if (bits != 0) {
           FillMissingQuadrants(bits, tile, t);
-          if (StoreTile(level, w, j, levelRows - j - 1, tile, t) != 0 && !SkipFailedTile()) {
-            SetError(kTileWriteFailed);
-            stop = true;
-          }
+          if (StoreTile(level, w, j, levelRows - j - 1, tile, t) != 0) FailRun(kTileWriteFailed);
         }
-        if (CountTile() || stop) {
+        if (CountTile()) {
           std::free(tile);
           return;
         }
       }
-      if (transactions) ExecuteMbtilesStatement("COMMIT;");
     }
     std::free(tile);
   }
 };
 
+// One loop of a body over its rows, inside the transaction of the top
+// edition. The loop's worker threads are started on demand; one that cannot
+// be started (no memory or address space left for its stack) throws, as does
+// an allocation in a body: the run then fails with the memory text instead
+// of ending the program.
 template <class Body>
 void RunTileRows(const Body& body, int first, int end) {
   if (first >= end) return;
+  if (!BeginTiles()) {
+    FailRun(kTileWriteFailed);
+    return;
+  }
+  try {
 #if TV_EDITION == 2
-  tbb::parallel_for(
-      tbb::blocked_range<int>(first, end, 1),
-      [&body](const tbb::blocked_range<int>& r) { body(r.begin(), r.end()); },
-      tbb::auto_partitioner());
+    tbb::parallel_for(
+        tbb::blocked_range<int>(first, end, 1),
+        [&body](const tbb::blocked_range<int>& r) { body(r.begin(), r.end()); },
+        tbb::auto_partitioner());
 #else
-  body(first, end);
+    body(first, end);
 #endif
+  } catch (const std::exception&) {
+    FailRun(kTileNoMemory);
+  }
+  CommitTiles();
 }
 
 void TileThreadProc() {
@@ -227,7 +251,6 @@ void TileThreadProc() {
   if (!ToMbtiles()) CreateFolderPath(TileFolderPath);
   if (W < 1024 || H < 512 || t < 2) {
     SetError(kTileNoMemory);
-    TileThreadDone.store(1, std::memory_order_release);
     return;
   }
   const double left = RenderedExtent[0], top = RenderedExtent[1], right = RenderedExtent[2],
@@ -246,7 +269,6 @@ void TileThreadProc() {
   const int v = zc - 1;
   if (v < 1 || v > 30) {
     SetError(kTileNoMemory);
-    TileThreadDone.store(1, std::memory_order_release);
     return;
   }
   TileCutBody cut{};
@@ -279,7 +301,6 @@ void TileThreadProc() {
   cut.endColumn = F;
   if (CreateFolderPath(TileFolderPath) != 0) {
     SetError(kTileWriteFailed);
-    TileThreadDone.store(1, std::memory_order_release);
     return;
   }
   {
@@ -301,7 +322,9 @@ void TileThreadProc() {
     RunTileRows(cut, G + 1, I - 1);
   } else {
     int r = std::max(G, 0);
-    for (int n = v - 1; n >= 0 && TileCancelRequested.load(std::memory_order_acquire) == 0; --n) {
+    for (int n = v - 1; n >= 0 && TileCancelRequested.load(std::memory_order_acquire) == 0 &&
+                        TileRunFailed.load(std::memory_order_acquire) == 0;
+         --n) {
       E /= 2, F = (F + 1) / 2, r /= 2, I = (I + 1) / 2;
       TileReduceBody reduce{};
       reduce.firstColumn = E;
@@ -312,13 +335,44 @@ void TileThreadProc() {
       reduce.tileSize = t;
       if (r < I) RunTileRows(reduce, r, I);
     }
-    if (!ToMbtiles()) {
+    // A pyramid with a level that failed is not described: the resumed
+    // export builds the levels again and writes it then.
+    if (!ToMbtiles() && TileRunFailed.load(std::memory_order_acquire) == 0) {
       static const char* const kWords[] = {"JPG", "PNG", "TIF", "WEBP", "JXL"};
       const int format = AppSettings.tileFormat < 5 ? AppSettings.tileFormat : 1;
       if (WriteTileMapXml(kWords[format], t, v) != 0) SetError(kTileWriteFailed);
     }
   }
+}
+
+// The tile thread: nothing may leave it as an exception (that would end the
+// program), and it is the only place that says it has finished.
+void TileThreadMain() {
+  try {
+    TileThreadProc();
+  } catch (const std::exception&) {
+    SetError(kTileNoMemory);
+  }
   TileThreadDone.store(1, std::memory_order_release);
+}
+
+// The failure as the user reads it: a tile that could not be written names
+// the output that is short of it, anything else is a lack of memory.
+void ShowTileError() {
+  if (TileThreadError != kTileWriteFailed) {
+    ShowMessageSeam(GetUiText(13), 10);
+    return;
+  }
+  std::string output = TileFolderPath;
+  if (ToMbtiles()) {
+    std::lock_guard<std::recursive_mutex> lock(AppLock);
+    const char* file = MbtilesDb ? sqlite3_db_filename(MbtilesDb, "main") : nullptr;
+    if (file && *file) output = file;
+  }
+  std::u16string text = GetUiText(12);
+  text += u"\n\n";
+  text += ToUtf16(output);
+  ShowMessageSeam(text.c_str(), 10);
 }
 
 }  // namespace
@@ -355,8 +409,20 @@ void RunTileThread(int mode) {
     TileThreadError = kTileOk;
   }
   TileCancelRequested.store(0, std::memory_order_release);
+  TileRunFailed.store(0, std::memory_order_release);
   TileThreadDone.store(0, std::memory_order_release);
-  std::thread thread(TileThreadProc);
+  std::thread thread;
+  try {
+    thread = std::thread(TileThreadMain);
+  } catch (const std::exception&) {
+    // No thread (no memory or address space for its stack): nothing was
+    // stored, and the export stops as for any other failed run.
+    SetError(kTileNoMemory);
+    RenderCancelled = 0;
+    UpdateDualProgressSeam(1, 100.0f, nullptr, 0);
+    ShowTileError();
+    return;
+  }
   char text[160], elapsedText[32], totalText[32], remainingText[32];
   while (TileThreadDone.load(std::memory_order_acquire) == 0) {
     int n, total;
@@ -389,7 +455,7 @@ void RunTileThread(int mode) {
   thread.join();
   RenderCancelled = TileCancelRequested.load(std::memory_order_acquire);
   UpdateDualProgressSeam(1, 100.0f, nullptr, 0);
-  if (TileThreadError != kTileOk) ShowMessageSeam(GetUiText(13), 10);
+  if (TileThreadError != kTileOk) ShowTileError();
 }
 
 void FillMissingQuadrants(int bits, uint8_t* tile, int t) {

@@ -38,34 +38,33 @@ FIBITMAP* BitmapOfTile(const uint8_t* pixels, int width, int height, int bpp) {
   return bitmap;
 }
 
-// A tile file replaces any older one only once it is whole.
-int SaveWhole(FREE_IMAGE_FORMAT fif, FIBITMAP* bitmap, const char* path, int flags) {
-  const std::string temp = std::string(path) + ".tmp~";
-  std::remove(temp.c_str());
-  bool ok = FreeImage_Save(fif, bitmap, temp.c_str(), flags) != 0;
-  if (ok) ok = std::rename(temp.c_str(), path) == 0;
-  if (!ok) std::remove(temp.c_str());
-  return ok ? 0 : -1;
-}
-
+// Encodes the tile in memory and stores the bytes as one MBTiles row or one
+// file. The file is written by our own checked writer, not by FreeImage's:
+// that ignores short writes and the result of the final flush, so a full disk
+// would leave a cut-off tile that looks written.
 int WriteFreeImageTile(FREE_IMAGE_FORMAT fif, int bpp, int fileFlags, int mbtilesFlags,
                        const char* path, int level, int column, int row, const uint8_t* pixels,
                        int width, int height) {
+  const bool mbtiles = ToMbtiles();
+  if (!mbtiles && !path) return -1;
   FIBITMAP* bitmap = BitmapOfTile(pixels, width, height, bpp);
   if (!bitmap) return -1;
   int result = -1;
-  if (ToMbtiles()) {
-    FIMEMORY* memory = FreeImage_OpenMemory(nullptr, 0);
-    if (memory) {
-      BYTE* bytes = nullptr;
-      DWORD size = 0;
-      if (FreeImage_SaveToMemory(fif, bitmap, memory, mbtilesFlags) &&
-          FreeImage_AcquireMemory(memory, &bytes, &size) && size > 0)
+  FIMEMORY* memory = FreeImage_OpenMemory(nullptr, 0);
+  if (memory) {
+    BYTE* bytes = nullptr;
+    DWORD size = 0;
+    if (FreeImage_SaveToMemory(fif, bitmap, memory, mbtiles ? mbtilesFlags : fileFlags) &&
+        FreeImage_AcquireMemory(memory, &bytes, &size) && size > 0) {
+      if (mbtiles) {
         result = InsertMbtilesTile(bytes, size, level, column, row);
-      FreeImage_CloseMemory(memory);
+      } else {
+        const void* parts[1] = {bytes};
+        const size_t sizes[1] = {size};
+        result = WriteFileReplacing(path, parts, sizes, 1);
+      }
     }
-  } else if (path) {
-    result = SaveWhole(fif, bitmap, path, fileFlags);
+    FreeImage_CloseMemory(memory);
   }
   FreeImage_Unload(bitmap);
   return result;

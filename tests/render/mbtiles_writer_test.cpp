@@ -1,8 +1,10 @@
 // MBTiles output: schema and metadata of a new database, tiles in and out,
-// a second insert keeping the first tile, resume mode, and files that are not
-// MBTiles databases.
+// a second insert keeping the first tile, resume mode, files that are not
+// MBTiles databases, and a disk that runs full.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "child_run.h"
 #include "render/render.h"
 #include "test_support.h"
 
@@ -209,6 +212,48 @@ TEST_F(MbtilesWriterTest, ResumeKeepsTheFirstRunAndRefusesOtherFiles) {
   ASSERT_EQ(OpenMbtilesOutput(junk.c_str(), "new"), 0);
   ASSERT_EQ(CloseMbtilesOutput(), 0);
   EXPECT_EQ(Metadata(junk)[0].second, "new");
+}
+
+// A full disk (a file size limit, in a child process): the insert that does not
+// fit and the commit of the transaction say so, and what was committed before
+// is whole when the database is opened again with room to spare.
+TEST_F(MbtilesWriterTest, AFullDiskFailsTheInsertOrTheCommit) {
+  // The child writes into the parent's folder.
+  const std::string path = InTestChild() ? std::getenv("TV_MBTILES_PATH") : folder_ + "full.mbtiles";
+  std::vector<uint8_t> tile(20000);
+  for (size_t i = 0; i < tile.size(); ++i) tile[i] = uint8_t(i * 7919 >> 3);
+  if (InTestChild()) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{256 << 10, 256 << 10};
+    ASSERT_EQ(OpenMbtilesOutput(path.c_str(), "full"), 0);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    // Tiles one by one until the log cannot take the next.
+    int stored = 0;
+    while (stored < 40 && InsertMbtilesTile(tile.data(), tile.size(), 9, stored, 0) == 0) ++stored;
+    EXPECT_GT(stored, 2);
+    EXPECT_LT(stored, 20);
+    // The same inside a transaction: a commit that cannot be written fails.
+    ASSERT_EQ(ExecuteMbtilesStatement("BEGIN TRANSACTION;"), 0);
+    int inserted = 0;
+    for (int i = 0; i < 40; ++i) inserted += InsertMbtilesTile(tile.data(), tile.size(), 10, i, 0) == 0;
+    EXPECT_TRUE(inserted < 40 || ExecuteMbtilesStatement("COMMIT;") != 0);
+    CloseMbtilesOutput();
+    std::printf("stored %d\n", stored);
+    return;
+  }
+  std::string output;
+  ASSERT_EQ(RunTestInChild(&output, {"TV_MBTILES_PATH=" + path}), 0) << output;
+  const size_t at = output.find("stored ");
+  ASSERT_NE(at, std::string::npos) << output;
+  const int stored = std::atoi(output.c_str() + at + 7);
+  // Room again: the tiles of the inserts that said yes are there, whole.
+  EXPECT_EQ(CommandOutput("sqlite3 '" + path + "' 'PRAGMA integrity_check'"), "ok\n");
+  EXPECT_EQ(Query(path, "SELECT count(*) FROM tiles WHERE zoom_level = 9 AND length(tile_data) = 20000"),
+            std::to_string(stored));
+  MbtilesUpdateMode = 1;
+  ASSERT_EQ(OpenMbtilesOutput(path.c_str(), "full"), 0);
+  ASSERT_EQ(CloseMbtilesOutput(), 0);
+  EXPECT_FALSE(std::fopen((path + "-wal").c_str(), "rb"));
 }
 
 }  // namespace

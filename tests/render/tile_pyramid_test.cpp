@@ -7,6 +7,8 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,7 @@
 #include "render/render.h"
 #include "render/render_seams.h"
 #include "stylewriter/stylewriter.h"
+#include "child_run.h"
 #include "test_support.h"
 
 #if defined(__SANITIZE_THREAD__)
@@ -312,7 +315,10 @@ TEST_F(TilePyramidTest, CancelStopsAfterTheCurrentTileAndSmallSourcesFail) {
   EXPECT_EQ(messages_, 1);
 }
 
-TEST_F(TilePyramidTest, AFailedTileIsSkippedInMbtilesAndReportedAsAFailedMapInFiles) {
+// A tile that cannot be stored fails the run in every edition and output:
+// the write-error text names the output, the other bodies stop after their
+// current tile, and what was stored before is whole and committed.
+TEST_F(TilePyramidTest, AFailedTileStopsTheRunWithTheWriteErrorText) {
   // An MBTiles database that refuses the tiles of column 15.
   AppSettings.tilesAsMbtiles = 1;
   const std::string db = folder_ + "refuse.mbtiles";
@@ -320,20 +326,20 @@ TEST_F(TilePyramidTest, AFailedTileIsSkippedInMbtilesAndReportedAsAFailedMapInFi
   ASSERT_EQ(ExecuteMbtilesStatement("CREATE TRIGGER refuse BEFORE INSERT ON tiles WHEN "
                                     "NEW.tile_column = 15 BEGIN SELECT RAISE(ABORT, 'no'); END;"),
             0);
-  GeographicPiece(6, 1);  // columns 14 to 17 of level 3
+  GeographicPiece(6, 1);  // columns 14 to 17 of level 3, each row 14, 15, 0, 1
   RunTileThread(0);
+  EXPECT_EQ(TileThreadError, kTileWriteFailed);
+  // Every row reaches column 15 at its second tile.
+  EXPECT_LE(TilesDone, 8);
+  EXPECT_EQ(messages_, 1);
+  EXPECT_EQ(ToUtf8(lastMessage_), ToUtf8(GetUiText(12)) + "\n\n" + db);
   ASSERT_EQ(CloseMbtilesOutput(), 0);
-  EXPECT_EQ(TilesDone, 16);
-  if (kTopEdition) {
-    // The top edition skips that tile and stores the others.
-    EXPECT_EQ(TileThreadError, kTileOk);
-    EXPECT_EQ(messages_, 0);
-    EXPECT_TRUE(LoadTileRow(db, 3, 15, 4).empty());
-    ExpectCutOut(LoadTileRow(db, 3, 14, 4), 256, 256);
-    ExpectCutOut(LoadTileRow(db, 3, 1, 1), 1024, 1024);
-  }
-  // Tile files: a tile that cannot be written (a folder stands at its name)
-  // fails the map, said with the map-creation text.
+  EXPECT_TRUE(LoadTileRow(db, 3, 15, 4).empty());
+  // The rows that reached their first tile kept it, committed.
+  ExpectCutOut(LoadTileRow(db, 3, 14, 4), 256, 256);
+  EXPECT_TRUE(LoadTileRow(db, 3, 1, 1).empty());
+
+  // Tile files: a tile that cannot be written (a folder stands at its name).
   AppSettings.tilesAsMbtiles = 0;
   messages_ = 0;
   ASSERT_TRUE(MakeFolders(Tile(3, 10, 3) + "/taken"));
@@ -341,7 +347,60 @@ TEST_F(TilePyramidTest, AFailedTileIsSkippedInMbtilesAndReportedAsAFailedMapInFi
   RunTileThread(0);
   EXPECT_EQ(TileThreadError, kTileWriteFailed);
   EXPECT_EQ(messages_, 1);
+  EXPECT_EQ(ToUtf8(lastMessage_), ToUtf8(GetUiText(12)) + "\n\n" + folder_ + "Synth");
+  // The lower levels: a level-2 tile that cannot be written stops the run
+  // before level 1 is built from a level with a hole, and the pyramid is not
+  // described as finished.
+  ASSERT_TRUE(MakeFolders(Tile(3, 10, 3) + "/taken"));
+  ASSERT_EQ(rmdir((Tile(3, 10, 3) + "/taken").c_str()), 0);
+  ASSERT_EQ(rmdir(Tile(3, 10, 3).c_str()), 0);
+  RunTileThread(0);
+  ASSERT_EQ(TileThreadError, kTileOk);
+  ASSERT_TRUE(MakeFolders(Tile(2, 5, 2) + "/taken"));
+  ExportAreaAtStart[0] = 45;
+  ExportAreaAtStart[1] = 22.5;
+  ExportAreaAtStart[2] = 135;
+  ExportAreaAtStart[3] = -67.5;
+  RenderedExtent[0] = 45;
+  RenderedExtent[2] = 135;
+  RenderedExtent[1] = 22.5;
+  RenderedExtent[3] = -67.5;
+  ExportSourceWidth = ExportSourceHeight = 1024;
+  messages_ = 0;
+  RunTileThread(1);
+  EXPECT_EQ(TileThreadError, kTileWriteFailed);
+  EXPECT_EQ(messages_, 1);
+  EXPECT_FALSE(std::fopen(Tile(1, 2, 1).c_str(), "rb"));
+  EXPECT_FALSE(std::fopen(Tile(0, 1, 0).c_str(), "rb"));
+  EXPECT_FALSE(std::fopen((folder_ + "Synth/tms.xml").c_str(), "rb"));
+}
+
+// No thread for the tiles (the address space is spent): a clear error, not an
+// exception that ends the program, and nothing stored. Run in a child, whose
+// address space is limited to what it holds now.
+TEST_F(TilePyramidTest, NoTileThreadIsAnErrorNotAnAbort) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own mappings fail first under an address space limit";
+#endif
+  if (!InTestChild()) {
+    std::string output;
+    EXPECT_EQ(RunTestInChild(&output), 0) << output;
+    return;
+  }
+  GeographicPiece(2, 1);
+  long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  ASSERT_GT(pages, 0);
+  // A thread's stack takes 8 MiB; small allocations still find room.
+  const rlimit limit{rlim_t(pages) * sysconf(_SC_PAGESIZE) + (2u << 20),
+                     rlim_t(pages) * sysconf(_SC_PAGESIZE) + (2u << 20)};
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+  RunTileThread(0);
+  EXPECT_EQ(TileThreadError, kTileNoMemory);
+  EXPECT_EQ(TilesDone, 0);
+  EXPECT_EQ(messages_, 1);
   EXPECT_EQ(lastMessage_, GetUiText(13));
+  EXPECT_FALSE(std::fopen(Tile(3, 10, 3).c_str(), "rb"));
 }
 
 TEST(TileHelpers, FillMissingQuadrantsAndDurations) {

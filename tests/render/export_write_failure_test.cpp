@@ -1,0 +1,314 @@
+// A tile export whose output runs out of space, end to end on the demo town of
+// the prepared data folder (scripts/prepare-folders.sh <build>): the export
+// stops with the write-error text and keeps its resume file, and the resumed
+// export, once there is room again, gives the very tiles of an export that
+// was never disturbed. MBTiles meet a full disk as a file size limit
+// (RLIMIT_FSIZE) in a child process; tile files meet a tile that cannot be
+// written (a folder standing at its name).
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "child_run.h"
+#include "core/core.h"
+#include "core/ui_seams.h"
+#include "platform/map_library.h"
+#include "platform/platform.h"
+#include "render/render.h"
+#include "render/render_seams.h"
+#include "stylewriter/stylewriter.h"
+#include "test_support.h"
+
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// Map library, region grid and render workers on the demo data, once.
+bool SetUpDemoEnvironment(std::string* why) {
+  static int state = 0;
+  static std::string reason;
+  if (state == 0) {
+    state = -1;
+    const std::string data = std::string(TV_BUILD_DIR) + "/data/";
+    const std::string program = std::string(TV_BUILD_DIR) + "/program/";
+    if (!Exists(data + "world/europe_points_lite.sqlite") || !Exists(program + "registry.ini")) {
+      reason = "no demo data: run scripts/prepare-folders.sh " + std::string(TV_BUILD_DIR);
+    } else {
+      setenv("TMPDIR", MakeScratchFolder("export-tmp").c_str(), 1);
+      SetRegistryFilePath(program + "registry.ini");
+      DatabaseFolder = data;
+      LoadRegionCoverageGrid(program + "sqliteArea.bin");
+      ApplyCoveragePostProcessing();
+      DetectRegionDatabases();
+      if (init_map(program.c_str()) != 0 ||
+          init_fonts(ToUtf16(program + "lib/mapnik/fonts").c_str()) != 0) {
+        reason = "the map library did not start";
+      } else {
+        StartRenderWorkers();
+        state = 1;
+      }
+    }
+  }
+  *why = reason;
+  return state == 1;
+}
+
+class WorkersEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    StopRenderWorkers();
+    WaitRenderWorkersEnded(10000);
+  }
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WorkersEnvironment);
+
+std::string Chosen;
+int ChooseFake(int, char16_t* path, const char16_t*, int) {
+  U16Copy(path, kPathUnits, ToUtf16(Chosen));
+  return 1;
+}
+std::vector<std::u16string> Messages;
+int RecordMessage(const char16_t* text, int) {
+  Messages.push_back(text);
+  return 1;
+}
+
+// Every row of the tiles table, key to bytes.
+using TileRows = std::map<std::string, std::string>;
+TileRows ReadTileRows(const std::string& path) {
+  TileRows rows;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT zoom_level, tile_column, tile_row, tile_data FROM tiles",
+                           -1, &stmt, nullptr) == SQLITE_OK)
+      while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const std::string key = std::to_string(sqlite3_column_int(stmt, 0)) + "/" +
+                                std::to_string(sqlite3_column_int(stmt, 1)) + "/" +
+                                std::to_string(sqlite3_column_int(stmt, 2));
+        rows[key] = std::string(static_cast<const char*>(sqlite3_column_blob(stmt, 3)),
+                                size_t(sqlite3_column_bytes(stmt, 3)));
+      }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return rows;
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Every file below a folder, relative name to bytes.
+void ReadTree(const std::string& root, const std::string& sub, TileRows* files) {
+  DIR* dir = opendir((root + sub).c_str());
+  if (!dir) return;
+  while (dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    if (stat((root + sub + name).c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode))
+      ReadTree(root, sub + name + "/", files);
+    else
+      (*files)[sub + name] = FileBytes(root + sub + name);
+  }
+  closedir(dir);
+}
+
+size_t TilesDiffering(const TileRows& expected, const TileRows& actual) {
+  size_t differing = 0;
+  for (const auto& [key, bytes] : expected) {
+    const auto it = actual.find(key);
+    if (it == actual.end() || it->second != bytes) ++differing;
+  }
+  return differing + (actual.size() > expected.size() ? actual.size() - expected.size() : 0);
+}
+
+class ExportWriteFailureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetMapStyleDefaults();
+    // The demo town in Mercator at level 14: pieces of 1024 pixels, 4 x 4
+    // tiles of 256 pixels each, 2 pieces across and 2 down.
+    MapStyle.mapMode = 2;
+    MapStyle.projection = 1;
+    MapStyle.areaWest = 10.84;
+    MapStyle.areaEast = 10.96;
+    MapStyle.areaNorth = 47.83;
+    MapStyle.areaSouth = 47.77;
+    MapStyle.imageWidth = 800;
+    MapStyle.imageHeight = 600;
+    MapStyle.tileSize = 256;
+    MapStyle.zoomLevel = 14;
+    ExportPieceSizeOverride = 1024;
+    ViewMode = 1;
+    RenderCancelled = 0;
+    MbtilesUpdateMode = 0;
+    AppSettings.tileFormat = 1;
+    ChooseFileSeam = ChooseFake;
+    ShowMessageSeam = RecordMessage;
+    Messages.clear();
+    SetUserAppDataFolder(MakeScratchFolder("export-user"));
+    // The globe product's layer file of a finished pyramid goes there.
+    const std::string common = MakeScratchFolder("export-common");
+    SetCommonAppDataFolder(common);
+    ASSERT_TRUE(MakeFolders(common + "Quennark/Dowlemere/OwnMaps"));
+  }
+  void TearDown() override {
+    ChooseFileSeam = DefaultChooseFile;
+    ShowMessageSeam = DefaultShowMessage;
+    ExportPieceSizeOverride = 0;
+    MbtilesUpdateMode = 0;
+    AppSettings.tilesAsMbtiles = 0;
+    FreeMapBuffer();
+    SetUserAppDataFolder("");
+    SetCommonAppDataFolder("");
+  }
+  // A new export into `folder` as the project `folder`/demo.prj.
+  void Export(const std::string& folder, const char* chosenName) {
+    U16Copy(AppSettings.lastProjectPath, kSettingsTextUnits, ToUtf16(folder + "demo.prj"));
+    U16Copy(AppSettings.imagesFolder, kSettingsTextUnits, ToUtf16(folder));
+    Chosen = folder + chosenName;
+    Messages.clear();
+    ExportMap();
+  }
+  // The next start of the project `folder`/demo.prj: its resume file sends
+  // the export on from the last piece it names, without a chooser.
+  void Resume(const std::string& folder) {
+    U16Copy(AppSettings.lastProjectPath, kSettingsTextUnits, ToUtf16(folder + "demo.prj"));
+    ASSERT_EQ(LoadExportResumeFile(), 1);
+    ChooseFileSeam = DefaultChooseFile;
+    MbtilesUpdateMode = 1;
+    Messages.clear();
+    ExportMap();
+    ChooseFileSeam = ChooseFake;
+  }
+};
+
+TEST_F(ExportWriteFailureTest, MbtilesOnAFullDiskStopAndResumeToTheSameTiles) {
+  std::string why;
+  AppSettings.tilesAsMbtiles = 1;
+  if (InTestChild()) {
+    // The export onto a disk that holds only `limit` bytes per file.
+    const std::string folder = std::getenv("TV_EXPORT_FOLDER");
+    const rlim_t limit = rlim_t(std::atoll(std::getenv("TV_FILE_LIMIT")));
+    ASSERT_TRUE(SetUpDemoEnvironment(&why)) << why;
+    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the program
+    const rlimit fsize{limit, limit};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &fsize), 0);
+    Export(folder, "Town.mbtiles");
+    EXPECT_EQ(RenderCancelled, 0);
+    for (const std::u16string& m : Messages) std::printf("message: %s\n", ToUtf8(m).c_str());
+    std::printf("resume file: %d, pieces done: %d\n", LoadExportResumeFile(), ExportResume.piecesDone);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(ToUtf8(Messages[0]), ToUtf8(GetUiText(12)) + "\n\n" + folder + "Town/Town.mbtiles");
+    // The resume file names the last piece that was stored whole.
+    ASSERT_EQ(LoadExportResumeFile(), 1);
+    EXPECT_GE(ExportResume.piecesDone, 1);
+    return;
+  }
+  if (!SetUpDemoEnvironment(&why)) GTEST_SKIP() << why;
+  const std::string whole = MakeScratchFolder("export-whole");
+  Export(whole, "Town.mbtiles");
+  ASSERT_TRUE(Messages.empty());
+  const std::string wholeDb = whole + "Town/Town.mbtiles";
+  const TileRows expected = ReadTileRows(wholeDb);
+  ASSERT_GT(expected.size(), 64u);
+  // Two thirds of the finished file: the first piece (the town's centre, the
+  // largest) fits with room to spare, the whole export does not.
+  struct stat st;
+  ASSERT_EQ(stat(wholeDb.c_str(), &st), 0);
+
+  const std::string full = MakeScratchFolder("export-full");
+  std::string output;
+  ASSERT_EQ(RunTestInChild(&output, {"TV_EXPORT_FOLDER=" + full,
+                                     "TV_FILE_LIMIT=" + std::to_string(st.st_size * 2 / 3)}),
+            0)
+      << output;
+  const std::string db = full + "Town/Town.mbtiles";
+  EXPECT_LT(ReadTileRows(db).size(), expected.size());
+  ASSERT_TRUE(Exists(full + "demo.prj.mmp"));
+
+  // Room again: the next start resumes and completes the file.
+  Resume(full);
+  EXPECT_EQ(RenderCancelled, 0);
+  EXPECT_TRUE(Messages.empty());
+  EXPECT_FALSE(Exists(full + "demo.prj.mmp"));
+  EXPECT_FALSE(Exists(db + "-wal"));
+  const TileRows resumed = ReadTileRows(db);
+  EXPECT_EQ(resumed.size(), expected.size());
+  EXPECT_EQ(TilesDiffering(expected, resumed), 0u);
+  EXPECT_EQ(CommandOutput("sqlite3 '" + db + "' 'PRAGMA integrity_check'"), "ok\n");
+  EXPECT_EQ(CommandOutput("sqlite3 '" + db + "' 'SELECT name, value FROM metadata'"),
+            CommandOutput("sqlite3 '" + wholeDb + "' 'SELECT name, value FROM metadata'"));
+}
+
+TEST_F(ExportWriteFailureTest, TileFilesStopAtATileThatCannotBeWrittenAndResume) {
+  std::string why;
+  if (!SetUpDemoEnvironment(&why)) GTEST_SKIP() << why;
+  AppSettings.tilesAsMbtiles = 0;
+  const std::string whole = MakeScratchFolder("export-whole-files");
+  Export(whole, "Town");
+  ASSERT_TRUE(Messages.empty());
+  TileRows expected;
+  ReadTree(whole + "Town/", "", &expected);
+  ASSERT_GT(expected.size(), 64u);
+  ASSERT_TRUE(expected.count("tms.xml"));
+  // The easternmost top-level column lies in the second column of pieces:
+  // block its first tile with a folder of the same name.
+  std::string blocked;
+  for (const auto& [name, bytes] : expected)
+    if (name.rfind("14/", 0) == 0 && (blocked.empty() || name.substr(0, name.rfind('/')) >
+                                                               blocked.substr(0, blocked.rfind('/'))))
+      blocked = name;
+  ASSERT_FALSE(blocked.empty());
+  const std::string files = MakeScratchFolder("export-blocked-files");
+  ASSERT_TRUE(MakeFolders(files + "Town/" + blocked + "/taken"));
+  Export(files, "Town");
+  EXPECT_EQ(RenderCancelled, 0);
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(ToUtf8(Messages[0]), ToUtf8(GetUiText(12)) + "\n\n" + files + "Town");
+  ASSERT_EQ(LoadExportResumeFile(), 1);
+  EXPECT_GE(ExportResume.piecesDone, 1);
+  TileRows partial;
+  ReadTree(files + "Town/", "", &partial);
+  EXPECT_FALSE(partial.count("tms.xml"));
+  EXPECT_LT(partial.size(), expected.size());
+  // Nothing half-written under a tile's name: what is there is whole.
+  for (const auto& [name, bytes] : partial) {
+    ASSERT_TRUE(expected.count(name)) << name;
+    EXPECT_EQ(bytes, expected.at(name)) << name;
+  }
+
+  ASSERT_EQ(rmdir((files + "Town/" + blocked + "/taken").c_str()), 0);
+  ASSERT_EQ(rmdir((files + "Town/" + blocked).c_str()), 0);
+  Resume(files);
+  EXPECT_EQ(RenderCancelled, 0);
+  EXPECT_TRUE(Messages.empty());
+  EXPECT_FALSE(Exists(files + "demo.prj.mmp"));
+  TileRows resumed;
+  ReadTree(files + "Town/", "", &resumed);
+  EXPECT_EQ(resumed.size(), expected.size());
+  EXPECT_EQ(TilesDiffering(expected, resumed), 0u);
+}
+
+}  // namespace
