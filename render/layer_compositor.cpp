@@ -12,6 +12,7 @@
 
 #include "core/core.h"
 #include "platform/platform.h"
+#include "render/blend_plan.h"
 #include "render/compositing_bodies.h"
 #include "render/layer_compositor.h"
 #include "render/packed_layers.h"
@@ -38,31 +39,6 @@ uint8_t* PreviewImage = nullptr;
 uint8_t* PreviewImageCopy = nullptr;
 
 namespace {
-
-// Record offset of the show switch that makes a class's opacity follow its
-// colour's alpha; 0 for classes outside the opacity rule.
-constexpr uint16_t kOpacitySwitch[kLayerClassCount] = {
-    0,   0,   0,   0,   0,   617, 0,   0,   0,   0,    // 0-9
-    611, 620, 0,   0,   0,   0,   599, 599, 599, 599,  // 10-19
-    599, 599, 599, 599, 619, 600, 600, 600, 600, 600,  // 20-29
-    600, 600, 600, 599, 599, 607, 0,   0,   0,   601,  // 30-39
-    598, 604, 0,   0,   0,   622, 0,   632, 0,   603,  // 40-49
-    602, 3528, 605, 605, 605, 606, 610, 611, 612, 608, // 50-59
-    608, 608, 608, 0,   603, 599, 599, 0,   0,   0,    // 60-69
-    0,   598, 598, 598, 598, 597, 597, 597, 597, 0,    // 70-79
-};
-
-uint8_t RecordByte(const MapStyleRecord& style, size_t offset) {
-  uint8_t value;
-  std::memcpy(&value, reinterpret_cast<const uint8_t*>(&style) + offset, 1);
-  return value;
-}
-
-const EffectSettings& ClassEffects(const MapStyleRecord& style, int c) {
-  int slot = (c >= 0 && c < kEffectSlotTableSize) ? EffectSlotOfObjectType[c] : 0;
-  if (slot < 0 || slot >= kEffectSlotCount) slot = 0;
-  return style.effects[slot];
-}
 
 struct Rgba {
   int r, g, b, a;
@@ -97,181 +73,9 @@ int OpenOceanDatabase(int* zoom) {
   return OpenTileDatabase(DbPathText, &OceanTilesDb);
 }
 
-// Glow around the layer's own pixels (mask kept so the layer's alpha only
-// grows), or in the underlay mode around the map's opaque pixels. 0 or -1.
-int GlowStep(uint8_t* layer, uint8_t* map, int w, int h, int mode, int size, Rgba colour) {
-  CompositeLayerSpread = 1;
-  if (mode == ModeUnderlay) {
-    RunRows(ApplySendLayerDropGlow{layer, map}, h);
-    return GlowUnderlay(layer, w, h, size, colour.r, colour.g, colour.b, colour.a);
-  }
-  uint8_t* mask = static_cast<uint8_t*>(std::malloc(size_t(w) * size_t(h)));
-  if (!mask) return -1;
-  RunRows(ApplySendLayerCopyAlpha{layer, mask, w}, h);
-  int result = GlowLayer(layer, w, h, size, colour.r, colour.g, colour.b, colour.a);
-  if (result == 0) RunRows(ApplySendLayerCopyAlphaBack{layer, mask, w}, h);
-  std::free(mask);
-  return result;
-}
-
-// Texture, drop shadow and glow in the glow colour: the steps shared by the
-// map, preview and editor paths. 0 or -1 (glow failed). `rows` (may be
-// null: every row) flags the rows of the layer that hold pixels; the
-// texture and the shadow change nothing elsewhere. A glow, and the
-// underlay's shadow, spread the layer beyond them: `rows` is then set to
-// null (and CompositeLayerSpread to 1).
-int TextureShadowGlow(uint8_t* layer, uint8_t* map, int w, int h, int mode,
-                      const EffectSettings& e, const uint8_t** rows) {
-  if (e.textureOn & 1)
-    RunFlaggedRows(ApplySendLayerNoiseMap{layer, EffectTexture(e.textureIndex)}, h, *rows);
-  if (e.flags & 2) {
-    const double angle = e.shadowAngle * 2.0 * 3.141592653589793 / 360.0;
-    const int dx = -int(std::trunc(std::sin(angle) * e.shadowDistance));
-    const int dy = int(std::trunc(std::cos(angle) * e.shadowDistance));
-    const Rgba s = SplitColor(e.shadowColor);
-    if (mode == ModeUnderlay) {
-      // The underlay's shadow colours the layer wherever the map is
-      // opaque: its rows no longer say where the layer holds bytes.
-      *rows = nullptr;
-      CompositeLayerSpread = 1;
-      RunRows(ApplySendLayerDropShadowFlag3{layer, map, s.r, s.g, s.b, s.a, dx, dy}, h);
-    } else
-      RunShiftedFlaggedRows(ApplySendLayerDropShadow{layer, map, s.r, s.g, s.b, s.a, dx, dy}, h,
-                            *rows, dy);
-  }
-  if (e.flags & 1) {
-    *rows = nullptr;
-    if (GlowStep(layer, map, w, h, mode, e.glowSize, SplitColor(e.glowColor)) != 0) return -1;
-  }
-  return 0;
-}
-
 }  // namespace
-
-namespace {
-// How a class worker-rendered layer goes into the map: blend mode, effects,
-// whether the background is saved from it and whether semi-opaque classes
-// are pulled toward the saved background.
-struct LayerPlan {
-  int mode = ModeOver;
-  EffectSettings e{};
-  int saveBackground = 0;
-  int mix = 1;
-};
-
-LayerPlan PlanOfLayer(const MapStyleRecord& style, int c) {
-  LayerPlan plan;
-  plan.mode = (c >= 80 && c <= 82) ? ModeCutAlpha : ModeOver;
-  if (c == 2) {
-    plan.e = ClassEffects(style, 2);
-    if (style.transparentAreas == 1 || style.backgroundMode != 0) plan.mode = ModeKnockOut;
-  } else if (c == 83) {
-    plan.e = WaterEdgeEffects();
-    plan.mix = 0;
-    plan.mode = ModeUnderlay;
-  } else if (c == 0 || c == 1) {
-    const EffectSettings& land = ClassEffects(style, 0);
-    plan.e.textureOn = land.textureOn;
-    plan.e.textureIndex = land.textureIndex;
-    plan.saveBackground = 1;
-    plan.mix = 0;
-  } else if ((c == 122 && style.symbolEffectsOn == 0) ||
-             (c >= 100 && c <= 104 && style.bridgeEffectsOn == 0)) {
-    // no effects
-  } else if (c == 119 && style.showWaterBorders == 0) {
-    plan.e = ClassEffects(style, c);
-    plan.mode = ModeBorderColors;
-  } else {
-    plan.e = ClassEffects(style, c);
-  }
-  return plan;
-}
-
-}  // namespace
-
-bool LayerBlendsPlainly(const MapStyleRecord& style, int c) {
-  if (c <= 2 || c == 79 || c == 83 || c >= kLayerClassCount) return false;
-  const LayerPlan plan = PlanOfLayer(style, c);
-  if (plan.mode != ModeOver && plan.mode != ModeCutAlpha && plan.mode != ModeBorderColors)
-    return false;
-  if ((plan.e.flags & 7) || (plan.e.textureOn & 1) || plan.saveBackground) return false;
-  // The pull toward the saved background (there is one with any
-  // background mode) changes the layer itself.
-  return !(plan.mix && style.backgroundMode != 0 && ClassOpacity(style, c) != 255);
-}
-
-// Blends the layer into the map by the mode; used by every compositing path.
-// Over, cut-out and border marks change nothing where the layer's bytes are
-// all zero, so they run only over the flagged `rows` (null: every row); the
-// knock-out and the underlay change the map under a transparent layer too.
-void BlendLayer(const uint8_t* layer, uint8_t* map, int h, int mode, const MapStyleRecord& style,
-                const uint8_t* rows) {
-  switch (mode) {
-    case ModeKnockOut:
-      RunRows(ApplySendLayerDataCopy2MapFlag2{layer, map}, h);
-      break;
-    case ModeCutAlpha:
-      RunFlaggedRows(ApplySendLayerDataCopy2MapFlag01{1, layer, map}, h, rows);
-      break;
-    case ModeUnderlay:
-      RunRows(ApplySendLayerDataCopy2MapFlag3{layer, map}, h);
-      break;
-    case ModeBorderColors: {
-      const Rgba country = SplitColor(style.countryBorderLine.color);
-      const Rgba federal = SplitColor(style.federalBorderLine.color);
-      RunFlaggedRows(ApplySendLayerDataCopy2MapFlag4{layer, map, country.r, country.g, country.b,
-                                                     federal.r, federal.g, federal.b},
-                     h, rows);
-      break;
-    }
-    default:
-      RunFlaggedRows(ApplySendLayerDataCopy2MapFlag01{0, layer, map}, h, rows);
-      break;
-  }
-}
-
-// The class colour, opacity and effect steps of map step 12 and the editor's
-// step 8, on `layer` over `map`. `mix` pulls semi-opaque classes toward the
-// saved background `rgb` (when there is one). 0 or -1 (glow failed).
-int ApplyClassEffects(uint8_t* layer, uint8_t* map, int w, int h, int c, int mode,
-                      const EffectSettings& e, int saveBackground, int mix, uint8_t* rgb,
-                      const uint8_t** rows) {
-  const uint8_t* allRows = nullptr;
-  if (!rows) rows = &allRows;
-  const Rgba classColour = SplitColor(LayerClassColor(c));
-  if (e.flags & 4) {
-    *rows = nullptr;
-    if (GlowStep(layer, map, w, h, mode, e.glowSize, classColour) != 0) return -1;
-  }
-  // The saved background takes every pixel, transparent ones included.
-  if (saveBackground && rgb) RunRows(ApplySendLayerCopyKorvelData{layer, rgb}, h);
-  if (mix && rgb && CompositeOpacity != 255)
-    RunFlaggedRows(ApplySendLayerKorvelAlpha{layer, rgb, CompositeOpacity}, h, *rows);
-  return TextureShadowGlow(layer, map, w, h, mode, e, rows);
-}
 
 // ---- Tables ---------------------------------------------------------------------
-
-int ClassOpacity(const MapStyleRecord& style, int c) {
-  if (c < 0 || c >= kLayerClassCount || !kOpacitySwitch[c]) return 255;
-  if (style.transparentAreas == 2 || RecordByte(style, kOpacitySwitch[c]) != 1) return 255;
-  return int(LayerClassColorOf(style, c) >> 25);
-}
-
-EffectSettings WaterEdgeEffects() {
-  const EffectSettings& land = ClassEffects(MapStyle, 0);
-  const EffectSettings& water = ClassEffects(MapStyle, 82);
-  EffectSettings e{};
-  e.flags = land.flags & 7;
-  e.textureOn = water.textureOn & 1;
-  e.textureIndex = water.textureIndex;
-  e.shadowColor = land.shadowColor;
-  e.shadowDistance = land.shadowDistance;
-  e.shadowAngle = land.shadowAngle;
-  e.glowColor = land.glowColor;
-  e.glowSize = land.glowSize;
-  return e;
-}
 
 int BackgroundDatabaseOf(const MapStyleRecord& style, char* path, size_t size) {
   const char* folder = DatabaseFolder.c_str();
@@ -364,15 +168,14 @@ uint8_t CompositePreviewPath(int p) {
                                  h) != 1)
       return 0;
   }
-  EffectSettings e{};
+  // The preview's passes take whole effect records, not the classes' plans:
+  // pass 0 is the land with all its effects, pass 119 the rest of the map.
+  EffectSettings e = ClassEffectsOf(MapStyle, p == 0 || p == 2 ? p : 119);
   int mode = ModeOver;
-  if (p == 0) e = ClassEffects(MapStyle, 0);
-  else if (p == 2) { e = ClassEffects(MapStyle, 2); mode = ModeKnockOut; }
+  if (p == 2) mode = ModeKnockOut;
   else if (p == 83) { e = WaterEdgeEffects(); mode = ModeUnderlay; }
-  else e = ClassEffects(MapStyle, 119);
   RunRows(ApplySendLayerSetGamma{PreviewImageCopy}, h);
-  const uint8_t* allRows = nullptr;
-  if (TextureShadowGlow(PreviewImageCopy, PreviewImage, w, h, mode, e, &allRows) != 0) return 0;
+  if (ApplyTextureShadowGlow(PreviewImageCopy, PreviewImage, w, h, mode, e) < 0) return 0;
   BlendLayer(PreviewImageCopy, PreviewImage, h, mode, MapStyle);
   return (p == 2 || p == 83) ? 0 : 1;
 }
@@ -418,7 +221,8 @@ uint8_t CompositeLayer(uint8_t* layer, int workerIndex, int empty, int previewFl
   bool emptyLayer = empty != 0 || !layer;
   if (c == 2 && empty) LayerSkipFlag = 1;
 
-  if (style.backgroundMode != 0) CompositeOpacity = ClassOpacity(style, c);
+  const BlendPlan plan = BlendPlanOf(style, c);
+  CompositeOpacity = plan.opacity;
 
   bool selfDrawn = false;
   int zoom = 0;
@@ -444,7 +248,6 @@ uint8_t CompositeLayer(uint8_t* layer, int workerIndex, int empty, int previewFl
     rows = nullptr;
   }
 
-  const LayerPlan plan = PlanOfLayer(style, c);
   const int mode = plan.mode;
   if (emptyLayer && c != 82 && c != 2) return 0;
   if (c == 83 && style.oceanStyle == 0) return 0;
@@ -453,11 +256,11 @@ uint8_t CompositeLayer(uint8_t* layer, int workerIndex, int empty, int previewFl
     // Packed only when the class blends plainly (LayerBlendsPlainly).
     BlendPackedLayer(*packed, MapImage, mode, style);
   } else if (!emptyLayer) {
-    const EffectSettings& e = plan.e;
-    const int saveBackground = plan.saveBackground, mix = plan.mix;
+    const int effects = ApplyBlendPlan(layer, MapImage, w, h, c, plan, BackgroundRgb, &rows);
+    // A failed glow may have painted part of the layer already.
+    if (effects != 0) CompositeLayerSpread = 1;
     // Only the glow fails, for want of memory: the class would be missing.
-    if (ApplyClassEffects(layer, MapImage, w, h, c, mode, e, saveBackground, mix,
-                          BackgroundRgb, &rows) != 0) {
+    if (effects < 0) {
       RenderOutOfMemory = -1;
       return 0;
     }

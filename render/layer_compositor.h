@@ -1,22 +1,11 @@
-// The compositor's steps that the editor compositing shares, and what the
-// scheduler hands over from the workers with a finished layer.
+// What the scheduler hands over from the workers with a finished layer, and
+// the workers' finishing and packing of it. The blend plan that the map and
+// the editor share is in blend_plan.h.
 #pragma once
 #include <cstdint>
 
 #include "core/map_style_record.h"
-
-// Blends the layer into the map by the CompositeMode. `rows` (null: every
-// row) flags the layer's rows that hold any non-zero byte; the others are
-// fully transparent.
-void BlendLayer(const uint8_t* layer, uint8_t* map, int h, int mode, const MapStyleRecord& style,
-                const uint8_t* rows = nullptr);
-// Glow in the class colour, background save or mix, texture, drop shadow and
-// glow in the glow colour, on `layer` over `map`. 0, or -1 when a glow failed.
-// `rows` as for BlendLayer, in and out: a glow spreads the layer beyond its
-// rows and sets it to null.
-int ApplyClassEffects(uint8_t* layer, uint8_t* map, int w, int h, int layerClass, int mode,
-                      const EffectSettings& effect, int saveBackground, int mix, uint8_t* rgb,
-                      const uint8_t** rows = nullptr);
+#include "render/blend_plan.h"
 
 // Rows of the layer that CompositeLayer is about to take which hold any
 // non-zero byte (one flag a row, non-zero for such a row); every other row
@@ -29,10 +18,6 @@ extern const uint8_t* CompositeRowFlags;
 // for a class that LayerBlendsPlainly. Both set it back to null.
 struct PackedLayer;
 extern const PackedLayer* CompositePacked;
-// Whether the class goes into the map by a plain blend of its pixels, with
-// no effect, background step or mode that reads rows without pixels: such a
-// layer can wait for its turn packed.
-bool LayerBlendsPlainly(const MapStyleRecord& style, int layerClass);
 
 // A worker's finishing pass over its rendered layer, in one sweep of the
 // image. The layer comes premultiplied, as the map library draws it; each

@@ -11,6 +11,7 @@
 
 #include "core/core.h"
 #include "platform/map_library.h"
+#include "render/blend_plan.h"
 #include "render/compositing_bodies.h"
 #include "render/layer_compositor.h"
 #include "render/render.h"
@@ -157,39 +158,14 @@ void CompositeEditorLayer(uint8_t* work, int c) {
     }
     return;
   }
-  if (s.backgroundMode != 0) CompositeOpacity = ClassOpacity(s, c);
-  EffectSettings e{};
-  int mix = 1;
-  int mode = ModeOver;
-  if (c == 2) {
-    e = s.effects[EffectSlotOfObjectType[2]];
-    if (s.transparentAreas == 1 || s.backgroundMode != 0) mode = ModeKnockOut;
-  } else if (c == 82) {
-    e = s.effects[EffectSlotOfObjectType[82]];
-    mode = ModeCutAlpha;
-  } else if (c == 83) {
-    if (s.oceanStyle == 0) return;
-    e = WaterEdgeEffects();
-    mix = 0;
-    mode = ModeUnderlay;
-  } else if (c == 0) {
-    const EffectSettings& land = s.effects[EffectSlotOfObjectType[0]];
-    e.textureOn = land.textureOn;
-    e.textureIndex = land.textureIndex;
-    mix = 0;
-  } else if ((c == 122 && s.symbolEffectsOn == 0) ||
-             (c >= 100 && c <= 104 && s.bridgeEffectsOn == 0)) {
-    // no effects
-  } else if (c == 119 && s.showWaterBorders == 0) {
-    e = s.effects[EffectSlotOfObjectType[119]];
-    mode = ModeBorderColors;
-  } else {
-    e = s.effects[EffectSlotOfObjectType[c]];
-    if (c == 80 || c == 81) mode = ModeCutAlpha;
-  }
+  if (c == 83 && s.oceanStyle == 0) return;
+  // The map's own plan, so that a class looks here as it will in the map;
+  // the editor's background raster stands in for the map's.
+  const BlendPlan plan = BlendPlanOf(s, c);
+  CompositeOpacity = plan.opacity;
   uint8_t* rgb = s.backgroundMode != 0 ? EditorPreviewRgb : nullptr;
-  if (ApplyClassEffects(work, preview, w, h, c, mode, e, 0, mix, rgb) != 0) return;
-  BlendLayer(work, preview, h, mode, s);
+  if (ApplyBlendPlan(work, preview, w, h, c, plan, rgb) < 0) return;
+  BlendLayer(work, preview, h, plan.mode, s);
   if (c == 82 && s.transparentAreas == 0 && s.oceanStyle == 0) {
     uint8_t* mask = static_cast<uint8_t*>(std::malloc(pixels));
     const uint32_t wc = s.waterColor;

@@ -1,0 +1,212 @@
+// The blend plan of a layer class and the steps that carry it out: the one
+// place that says which effects, blend mode, opacity and background step a
+// class gets, for the map compositor and the style editor alike.
+#include "render/blend_plan.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/core.h"
+#include "render/compositing_bodies.h"
+#include "render/render.h"
+
+namespace {
+
+// Record offset of the show switch that makes a class's opacity follow its
+// colour's alpha; 0 for classes outside the opacity rule.
+constexpr uint16_t kOpacitySwitch[kLayerClassCount] = {
+    0,   0,   0,   0,   0,   617, 0,   0,   0,   0,    // 0-9
+    611, 620, 0,   0,   0,   0,   599, 599, 599, 599,  // 10-19
+    599, 599, 599, 599, 619, 600, 600, 600, 600, 600,  // 20-29
+    600, 600, 600, 599, 599, 607, 0,   0,   0,   601,  // 30-39
+    598, 604, 0,   0,   0,   622, 0,   632, 0,   603,  // 40-49
+    602, 3528, 605, 605, 605, 606, 610, 611, 612, 608, // 50-59
+    608, 608, 608, 0,   603, 599, 599, 0,   0,   0,    // 60-69
+    0,   598, 598, 598, 598, 597, 597, 597, 597, 0,    // 70-79
+};
+
+uint8_t RecordByte(const MapStyleRecord& style, size_t offset) {
+  uint8_t value;
+  std::memcpy(&value, reinterpret_cast<const uint8_t*>(&style) + offset, 1);
+  return value;
+}
+
+struct Rgba {
+  int r, g, b, a;
+};
+Rgba SplitColor(uint32_t argb) {
+  return {int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF), int(argb >> 24)};
+}
+
+// Glow around the layer's own pixels (mask kept so the layer's alpha only
+// grows), or in the underlay mode around the map's opaque pixels. 0 or -1.
+int GlowStep(uint8_t* layer, uint8_t* map, int w, int h, int mode, int size, Rgba colour) {
+  if (mode == ModeUnderlay) {
+    RunRows(ApplySendLayerDropGlow{layer, map}, h);
+    return GlowUnderlay(layer, w, h, size, colour.r, colour.g, colour.b, colour.a);
+  }
+  uint8_t* mask = static_cast<uint8_t*>(std::malloc(size_t(w) * size_t(h)));
+  if (!mask) return -1;
+  RunRows(ApplySendLayerCopyAlpha{layer, mask, w}, h);
+  int result = GlowLayer(layer, w, h, size, colour.r, colour.g, colour.b, colour.a);
+  if (result == 0) RunRows(ApplySendLayerCopyAlphaBack{layer, mask, w}, h);
+  std::free(mask);
+  return result;
+}
+
+}  // namespace
+
+const EffectSettings& ClassEffectsOf(const MapStyleRecord& style, int c) {
+  int slot = (c >= 0 && c < kEffectSlotTableSize) ? EffectSlotOfObjectType[c] : 0;
+  if (slot < 0 || slot >= kEffectSlotCount) slot = 0;
+  return style.effects[slot];
+}
+
+int ClassOpacity(const MapStyleRecord& style, int c) {
+  if (c < 0 || c >= kLayerClassCount || !kOpacitySwitch[c]) return 255;
+  if (style.transparentAreas == 2 || RecordByte(style, kOpacitySwitch[c]) != 1) return 255;
+  return int(LayerClassColorOf(style, c) >> 25);
+}
+
+EffectSettings WaterEdgeEffectsOf(const MapStyleRecord& style) {
+  const EffectSettings& land = ClassEffectsOf(style, 0);
+  const EffectSettings& water = ClassEffectsOf(style, 82);
+  EffectSettings e{};
+  e.flags = land.flags & 7;
+  e.textureOn = water.textureOn & 1;
+  e.textureIndex = water.textureIndex;
+  e.shadowColor = land.shadowColor;
+  e.shadowDistance = land.shadowDistance;
+  e.shadowAngle = land.shadowAngle;
+  e.glowColor = land.glowColor;
+  e.glowSize = land.glowSize;
+  return e;
+}
+
+EffectSettings WaterEdgeEffects() { return WaterEdgeEffectsOf(MapStyle); }
+
+BlendPlan BlendPlanOf(const MapStyleRecord& style, int c) {
+  BlendPlan plan;
+  plan.mode = (c >= 80 && c <= 82) ? ModeCutAlpha : ModeOver;
+  if (style.backgroundMode != 0) plan.opacity = ClassOpacity(style, c);
+  if (c == 2) {
+    plan.effects = ClassEffectsOf(style, 2);
+    if (style.transparentAreas == 1 || style.backgroundMode != 0) plan.mode = ModeKnockOut;
+  } else if (c == 83) {
+    plan.effects = WaterEdgeEffectsOf(style);
+    plan.mix = 0;
+    plan.mode = ModeUnderlay;
+  } else if (c == 0 || c == 1) {
+    // The background and the height tint are the ground the map is drawn
+    // on: they take only the land texture, and their colours are what the
+    // semi-opaque classes above are later mixed with.
+    const EffectSettings& land = ClassEffectsOf(style, 0);
+    plan.effects.textureOn = land.textureOn;
+    plan.effects.textureIndex = land.textureIndex;
+    plan.saveBackground = 1;
+    plan.mix = 0;
+  } else if ((c == 122 && style.symbolEffectsOn == 0) ||
+             (c >= 100 && c <= 104 && style.bridgeEffectsOn == 0)) {
+    // no effects
+  } else if (c == 119 && style.showWaterBorders == 0) {
+    plan.effects = ClassEffectsOf(style, c);
+    plan.mode = ModeBorderColors;
+  } else {
+    plan.effects = ClassEffectsOf(style, c);
+  }
+  return plan;
+}
+
+bool LayerBlendsPlainly(const MapStyleRecord& style, int c) {
+  if (c <= 2 || c == 79 || c == 83 || c >= kLayerClassCount) return false;
+  const BlendPlan plan = BlendPlanOf(style, c);
+  if (plan.mode != ModeOver && plan.mode != ModeCutAlpha && plan.mode != ModeBorderColors)
+    return false;
+  if ((plan.effects.flags & 7) || (plan.effects.textureOn & 1) || plan.saveBackground)
+    return false;
+  // The pull toward the saved background (there is one with any
+  // background mode) changes the layer itself.
+  return !(plan.mix && plan.opacity != 255);
+}
+
+// Over, cut-out and border marks change nothing where the layer's bytes are
+// all zero, so they run only over the flagged `rows` (null: every row); the
+// knock-out and the underlay change the map under a transparent layer too.
+void BlendLayer(const uint8_t* layer, uint8_t* map, int h, int mode, const MapStyleRecord& style,
+                const uint8_t* rows) {
+  switch (mode) {
+    case ModeKnockOut:
+      RunRows(ApplySendLayerDataCopy2MapFlag2{layer, map}, h);
+      break;
+    case ModeCutAlpha:
+      RunFlaggedRows(ApplySendLayerDataCopy2MapFlag01{1, layer, map}, h, rows);
+      break;
+    case ModeUnderlay:
+      RunRows(ApplySendLayerDataCopy2MapFlag3{layer, map}, h);
+      break;
+    case ModeBorderColors: {
+      const Rgba country = SplitColor(style.countryBorderLine.color);
+      const Rgba federal = SplitColor(style.federalBorderLine.color);
+      RunFlaggedRows(ApplySendLayerDataCopy2MapFlag4{layer, map, country.r, country.g, country.b,
+                                                     federal.r, federal.g, federal.b},
+                     h, rows);
+      break;
+    }
+    default:
+      RunFlaggedRows(ApplySendLayerDataCopy2MapFlag01{0, layer, map}, h, rows);
+      break;
+  }
+}
+
+int ApplyTextureShadowGlow(uint8_t* layer, uint8_t* map, int w, int h, int mode,
+                           const EffectSettings& e, const uint8_t** rows) {
+  const uint8_t* allRows = nullptr;
+  if (!rows) rows = &allRows;
+  int spread = 0;
+  // The texture and the shadow change nothing on rows without pixels.
+  if (e.textureOn & 1)
+    RunFlaggedRows(ApplySendLayerNoiseMap{layer, EffectTexture(e.textureIndex)}, h, *rows);
+  if (e.flags & 2) {
+    const double angle = e.shadowAngle * 2.0 * 3.141592653589793 / 360.0;
+    const int dx = -int(std::trunc(std::sin(angle) * e.shadowDistance));
+    const int dy = int(std::trunc(std::cos(angle) * e.shadowDistance));
+    const Rgba s = SplitColor(e.shadowColor);
+    if (mode == ModeUnderlay) {
+      // The underlay's shadow colours the layer wherever the map is
+      // opaque: its rows no longer say where the layer holds bytes.
+      *rows = nullptr;
+      spread = 1;
+      RunRows(ApplySendLayerDropShadowFlag3{layer, map, s.r, s.g, s.b, s.a, dx, dy}, h);
+    } else
+      RunShiftedFlaggedRows(ApplySendLayerDropShadow{layer, map, s.r, s.g, s.b, s.a, dx, dy}, h,
+                            *rows, dy);
+  }
+  if (e.flags & 1) {
+    *rows = nullptr;
+    spread = 1;
+    if (GlowStep(layer, map, w, h, mode, e.glowSize, SplitColor(e.glowColor)) != 0) return -1;
+  }
+  return spread;
+}
+
+int ApplyBlendPlan(uint8_t* layer, uint8_t* map, int w, int h, int c, const BlendPlan& plan,
+                   uint8_t* rgb, const uint8_t** rows) {
+  const uint8_t* allRows = nullptr;
+  if (!rows) rows = &allRows;
+  const EffectSettings& e = plan.effects;
+  int spread = 0;
+  if (e.flags & 4) {
+    *rows = nullptr;
+    spread = 1;
+    if (GlowStep(layer, map, w, h, plan.mode, e.glowSize, SplitColor(LayerClassColor(c))) != 0)
+      return -1;
+  }
+  // The saved background takes every pixel, transparent ones included.
+  if (plan.saveBackground && rgb) RunRows(ApplySendLayerCopyKorvelData{layer, rgb}, h);
+  if (plan.mix && rgb && plan.opacity != 255)
+    RunFlaggedRows(ApplySendLayerKorvelAlpha{layer, rgb, plan.opacity}, h, *rows);
+  const int rest = ApplyTextureShadowGlow(layer, map, w, h, plan.mode, e, rows);
+  if (rest < 0) return -1;
+  return spread | rest;
+}

@@ -1,0 +1,53 @@
+// How one layer class goes into a picture: its blend plan (blend mode,
+// effects, opacity, background step) and the steps that carry it out. The
+// map compositor and the style editor's compositing both take the plan from
+// BlendPlanOf, so a class looks the same in the editor as in the map.
+#pragma once
+#include <cstdint>
+
+#include "core/map_style_record.h"
+
+struct BlendPlan {
+  int mode = 0;             // a CompositeMode (render.h)
+  EffectSettings effects{};  // glow, shadow and texture applied to the layer
+  int opacity = 255;        // 255, or the class's opacity while a background is chosen
+  // The layer's colours become the background raster that later classes
+  // are mixed with (every pixel, transparent ones included).
+  uint8_t saveBackground = 0;
+  // Semi-opaque layers (opacity below 255) are pulled toward the background
+  // raster.
+  uint8_t mix = 1;
+};
+
+// The class's blend plan under the style. Reads nothing but the record.
+BlendPlan BlendPlanOf(const MapStyleRecord& style, int layerClass);
+
+// The class's own effect record (the slot EffectSlotOfObjectType names).
+const EffectSettings& ClassEffectsOf(const MapStyleRecord& style, int layerClass);
+// The effect record used for the ocean picture and the water flattening.
+EffectSettings WaterEdgeEffectsOf(const MapStyleRecord& style);
+
+// Whether the class goes into the map by a plain blend of its pixels, with
+// no effect, background step or mode that reads rows without pixels: such a
+// layer can wait for its turn packed.
+bool LayerBlendsPlainly(const MapStyleRecord& style, int layerClass);
+
+// Blends the layer into the map by the CompositeMode. `rows` (null: every
+// row) flags the layer's rows that hold any non-zero byte; the others are
+// fully transparent.
+void BlendLayer(const uint8_t* layer, uint8_t* map, int h, int mode, const MapStyleRecord& style,
+                const uint8_t* rows = nullptr);
+
+// The plan's steps before the blend, on `layer` over `map`: glow in the
+// class colour, background save or mix with `rgb` (null: no background
+// raster), texture, drop shadow and glow in the glow colour. `rows` as for
+// BlendLayer, in and out: an effect that paints the layer beyond its rows
+// sets it to null. Returns -1 when a glow failed (nothing more was done),
+// 1 when the layer was painted beyond the rows that held pixels, else 0.
+int ApplyBlendPlan(uint8_t* layer, uint8_t* map, int w, int h, int layerClass,
+                   const BlendPlan& plan, uint8_t* rgb, const uint8_t** rows = nullptr);
+
+// Texture, drop shadow and glow in the glow colour alone (the preview
+// pictures' steps). Results as for ApplyBlendPlan.
+int ApplyTextureShadowGlow(uint8_t* layer, uint8_t* map, int w, int h, int mode,
+                           const EffectSettings& effects, const uint8_t** rows = nullptr);
