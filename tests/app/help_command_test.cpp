@@ -35,7 +35,7 @@ class HelpCommand : public ::testing::Test {
     folder = MakeScratchFolder("help-command");
     program = folder + "program/";
     bin = folder + "bin/";
-    ASSERT_EQ(system(("mkdir -p '" + program + "' '" + bin + "'").c_str()), 0);
+    ASSERT_TRUE(MakeFolders(program) && MakeFolders(bin));
     for (const char* name :
          {"Tervisol_GE.pdf", "Tervisol_EN.pdf", "Tervisol_FR.pdf", "Tervisol_IT.pdf"})
       std::ofstream(program + name) << "%PDF-1.4\n";
