@@ -214,6 +214,14 @@ void RunMainCommandLoop();
 // One event of the main loop (tests drive the loop through it).
 void DispatchMainEvent(const struct GadgetEvent& event);
 void RunMainCommand(int id);
+// The help command (305): opens the manual of the interface language with
+// the desktop's viewer; a message names the manual's path when it is
+// missing or no viewer could be started.
+void CommandHelp();
+// On the main loop's ticks: the message for a viewer of the help command
+// that ended with an error soon after it was started. 1 while that viewer
+// is still to be looked at again, 0 when there is nothing to wait for.
+int CheckHelpViewer();
 void ApplyQuadrantKey(int key);
 // Asks a question of the do-not-show-again kind: 1 go on, 0 not.
 int AskOnce(int textId, uint32_t bit);

@@ -433,18 +433,6 @@ void CommandProgramSettings() {
   Refresh();
 }
 
-void CommandHelp() {
-  static const char* const kManuals[4] = {"Tervisol_GE.pdf", "Tervisol_EN.pdf", "Tervisol_FR.pdf",
-                                          "Tervisol_IT.pdf"};
-  int language = UiLanguage;
-  if (language == 0) {
-    const int system = SystemLanguageId & 0xFF;
-    language = system == 7 ? 1 : system == 12 ? 3 : system == 16 ? 4 : 2;
-  }
-  if (language >= 1 && language <= 4) OpenWithDesktop(ProgramFolderString + kManuals[language - 1]);
-  else OpenWithDesktop(ProgramFolderString);
-}
-
 void CommandMapMode() {
   PushSettingsUndo();
   const int mode = MapStyle.mapMode;
@@ -685,6 +673,7 @@ void DispatchMainEvent(const GadgetEvent& e) {
       break;
     case EventTick:
       CheckResize();
+      CheckHelpViewer();
       break;
     case EventChar:
       if (e.value == 26) CommandUndo();

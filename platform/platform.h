@@ -118,7 +118,21 @@ uint16_t QuerySystemLanguageId();
 bool CpuSupportsAvx512f();
 bool CpuSupportsAvx2();
 // Opens a file or address with the desktop's viewer (xdg-open), not waiting.
+// 0 when xdg-open was started, -1 when it could not be (not installed).
 int OpenWithDesktop(const std::string& pathOrUrl);
+// The same, for callers that want to learn later whether the viewer came up:
+// a ticket (> 0) for DesktopOpenerState, or -1 when xdg-open could not be
+// started at all.
+int StartDesktopOpener(const std::string& pathOrUrl);
+enum DesktopOpenerStates {
+  kOpenerUnknown = -1,   // no such ticket (or too old: only the last 16 are kept)
+  kOpenerRunning = 0,    // xdg-open has not ended yet (some viewers keep it waiting)
+  kOpenerSucceeded = 1,  // it ended with status 0
+  kOpenerFailed = 2,     // it ended with another status or a signal (no viewer found ...)
+};
+// Never blocks. `milliseconds` (optional) receives how long xdg-open ran
+// once it has ended.
+int DesktopOpenerState(int ticket, int* milliseconds = nullptr);
 // Runs a program with an argument vector and waits: `program` is argv[0]
 // (searched in PATH unless it holds a '/'), `args` are the arguments after
 // it, passed verbatim (no shell); stdin is /dev/null. Returns the exit code,

@@ -6,7 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -39,18 +43,57 @@ constexpr LanguageCode kLanguageCodes[] = {
 };
 constexpr uint16_t kEnglish = 0x09;
 
+// What became of the viewers started without waiting. A small ring of
+// slots, each a ticket and its outcome; the reaping thread fills the outcome
+// in, the main thread asks for it on its ticks.
+struct OpenerSlot {
+  std::atomic<int> ticket{0};
+  std::atomic<int> state{kOpenerRunning};
+  std::atomic<int> milliseconds{0};
+};
+constexpr int kOpenerSlots = 16;
+OpenerSlot OpenerSlots[kOpenerSlots];
+std::atomic<int> LastOpenerTicket{0};
+
 // Collects the child of a program started without waiting, so that it does
-// not stay behind as a zombie.
-void ReapInBackground(pid_t pid) {
+// not stay behind as a zombie, and records how it ended in `slot` (when
+// given) unless the slot has been handed to a newer ticket meanwhile.
+void ReapInBackground(pid_t pid, OpenerSlot* slot, int ticket) {
+  const auto started = std::chrono::steady_clock::now();
   try {
-    std::thread([pid] {
-      int status;
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    std::thread([pid, slot, ticket, started] {
+      int status = 0;
+      pid_t r;
+      while ((r = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
       }
+      if (slot == nullptr || slot->ticket.load(std::memory_order_acquire) != ticket) return;
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now() - started).count();
+      slot->milliseconds.store(int(std::min<long long>(ms, INT32_MAX)), std::memory_order_relaxed);
+      const bool ok = r == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      slot->state.store(ok ? kOpenerSucceeded : kOpenerFailed, std::memory_order_release);
     }).detach();
   } catch (...) {
-    // No thread: the child is reaped when the process ends.
+    // No thread: the child is reaped when the process ends, and its outcome
+    // stays unknown (running).
   }
+}
+
+// Starts xdg-open on the target; the child's pid, or -1 when it could not be
+// started (no xdg-open on PATH, no processes left).
+pid_t SpawnOpener(const std::string& pathOrUrl) {
+  if (pathOrUrl.empty() || pathOrUrl.find('\0') != std::string::npos) return -1;
+  // A relative name that begins with '-' would be read as an option.
+  std::string target = pathOrUrl[0] == '-' ? "./" + pathOrUrl : pathOrUrl;
+  char program[] = "xdg-open";
+  char* argv[] = {program, target.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  pid_t pid;
+  const int rc = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
 }
 
 }  // namespace
@@ -87,20 +130,35 @@ bool CpuSupportsAvx2() {
 }
 
 int OpenWithDesktop(const std::string& pathOrUrl) {
-  if (pathOrUrl.empty() || pathOrUrl.find('\0') != std::string::npos) return -1;
-  // A relative name that begins with '-' would be read as an option.
-  std::string target = pathOrUrl[0] == '-' ? "./" + pathOrUrl : pathOrUrl;
-  char program[] = "xdg-open";
-  char* argv[] = {program, target.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  pid_t pid;
-  const int rc = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  ReapInBackground(pid);
+  const pid_t pid = SpawnOpener(pathOrUrl);
+  if (pid < 0) return -1;
+  ReapInBackground(pid, nullptr, 0);
   return 0;
+}
+
+int StartDesktopOpener(const std::string& pathOrUrl) {
+  const pid_t pid = SpawnOpener(pathOrUrl);
+  if (pid < 0) return -1;
+  int ticket = LastOpenerTicket.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (ticket <= 0) {  // wrapped around after two billion viewers
+    LastOpenerTicket.store(1, std::memory_order_relaxed);
+    ticket = 1;
+  }
+  OpenerSlot& slot = OpenerSlots[ticket % kOpenerSlots];
+  slot.state.store(kOpenerRunning, std::memory_order_relaxed);
+  slot.milliseconds.store(0, std::memory_order_relaxed);
+  slot.ticket.store(ticket, std::memory_order_release);
+  ReapInBackground(pid, &slot, ticket);
+  return ticket;
+}
+
+int DesktopOpenerState(int ticket, int* milliseconds) {
+  if (ticket <= 0) return kOpenerUnknown;
+  const OpenerSlot& slot = OpenerSlots[ticket % kOpenerSlots];
+  const int state = slot.state.load(std::memory_order_acquire);
+  if (slot.ticket.load(std::memory_order_acquire) != ticket) return kOpenerUnknown;
+  if (milliseconds) *milliseconds = slot.milliseconds.load(std::memory_order_relaxed);
+  return state;
 }
 
 int RunProgramAndWait(const std::string& program, const std::vector<std::string>& args) {

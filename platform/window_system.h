@@ -38,8 +38,11 @@ enum WsButton { WsButtonLeft = 1, WsButtonMiddle = 2, WsButtonRight = 3 };
 enum WsSizeState { WsSizeRestored = 0, WsSizeMinimized = 1, WsSizeMaximized = 2 };
 enum WsCursorShape { WsCursorArrow = 0, WsCursorCross = 1, WsCursorHand = 2 };
 enum WsShowMode { WsShowHidden = 0, WsShowNormal = 1, WsShowMaximized = 2, WsShowMinimized = 3 };
-// Window kinds of WsOpenWindow.
-enum WsWindowKind { WsWindowFramed = 0, WsWindowMaximisedPopup = 1, WsWindowPopup = 2 };
+// Window kinds of WsOpenWindow. A splash window carries the splash window
+// type, which window managers show without a frame.
+enum WsWindowKind {
+  WsWindowFramed = 0, WsWindowMaximisedPopup = 1, WsWindowPopup = 2, WsWindowSplash = 3
+};
 
 // Virtual key codes (the numbering the program's key handling uses).
 enum WsKey {
@@ -66,6 +69,9 @@ struct WsEvent {
 WsWindow* WsOpenWindow(const char* titleUtf8, int w, int h, int kind);
 void WsCloseWindow(WsWindow* win);
 void WsShowWindow(WsWindow* win, int showMode);
+// Moves the window's outer top-left to x, y; also given to the window
+// manager as the asked-for position, so a window moved before it is shown
+// opens there.
 void WsMoveWindow(WsWindow* win, int x, int y);
 void WsSetWindowTitle(WsWindow* win, const char* titleUtf8);
 // The smallest client size the window manager may give the window.

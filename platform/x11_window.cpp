@@ -340,6 +340,13 @@ WsWindow* XOpen(const char* title, int cw, int ch, int kind) {
     XChangeProperty(dpy, w->win, motif, motif, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&hints), 5);
   }
+  if (kind == WsWindowSplash) {
+    // A window manager centres a splash window and gives it no frame.
+    Atom type = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False);
+    Atom splash = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_SPLASH", False);
+    XChangeProperty(dpy, w->win, type, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&splash), 1);
+  }
   if (kind == WsWindowMaximisedPopup) {
     // Mapped maximised from the start.
     Atom state[2] = {w->netWmStateMax, XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_HORZ", False)};
@@ -405,6 +412,17 @@ void XShow(WsWindow* ww, int mode) {
 void XMove(WsWindow* ww, int x, int y) {
   X11Window* w = X(ww);
   if (!w) return;
+  // A window manager places a new window where it likes unless the size
+  // hints say that its position was asked for.
+  if (XSizeHints* hints = XAllocSizeHints()) {
+    long supplied = 0;
+    XGetWMNormalHints(w->dpy, w->win, hints, &supplied);
+    hints->flags |= USPosition | PPosition;
+    hints->x = x;
+    hints->y = y;
+    XSetWMNormalHints(w->dpy, w->win, hints);
+    XFree(hints);
+  }
   XMoveWindow(w->dpy, w->win, x, y);
   XFlush(w->dpy);
 }

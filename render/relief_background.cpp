@@ -182,6 +182,9 @@ struct ApplyAddPerlinNoise {
         const float right = mosaic[size_t(l) * mw + std::min(m + 1, mw - 1)];
         const float hi = std::max(std::max(up, down), std::max(left, right));
         const float lo = std::min(std::min(up, down), std::min(left, right));
+        // The amplitude is that of the nearest sample, so it changes at the
+        // edges of the sample cells: where a map is many times more detailed
+        // than the data, the detail shading shows those edges as faint lines.
         const float amplitude = std::sqrt(hi - lo);
         detail[size_t(i) * width + j] +=
             (amplitude * 4 + 3) *

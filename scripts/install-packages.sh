@@ -2,7 +2,9 @@
 # Installs the Debian 12 packages the build, the program and the tests need.
 # Idempotent: packages already present are left alone. marble-qt-data gives
 # the public-domain world picture and relief of the background pictures;
-# groff makes the PDF user manuals.
+# groff makes the PDF user manuals; xdg-utils gives xdg-open, which hands
+# them to the desktop's viewer; openbox is the window manager the updater's
+# window tests run under.
 set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
@@ -12,7 +14,7 @@ PACKAGES=(
   gdal-bin libgdal-dev libsqlite3-dev sqlite3
   libfreetype-dev libfontconfig-dev libfreeimage-dev
   libjxl-dev libminizip-dev zlib1g-dev libtinyxml-dev libtbb-dev libcairo2-dev
-  libx11-dev libxext-dev libxfixes-dev libxtst-dev xvfb xauth
+  libx11-dev libxext-dev libxfixes-dev libxtst-dev xvfb xauth xdg-utils openbox
   fonts-dejavu-core fonts-dejavu-extra fonts-unifont fonts-wine
   marble-qt-data
   groff locales

@@ -98,25 +98,8 @@ if [ ! -f "$stamp" ] || [ "$demo" -nt "$stamp" ] || [ "$databuilder" -nt "$stamp
   "$databuilder" build --input "$demo" --output "$data" ${world_args[@]+"${world_args[@]}"} \
     --background-cache "$build/backgrounds"
 fi
-# The registry stand-in names the data folder and the installation. The
-# set-up owns these keys: the file is written anew through a temporary file.
-cat > "$program/registry.ini.tmp" <<REG
-[SOFTWARE\\Quennark\\Tervisol\\DataBase]
-DATABASEDIR=$data/
-
-[SOFTWARE\\Quennark\\Tervisol\\14.0]
-INSTALLDIR=$program/
-REG
-# The satellite folder holds the satellite picture database the data builder
-# makes; without it the key is left out and the program offers no such folder.
-if [ -f "$data/satellite/Brillwent2.mbtiles" ]; then
-  cat >> "$program/registry.ini.tmp" <<REG
-
-[SOFTWARE\\Quennark\\Orlanthe\\Dowlemere\\Brillwent2]
-MapDir=$data/satellite/
-REG
-fi
-mv -f "$program/registry.ini.tmp" "$program/registry.ini"
+# The registry stand-in: the data folder and the installation's keys.
+bash "$top/scripts/write-registry.sh" "$program" "$data"
 # The program folder's data files: the region coverage grid computed from the
 # data folder, and the noise table.
 if [ ! -f "$program/sqliteArea.bin" ] || [ "$stamp" -nt "$program/sqliteArea.bin" ]; then

@@ -190,7 +190,7 @@ void DrawSplashPicture(uint8_t* pixels) {
 }
 
 int ShowSplashWindow(const char* title) {
-  Splash = WsOpenWindow(title, kSplashWidth, kSplashHeight, WsWindowFramed);
+  Splash = WsOpenWindow(title, kSplashWidth, kSplashHeight, WsWindowSplash);
   if (!Splash) return -1;
   SplashPixels.assign(size_t(kSplashWidth) * kSplashHeight * 4, 0);
   DrawSplashPicture(SplashPixels.data());

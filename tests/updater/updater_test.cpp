@@ -204,6 +204,44 @@ TEST_F(Updater, LinksInThePayloadAreNotFollowed) {
   EXPECT_EQ(ReadFile(outside + "secret.txt"), "secret");
 }
 
+// The set-up's registry file (scripts/write-registry.sh) holds every key the
+// updater and the program read, so an update of that installation succeeds;
+// writing it again keeps the VERSION an update left.
+TEST_F(Updater, SucceedsOnTheInstallationTheSetUpWrote) {
+  const std::string script = std::string(TV_TEST_DATA) + "/../../scripts/write-registry.sh";
+  const std::string data = root + "data folder/";
+  fs::create_directories(data + "satellite");
+  WriteFile(data + "satellite/Brillwent2.mbtiles", "");
+  std::remove((root + "registry.ini").c_str());
+  SetRegistryFilePath(install + "registry.ini");
+  ASSERT_EQ(RunProgramAndWait("bash", {script, install, data}), 0);
+
+  char16_t value[512] = {};
+  ASSERT_EQ(RegistryReadString(kRegKeyDataBase, kRegValueDataBaseDir, value, 512), kRegOk);
+  EXPECT_EQ(ToUtf8(value), data);
+  ASSERT_EQ(RegistryReadString(kRegKeySatellite, kRegValueMapDir, value, 512), kRegOk);
+  EXPECT_EQ(ToUtf8(value), data + "satellite/");
+  ASSERT_EQ(RegistryReadString(kRegKeyInstall, kRegValueInstallDir, value, 512), kRegOk);
+  EXPECT_EQ(ToUtf8(value), install);
+  EXPECT_EQ(ToUtf8(Version()), "1400");
+
+  EXPECT_EQ(UpdaterMain(), 0);
+  EXPECT_FALSE(Asked("VERSION"));
+  EXPECT_TRUE(Asked("successful"));
+  EXPECT_EQ(ReadFile(install + "c.txt"), "common c");
+  EXPECT_EQ(ToUtf8(Version()), "1401");
+
+  // The set-up run again keeps the mark, so a second update asks first.
+  ASSERT_EQ(RunProgramAndWait("bash", {script, install, data}), 0);
+  EXPECT_EQ(ToUtf8(Version()), "1401");
+  // Without the satellite database there is no satellite key.
+  fs::remove(data + "satellite/Brillwent2.mbtiles");
+  ASSERT_EQ(RunProgramAndWait("bash", {script, install, data}), 0);
+  EXPECT_EQ(RegistryReadString(kRegKeySatellite, kRegValueMapDir, value, 512), kRegKeyMissing);
+  for (const auto& e : fs::directory_iterator(install))
+    EXPECT_EQ(e.path().filename().string().find(".registry"), std::string::npos) << e.path();
+}
+
 TEST(UpdaterVersion, CountAndMark) {
   EXPECT_EQ(AppliedUpdateCount(u"1400"), 0);
   EXPECT_EQ(AppliedUpdateCount(u"1402"), 2);
