@@ -254,7 +254,7 @@ CompositeOutcome CompositeFinishedLayer(const FinishedLayer& finished, int worke
     // Packed only when the class blends plainly (LayerBlendsPlainly).
     BlendPackedLayer(*packed, MapImage, mode, style);
   } else if (!emptyLayer) {
-    const int effects = ApplyBlendPlan(layer, MapImage, w, h, c, plan, BackgroundRgb, &rows);
+    const int effects = ApplyBlendPlan(layer, MapImage, w, h, plan, BackgroundRgb, &rows);
     // A failed glow may have painted part of the layer already.
     outcome.spread = effects != 0;
     if (effects < 0) return outcome;
