@@ -90,6 +90,7 @@ BlendPlan BlendPlanOf(const MapStyleRecord& style, int c) {
   BlendPlan plan;
   plan.mode = (c >= 80 && c <= 82) ? ModeCutAlpha : ModeOver;
   if (style.backgroundMode != 0) plan.opacity = ClassOpacity(style, c);
+  plan.classColor = LayerClassColorOf(style, c);
   if (c == 2) {
     plan.effects = ClassEffectsOf(style, 2);
     if (style.transparentAreas == 1 || style.backgroundMode != 0) plan.mode = ModeKnockOut;
@@ -190,7 +191,7 @@ int ApplyTextureShadowGlow(uint8_t* layer, uint8_t* map, int w, int h, int mode,
   return spread;
 }
 
-int ApplyBlendPlan(uint8_t* layer, uint8_t* map, int w, int h, int c, const BlendPlan& plan,
+int ApplyBlendPlan(uint8_t* layer, uint8_t* map, int w, int h, const BlendPlan& plan,
                    uint8_t* rgb, const uint8_t** rows) {
   const uint8_t* allRows = nullptr;
   if (!rows) rows = &allRows;
@@ -199,7 +200,7 @@ int ApplyBlendPlan(uint8_t* layer, uint8_t* map, int w, int h, int c, const Blen
   if (e.flags & 4) {
     *rows = nullptr;
     spread = 1;
-    if (GlowStep(layer, map, w, h, plan.mode, e.glowSize, SplitColor(LayerClassColor(c))) != 0)
+    if (GlowStep(layer, map, w, h, plan.mode, e.glowSize, SplitColor(plan.classColor)) != 0)
       return -1;
   }
   // The saved background takes every pixel, transparent ones included.

@@ -11,6 +11,7 @@ struct BlendPlan {
   int mode = 0;             // a CompositeMode (render.h)
   EffectSettings effects{};  // glow, shadow and texture applied to the layer
   int opacity = 255;        // 255, or the class's opacity while a background is chosen
+  uint32_t classColor = 0;  // ARGB; the colour of the glow in the class colour
   // The layer's colours become the background raster that later classes
   // are mixed with (every pixel, transparent ones included).
   uint8_t saveBackground = 0;
@@ -44,8 +45,8 @@ void BlendLayer(const uint8_t* layer, uint8_t* map, int h, int mode, const MapSt
 // BlendLayer, in and out: an effect that paints the layer beyond its rows
 // sets it to null. Returns -1 when a glow failed (nothing more was done),
 // 1 when the layer was painted beyond the rows that held pixels, else 0.
-int ApplyBlendPlan(uint8_t* layer, uint8_t* map, int w, int h, int layerClass,
-                   const BlendPlan& plan, uint8_t* rgb, const uint8_t** rows = nullptr);
+int ApplyBlendPlan(uint8_t* layer, uint8_t* map, int w, int h, const BlendPlan& plan,
+                   uint8_t* rgb, const uint8_t** rows = nullptr);
 
 // Texture, drop shadow and glow in the glow colour alone (the preview
 // pictures' steps). Results as for ApplyBlendPlan.

@@ -21,9 +21,6 @@
 
 int NextLayerToComposite = 0;
 int CompositeOpacity = 255;
-const uint8_t* CompositeRowFlags = nullptr;
-const PackedLayer* CompositePacked = nullptr;
-uint8_t CompositeLayerSpread = 0;
 uint8_t LayerSkipFlag = 0;
 int RenderOutOfMemory = 0;
 uint8_t* BackgroundRgb = nullptr;
@@ -197,24 +194,22 @@ void KnockOutEverything(uint8_t* map, size_t pixels) {
 
 }  // namespace
 
-uint8_t CompositeLayer(uint8_t* layer, int workerIndex, int empty, int previewFlag,
-                       int previewClass) {
-  // The rows the scheduler flagged belong to this call's worker layer only.
-  const uint8_t* rows = CompositeRowFlags;
-  const PackedLayer* packed = CompositePacked;
-  CompositeRowFlags = nullptr;
-  CompositePacked = nullptr;
-  if (previewFlag) return CompositePreviewPath(previewClass);
+CompositeOutcome CompositeFinishedLayer(const FinishedLayer& finished, int workerIndex) {
+  CompositeOutcome outcome;
+  uint8_t* layer = finished.pixels;
+  const uint8_t* rows = finished.rows;
+  const PackedLayer* packed = finished.packed;
+  const int empty = finished.empty;
   CompositeOpacity = 255;
   const int entry = NextLayerToComposite;
   ClearWorkerFlags(workerIndex);
   const int c = NextLayerToComposite;
   NextLayerToComposite = c + 1;
-  if (c < 0 || c >= kLayerClassCount) return 0;
-  if (LayerSkipFlag == 1 && c >= 6 && c <= 78) return 0;
+  if (c < 0 || c >= kLayerClassCount) return outcome;
+  if (LayerSkipFlag == 1 && c >= 6 && c <= 78) return outcome;
   const MapStyleRecord& style = MapStyle;
   const int w = style.imageWidth, h = style.imageHeight;
-  if (!MapImage || w <= 0 || h <= 0) return 0;
+  if (!MapImage || w <= 0 || h <= 0) return outcome;
   // An empty layer's buffer holds whatever the worker had before (or there
   // is none): it is never read. An empty land layer still knocks out the
   // map; an empty water layer still lets the water flattening run.
@@ -227,19 +222,22 @@ uint8_t CompositeLayer(uint8_t* layer, int workerIndex, int empty, int previewFl
   bool selfDrawn = false;
   int zoom = 0;
   if (c == 0 && style.backgroundMode >= 2) {
-    if (OpenBackgroundDatabase(&zoom) != 0) return 0;
+    if (OpenBackgroundDatabase(&zoom) != 0) return outcome;
     if (BuildSatelliteBackground(BackgroundTilesDb, zoom, style.areaWest, style.areaNorth,
                                  style.areaEast, style.areaSouth, MapImage, w, h) != 1)
-      return 0;
+      return outcome;
     layer = MapImage;
     selfDrawn = true;
   } else if ((c == 1 && style.backgroundMode == 1) || (c == 79 && style.showRelief == 1)) {
-    if (!AnyRegionInView()) return 0;
-    if (OpenElevationDatabase() != 0) return 0;
+    if (!AnyRegionInView()) return outcome;
+    if (OpenElevationDatabase() != 0) return outcome;
     if (BuildReliefBackground(ElevationTilesDb, style.areaWest, style.areaNorth, style.areaEast,
                               style.areaSouth, MapImage, w, h, c == 1 ? 2 : 1) != 1)
-      return 0;
-    if (c == 79) return 1;
+      return outcome;
+    if (c == 79) {
+      outcome.result = 1;
+      return outcome;
+    }
     layer = MapImage;
     selfDrawn = true;
   }
@@ -249,20 +247,20 @@ uint8_t CompositeLayer(uint8_t* layer, int workerIndex, int empty, int previewFl
   }
 
   const int mode = plan.mode;
-  if (emptyLayer && c != 82 && c != 2) return 0;
-  if (c == 83 && style.oceanStyle == 0) return 0;
+  if (emptyLayer && c != 82 && c != 2) return outcome;
+  if (c == 83 && style.oceanStyle == 0) return outcome;
 
   if (!emptyLayer && packed && !selfDrawn) {
     // Packed only when the class blends plainly (LayerBlendsPlainly).
     BlendPackedLayer(*packed, MapImage, mode, style);
   } else if (!emptyLayer) {
-    const int effects = ApplyBlendPlan(layer, MapImage, w, h, c, plan, BackgroundRgb, &rows);
+    const int effects = ApplyBlendPlan(layer, MapImage, w, h, plan, BackgroundRgb, &rows);
     // A failed glow may have painted part of the layer already.
-    if (effects != 0) CompositeLayerSpread = 1;
+    outcome.spread = effects != 0;
     // Only the glow fails, for want of memory: the class would be missing.
     if (effects < 0) {
       RenderOutOfMemory = -1;
-      return 0;
+      return outcome;
     }
     if (!selfDrawn) BlendLayer(layer, MapImage, h, mode, style, rows);
   } else if (c == 2 && mode == ModeKnockOut) {
@@ -284,7 +282,17 @@ uint8_t CompositeLayer(uint8_t* layer, int workerIndex, int empty, int previewFl
                                    mask) != 0)
       RenderOutOfMemory = -1;
   }
-  return (entry == 2 || entry == 83) ? 0 : 1;
+  outcome.result = (entry == 2 || entry == 83) ? 0 : 1;
+  return outcome;
+}
+
+uint8_t CompositeLayer(uint8_t* layer, int workerIndex, int empty, int previewFlag,
+                       int previewClass) {
+  if (previewFlag) return CompositePreviewPath(previewClass);
+  FinishedLayer finished;
+  finished.pixels = layer;
+  finished.empty = empty;
+  return CompositeFinishedLayer(finished, workerIndex).result;
 }
 
 int CompositePreviewLayer(int layerClass) {
@@ -300,8 +308,16 @@ int CompositePreviewLayer(int layerClass) {
 // ---- Editor store ----------------------------------------------------------------
 
 void StoreEditorLayer(uint8_t* layer, int workerIndex, int empty) {
-  const PackedLayer* packed = CompositePacked;
-  CompositePacked = nullptr;
+  FinishedLayer finished;
+  finished.pixels = layer;
+  finished.empty = empty;
+  StoreFinishedLayer(finished, workerIndex);
+}
+
+void StoreFinishedLayer(const FinishedLayer& finished, int workerIndex) {
+  uint8_t* layer = finished.pixels;
+  const PackedLayer* packed = finished.packed;
+  const int empty = finished.empty;
   CollectLayerRegions(0);
   for (int k = 0; k < kRegionCount; ++k) RegionsInView[k] = RegionsInView[k] && RegionInstalled[k];
   ClearWorkerFlags(workerIndex);

@@ -7,17 +7,31 @@
 #include "core/map_style_record.h"
 #include "render/blend_plan.h"
 
-// Rows of the layer that CompositeLayer is about to take which hold any
-// non-zero byte (one flag a row, non-zero for such a row); every other row
-// is fully transparent. Null: every row may hold pixels. The scheduler sets
-// it for a worker's layer; CompositeLayer uses it to leave out the rows
-// where blending changes nothing and sets it back to null.
-extern const uint8_t* CompositeRowFlags;
-// Set when the layer CompositeLayer (or StoreEditorLayer) takes is packed
-// (then the layer pointer is only non-null); null for a whole image. Only
-// for a class that LayerBlendsPlainly. Both set it back to null.
 struct PackedLayer;
-extern const PackedLayer* CompositePacked;
+// A finished layer on its way into the map (or the editor's store).
+struct FinishedLayer {
+  // The whole image, or null for the classes the compositor draws itself;
+  // with `packed`, only non-null.
+  uint8_t* pixels = nullptr;
+  // One flag a row, non-zero for a row that holds any non-zero byte; every
+  // other row is fully transparent, and blending leaves it out. Null: every
+  // row may hold pixels.
+  const uint8_t* rows = nullptr;
+  // The layer packed; only for a class that LayerBlendsPlainly.
+  const PackedLayer* packed = nullptr;
+  // The worker found the layer empty (all alpha 0) or answered a skip.
+  int empty = 0;
+};
+struct CompositeOutcome {
+  uint8_t result = 0;  // as CompositeLayer's
+  // An effect painted the layer's buffer beyond the rows that held pixels
+  // (or may have, when it failed): the buffer no longer matches its flags.
+  uint8_t spread = 0;
+};
+// CompositeLayer's map path and StoreEditorLayer for a finished layer; the
+// worker index as theirs.
+CompositeOutcome CompositeFinishedLayer(const FinishedLayer& layer, int workerIndex);
+void StoreFinishedLayer(const FinishedLayer& layer, int workerIndex);
 
 // A worker's finishing pass over its rendered layer, in one sweep of the
 // image. The layer comes premultiplied, as the map library draws it; each
@@ -57,9 +71,6 @@ void ReleasePackedLayers();
 // The worker's buffer no longer matches its row flags (reallocated, or a
 // glow painted beyond its rows): its next render clears it whole.
 void ForgetLayerBufferRows(int workerIndex);
-// Set to 1 by the compositor when a glow painted the layer beyond the rows
-// that held pixels; the scheduler resets it before each call.
-extern uint8_t CompositeLayerSpread;
 
 // Wake-ups instead of polling: every worker that finishes a request counts
 // one event. The scheduler reads the count, looks at the workers, and when

@@ -326,16 +326,25 @@ void AdvancePastUnrenderedClasses() {
   }
 }
 
+// `rows` and `packed` as in FinishedLayer; `spread` (may be null) is set when
+// the compositor painted the layer's buffer beyond its flagged rows.
 uint8_t CompositeOrStore(uint8_t* layer, int workerIndex, int empty, int previewClass,
-                         bool editor) {
+                         bool editor, const uint8_t* rows = nullptr,
+                         const PackedLayer* packed = nullptr, uint8_t* spread = nullptr) {
   const auto start = std::chrono::steady_clock::now();
   uint8_t result = 0;
-  if (editor || SerialCompositing == 1)
-    StoreEditorLayer(layer, workerIndex, empty);
-  else
-    result = CompositeLayer(layer, workerIndex, empty, 0, previewClass);
-  CompositeRowFlags = nullptr;
-  CompositePacked = nullptr;
+  FinishedLayer finished;
+  finished.pixels = layer;
+  finished.rows = rows;
+  finished.packed = packed;
+  finished.empty = empty;
+  if (editor || SerialCompositing == 1) {
+    StoreFinishedLayer(finished, workerIndex);
+  } else {
+    const CompositeOutcome outcome = CompositeFinishedLayer(finished, workerIndex);
+    result = outcome.result;
+    if (spread) *spread = outcome.spread;
+  }
   RenderCompositeSeconds +=
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return result;
@@ -424,12 +433,10 @@ uint8_t CompositeParkedLayer(bool editor) {
     if (Parked[k].layerClass != NextLayerToComposite) continue;
     ParkedLayer parked = std::move(Parked[k]);
     Parked.erase(Parked.begin() + long(k));
-    CompositeRowFlags = parked.empty || parked.rows.empty() ? nullptr : parked.rows.data();
-    if (parked.isPacked) {
-      CompositePacked = &parked.packed;
-      return CompositeOrStore(parked.packed.pixels, -1, 0, 0, editor);
-    }
-    const uint8_t result = CompositeOrStore(parked.buffer, -1, parked.empty, 0, editor);
+    const uint8_t* rows = parked.empty || parked.rows.empty() ? nullptr : parked.rows.data();
+    if (parked.isPacked)
+      return CompositeOrStore(parked.packed.pixels, -1, 0, 0, editor, rows, &parked.packed);
+    const uint8_t result = CompositeOrStore(parked.buffer, -1, parked.empty, 0, editor, rows);
     if (parked.buffer) {
       const int w = MapStyle.imageWidth, h = MapStyle.imageHeight;
       for (int i = 0; i < SlotCount() && parked.buffer; ++i) {
@@ -463,11 +470,11 @@ uint8_t CompositeFinishedWorkers(bool editor) {
     SendWorkerRequest(worker, WorkerRequest(kRequestAcknowledge, 0));
     const int empty = worker->empty.load(kAcquire) == 1;
     // Rows where the worker found nothing drawn need no blending.
-    CompositeRowFlags = empty ? nullptr : FinishedLayerRows(i);
-    CompositePacked = empty ? nullptr : FinishedPackedLayer(i);
-    CompositeLayerSpread = 0;
-    result |= CompositeOrStore(worker->layerBuffer, i, empty, 0, editor);
-    if (CompositeLayerSpread) ForgetLayerBufferRows(i);
+    const uint8_t* rows = empty ? nullptr : FinishedLayerRows(i);
+    const PackedLayer* packed = empty ? nullptr : FinishedPackedLayer(i);
+    uint8_t spread = 0;
+    result |= CompositeOrStore(worker->layerBuffer, i, empty, 0, editor, rows, packed, &spread);
+    if (spread) ForgetLayerBufferRows(i);
   }
   return result;
 }

@@ -164,7 +164,7 @@ void CompositeEditorLayer(uint8_t* work, int c) {
   const BlendPlan plan = BlendPlanOf(s, c);
   CompositeOpacity = plan.opacity;
   uint8_t* rgb = s.backgroundMode != 0 ? EditorPreviewRgb : nullptr;
-  if (ApplyBlendPlan(work, preview, w, h, c, plan, rgb) < 0) return;
+  if (ApplyBlendPlan(work, preview, w, h, plan, rgb) < 0) return;
   BlendLayer(work, preview, h, plan.mode, s);
   if (c == 82 && s.transparentAreas == 0 && s.oceanStyle == 0) {
     uint8_t* mask = static_cast<uint8_t*>(std::malloc(pixels));

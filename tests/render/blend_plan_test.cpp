@@ -254,6 +254,7 @@ TEST_F(BlendPlanTest, PlansOfTheSpecialClasses) {
   EXPECT_EQ(wood.opacity, 0xFF >> 1);
   EXPECT_EQ(wood.mix, 1);
   EXPECT_EQ(wood.effects.flags, 4 | 2);
+  EXPECT_EQ(wood.classColor, 0xFF208030u) << "the colour of its class-colour glow";
   EXPECT_EQ(BlendPlanOf(MapStyle, 2).mode, ModeKnockOut);
   EXPECT_EQ(BlendPlanOf(MapStyle, 81).mode, ModeCutAlpha);
   EXPECT_EQ(BlendPlanOf(MapStyle, 119).mode, ModeBorderColors);
