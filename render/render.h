@@ -80,10 +80,10 @@ void WaitForIdleRenderWorkers();
 // Why the worker's last finished class could not be drawn (a RenderFailure;
 // 0 when it was, or when it was skipped). Read after its done word.
 int FinishedLayerFailure(int workerIndex);
-// Tests: the next `count` renders of the class fail as a map library
-// failure would; the next `count` worker thread starts fail as the system
-// would without a thread to give.
-void FailNextClassRenders(int layerClass, int count);
+// Tests: the class renders `after` more times, then its next `count`
+// renders fail as a map library failure would; the next `count` worker
+// thread starts fail as the system would without a thread to give.
+void FailClassRenders(int layerClass, int after, int count);
 // The size of an OpenMP team of up to `wanted` threads that the calling
 // thread can run: its missing threads are started first, and the team is
 // no larger than they came (OpenMP itself ends the process when it cannot

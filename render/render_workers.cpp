@@ -170,12 +170,18 @@ int FinishedLayerFailure(int workerIndex) {
 }
 
 namespace {
-// Failures forced by tests: the next FailingRenders renders of FailingClass.
+// Failures forced by tests: FailingClass renders FailingAfter more times,
+// then its next FailingRenders renders fail.
 std::atomic<int> FailingClass{-1};
+std::atomic<int> FailingAfter{0};
 std::atomic<int> FailingRenders{0};
 
 bool ForcedFailure(int layerClass) {
   if (FailingClass.load(kAcquire) != layerClass) return false;
+  int after = FailingAfter.load(kAcquire);
+  while (after > 0)
+    if (FailingAfter.compare_exchange_weak(after, after - 1, std::memory_order_acq_rel))
+      return false;
   int left = FailingRenders.load(kAcquire);
   while (left > 0)
     if (FailingRenders.compare_exchange_weak(left, left - 1, std::memory_order_acq_rel))
@@ -184,10 +190,11 @@ bool ForcedFailure(int layerClass) {
 }
 }  // namespace
 
-void FailNextClassRenders(int layerClass, int count) {
-  FailingRenders.store(0, kRelease);
-  FailingClass.store(layerClass, kRelease);
+void FailClassRenders(int layerClass, int after, int count) {
+  FailingClass.store(-1, kRelease);
+  FailingAfter.store(after, kRelease);
   FailingRenders.store(count, kRelease);
+  FailingClass.store(layerClass, kRelease);
 }
 
 const uint8_t* FinishedLayerRows(int workerIndex) {

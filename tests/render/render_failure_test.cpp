@@ -6,6 +6,7 @@
 // program run once more with one test selected), so that what the limit
 // does to the process cannot end the test program.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -72,7 +73,7 @@ TEST(RenderFailure, ClassThatCannotBeDrawnFailsTheWholeRender) {
   ASSERT_GT(LastClassRenderMs(c), 0.0f);
 
   MessageLog log;
-  FailNextClassRenders(c, 1);
+  FailClassRenders(c, 0, 1);
   const std::vector<uint8_t> failed = RenderLiveMap(&r);
   EXPECT_EQ(r, 0) << "class " << c;
   EXPECT_EQ(RenderFailed, kRenderClassFailed);
@@ -87,6 +88,94 @@ TEST(RenderFailure, ClassThatCannotBeDrawnFailsTheWholeRender) {
   EXPECT_EQ(Messages.size(), 1u);
   EXPECT_TRUE(again == whole);
   FreeMapBuffer();
+}
+
+// ---- Exports -------------------------------------------------------------------
+
+std::string TilesOf(const std::string& path) {
+  sqlite3* db = nullptr;
+  std::string out;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT zoom_level, tile_column, tile_row, hex(tile_data) FROM tiles "
+                           "ORDER BY 1, 2, 3",
+                           -1, &st, nullptr) == SQLITE_OK)
+      while (sqlite3_step(st) == SQLITE_ROW)
+        for (int k = 0; k < 4; ++k)
+          out += std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, k))) + " ";
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return out;
+}
+
+std::string Chosen;
+int ChooseFake(int, char16_t* path, const char16_t*, int) {
+  U16Copy(path, kPathUnits, ToUtf16(Chosen));
+  return 1;
+}
+
+// A tile export around Vaduz into <folder>Vaduz/Vaduz.mbtiles, resume file
+// beside the project <folder>map.prj.
+void ExportVaduz(const std::string& folder, bool resume) {
+  SetLiechtensteinMap(800, 600, 1);
+  MapStyle.areaWest = 9.47;  // two pieces across
+  MapStyle.areaEast = 9.60;
+  MapStyle.areaNorth = 47.16;
+  MapStyle.areaSouth = 47.12;
+  MapStyle.mapMode = 2;
+  MapStyle.tileSize = 256;
+  MapStyle.zoomLevel = 14;
+  ExportPieceSizeOverride = 1024;
+  AppSettings.tilesAsMbtiles = 1;
+  AppSettings.tileFormat = 1;
+  U16Copy(AppSettings.lastProjectPath, kSettingsTextUnits, ToUtf16(folder + "map.prj"));
+  U16Copy(AppSettings.imagesFolder, kSettingsTextUnits, ToUtf16(folder));
+  SetUserAppDataFolder(MakeScratchFolder("failure-user"));
+  Chosen = folder + "Vaduz.mbtiles";
+  ChooseFileSeam = ChooseFake;
+  MbtilesUpdateMode = resume ? 1 : 0;
+  if (resume) LoadExportResumeFile();
+  ExportMap();
+  ChooseFileSeam = DefaultChooseFile;
+  ExportPieceSizeOverride = 0;
+  MbtilesUpdateMode = 0;
+  FreeMapBuffer();
+  SetUserAppDataFolder("");
+}
+
+// A piece whose render fails ends the export with the message; the resume
+// file names the pieces done, and resuming gives the tiles of an export
+// that never failed, byte for byte.
+TEST(RenderFailure, ExportStopsAtAFailedPieceAndResumesToTheSameTiles) {
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  const std::string whole = MakeScratchFolder("failure-export-whole");
+  ExportVaduz(whole, false);
+  const std::string expected = TilesOf(whole + "Vaduz/Vaduz.mbtiles");
+  ASSERT_FALSE(expected.empty());
+  ASSERT_EQ(RenderFailed, kRenderComplete);
+  const int c = LongestClass();
+
+  const std::string broken = MakeScratchFolder("failure-export-broken");
+  MessageLog log;
+  FailClassRenders(c, 1, 1);  // the class draws in the first piece, fails in a later one
+  ExportVaduz(broken, false);
+  FailClassRenders(-1, 0, 0);
+  EXPECT_EQ(RenderFailed, kRenderClassFailed) << "class " << c;
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0], GetUiText(13));
+  ASSERT_EQ(LoadExportResumeFile(), 1) << "the resume file was not kept";
+  EXPECT_GE(ExportResume.piecesDone, 1);
+  const std::string partial = TilesOf(broken + "Vaduz/Vaduz.mbtiles");
+  EXPECT_LT(partial.size(), expected.size());
+  EXPECT_NE(partial.rfind("0 0 0 ", 0), 0u) << "lower levels of a failed export";
+
+  ExportVaduz(broken, true);
+  EXPECT_EQ(RenderFailed, kRenderComplete);
+  EXPECT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(LoadExportResumeFile(), 0) << "a finished export left its resume file";
+  EXPECT_TRUE(TilesOf(broken + "Vaduz/Vaduz.mbtiles") == expected);
 }
 
 // ---- Child processes ----------------------------------------------------------
