@@ -20,8 +20,9 @@
 // Pin the whole run with taskset: the yardstick's processes inherit it.
 //
 // Usage: render_ratio_bench [--sizes 2048,4096] [--projections 0,1] [--runs 5]
-//   [--export] [--export-only] [--export-pieces 8192,0] [--export-runs 3]
-// (piece size 0: the record's default)
+//   [--export] [--export-only] [--export-pieces 8192,0] [--export-runs 3] [--keep-files]
+// (piece size 0: the record's default; --keep-files keeps the definitions and
+// exports of the run, under build/bench-data/tmp-<process id>)
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
@@ -37,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -197,15 +199,16 @@ double Field(const std::string& line, const char* key) {
 
 // ---- Set-up (the same data folder as render_map_bench) --------------------------------
 
-std::string DataFolder, YardstickFolder, SinglePass, FontFolder;
+// ScratchFolder: this run's temporary files (definitions, exports).
+std::string DataFolder, YardstickFolder, SinglePass, FontFolder, ScratchFolder;
 
 bool SetUpRendering() {
   const std::string data = BenchDataFolderWithRegistry();
   if (data.empty()) return false;
   const std::string build = TV_BUILD_DIR;
-  const std::string temp = build + "/bench-data/tmp-" + std::to_string(getpid());
-  MakeFolders(temp);
-  setenv("TMPDIR", temp.c_str(), 1);
+  ScratchFolder = build + "/bench-data/tmp-" + std::to_string(getpid());
+  MakeFolders(ScratchFolder);
+  setenv("TMPDIR", ScratchFolder.c_str(), 1);
   DataFolder = data + "/";
   DatabaseFolder = DataFolder;
   LoadRegionCoverageGrid(build + "/bench-data/sqliteArea.bin");
@@ -566,7 +569,7 @@ int main(int argc, char** argv) {
   // Piece size 0: the record's default.
   std::vector<int> sizes = {2048, 4096}, projections = {0, 1}, pieces = {8192, 0};
   int runs = 5, exportRuns = 3;
-  bool exportToo = false, renders = true;
+  bool exportToo = false, renders = true, keepFiles = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--sizes" && i + 1 < argc) sizes = IntList(argv[++i]);
@@ -576,10 +579,11 @@ int main(int argc, char** argv) {
     else if (a == "--export-only") exportToo = true, renders = false;
     else if (a == "--export-pieces" && i + 1 < argc) pieces = IntList(argv[++i]);
     else if (a == "--export-runs" && i + 1 < argc) exportRuns = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--keep-files") keepFiles = true;
     else {
       std::fprintf(stderr,
                    "usage: %s [--sizes 2048,4096] [--projections 0,1] [--runs 5] [--export] "
-                   "[--export-only] [--export-pieces 8192,0] [--export-runs 3]\n",
+                   "[--export-only] [--export-pieces 8192,0] [--export-runs 3] [--keep-files]\n",
                    argv[0]);
       return 2;
     }
@@ -628,5 +632,11 @@ int main(int argc, char** argv) {
   }
   StopRenderWorkers();
   WaitRenderWorkersEnded(30000);
+  if (keepFiles) {
+    std::printf("files of this run: %s\n", ScratchFolder.c_str());
+  } else {
+    std::error_code ignored;
+    std::filesystem::remove_all(ScratchFolder, ignored);
+  }
   return 0;
 }
