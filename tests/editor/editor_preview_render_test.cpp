@@ -215,6 +215,18 @@ TEST_F(EditorRenderTest, WindowsOutsideTheRegionsShowTheBackgroundAndNothingStal
     EXPECT_EQ(differing, 0u) << "the preview still shows pixels of the Vaduz window";
     for (int k = 1; k < kLayerClassCount; ++k)
       if (k != 83) EXPECT_EQ(LayerImages[k], nullptr) << "class " << k << " of the Vaduz window stayed";
+    // The background chosen again on the basic settings page shows there too.
+    if (c.backgroundMode == 2) {
+      MapStyle.backgroundMode = 0;
+      RenderEditorObjectType(0);
+      EXPECT_EQ(LayerImages[0], nullptr);
+      MapStyle.backgroundMode = 2;
+      RenderEditorObjectType(0);
+      const std::vector<uint8_t> again = PreviewCopy();
+      size_t shown = 0;
+      for (size_t i = 0; i < size_t(512) * 512; ++i) shown += again[i * 4 + 3] == 255;
+      EXPECT_GE(double(shown) / (512.0 * 512.0), 0.99) << "the background chosen again is missing";
+    }
     EXPECT_EQ(AreaOf(MapStyle), real);
     FreePreviewPictures();
   }
