@@ -221,6 +221,26 @@ TEST_F(PreviewTest, MapViewWithoutAMapSlidesTheComposite) {
   EXPECT_EQ(Screen(100 + 20, 50 + 20), forest);
 }
 
+// A full render drops the class images of the last window that the new one
+// has nothing of; a cancelled one leaves the classes it did not reach as
+// they were.
+TEST_F(PreviewTest, FullRenderDropsClassesOfTheLastWindowUnlessCancelled) {
+  for (const bool cancel : {true, false}) {
+    Scene = {{75, {0, 0, 8, 8}}, {112, {0, 0, 4, 4}}};
+    RenderAllEditorLayers();
+    uint8_t* const forest = LayerImages[75];
+    ASSERT_NE(forest, nullptr);
+    Scene = {{112, {8, 8, 4, 4}}};  // the next window: a road, no forest
+    OnPreviewRender = cancel ? [] { RenderCancelled = 1; } : std::function<void()>();
+    RenderAllEditorLayers();
+    OnPreviewRender = nullptr;
+    EXPECT_EQ(LayerImages[75], cancel ? forest : nullptr) << cancel;
+    ASSERT_NE(LayerImages[112], nullptr);
+    EXPECT_EQ(LayerImages[112][(size_t(9) * kZ + 9) * 4 + 3], 255) << cancel;
+    RenderCancelled = 0;
+  }
+}
+
 TEST_F(PreviewTest, RecalculateRendersTheWholeMapWithItsOwnArea) {
   const AreaSeen real = AreaOf(MapStyle);
   RecalculateEditorMap();
