@@ -313,10 +313,10 @@ void CommandStyleEditor() {
   const bool stackWasFull = UndoCount >= kUndoCapacity;
   const MapStyleRecord oldest = stackWasFull ? UndoStack[0] : MapStyleRecord{};
   PushSettingsUndo();
-  if (ViewMode == 0) EnterFullSizeView();
-  else EnterPieceView();
-  RenderAndShowMap();
-  LeavePieceView();
+  // The editor renders only its preview window on opening. The full-size
+  // view's map is current and becomes the editor's map view; the fitted
+  // Preview has none, and the editor's "Recalculate map" renders one.
+  if (ViewMode == 0) FreeMapBuffer();
   const int result = RunStyleEditorSeam(&MapStyle, 0, ClientWidth(), ClientHeight());
   if (result == 0) {
     PreviewNeedsRender = 1;

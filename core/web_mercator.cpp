@@ -1,5 +1,6 @@
 // Latitude to the vertical position in the square spherical Web-Mercator
 // world and back, in metres and in Preview rows.
+#include <algorithm>
 #include <cmath>
 
 #include "core/core.h"
@@ -9,6 +10,9 @@ int PreviewHeight = 0;
 
 namespace {
 constexpr double kPi = 3.141592653589793;
+// The latitude at which the square world ends; the map library clamps there
+// too, so a map area reaching the poles is drawn between these rows.
+constexpr double kMaxLatitude = 85.05112877980659;
 
 double FoldLatitude(double lat) {
   if (lat > 90.0) return lat - 180.0;
@@ -22,7 +26,10 @@ double YToLatitude(double fraction) {  // fraction: 0 top, 1 bottom of the world
 }  // namespace
 
 double LatitudeToMercatorY(double latitude) {
-  double s = std::sin(FoldLatitude(latitude) * kPi / 180.0);
+  // Clamped: at the poles the formula is infinite, and every area step taken
+  // from it (a preview window, a piece row) would come out NaN.
+  const double lat = std::clamp(FoldLatitude(latitude), -kMaxLatitude, kMaxLatitude);
+  double s = std::sin(lat * kPi / 180.0);
   return (1.0 - std::log((1.0 + s) / (1.0 - s)) * 0.5 / kPi) * 0.5 * kEarthCircumference;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "editor/editor_internal.h"
 
@@ -24,6 +25,10 @@ struct SavedArea {
 };
 SavedArea EditorSavedArea{};
 int ViewportDepth = 0;
+// Scroll offsets of the window the class images were last rendered for: the
+// map view slides that composite while a scroller moves when there is no
+// full-size map to show.
+int RenderedScrollX = 0, RenderedScrollY = 0;
 
 int PreviewSize() { return EditorPreviewWidth; }
 
@@ -115,10 +120,39 @@ void DrawEditorPreview() {
   std::free(picture);
 }
 
+namespace {
+
+// The map view without a full-size map (the editor opens without rendering
+// one): the last composite, moved by how far the window has moved since it
+// was rendered; what it does not cover shows the checkerboard.
+void DrawMovedComposite(int offsetX, int offsetY) {
+  const int z = PreviewSize();
+  if (!EditorPreviewImage || z <= 0) return;
+  auto* moved = static_cast<uint8_t*>(std::calloc(size_t(z) * z, 4));
+  auto* picture = static_cast<uint8_t*>(std::malloc(size_t(z) * z * 3));
+  if (moved && picture) {
+    const int dx = offsetX - RenderedScrollX, dy = offsetY - RenderedScrollY;
+    const int x0 = std::max(0, -dx), x1 = std::min(z, z - dx);
+    for (int y = std::max(0, -dy); y < std::min(z, z - dy) && x0 < x1; ++y)
+      std::memcpy(moved + (size_t(y) * z + x0) * 4,
+                  EditorPreviewImage + (size_t(y + dy) * z + x0 + dx) * 4, size_t(x1 - x0) * 4);
+    BlendOverCheckerboard(moved, size_t(z) * 4, z, z, picture);
+    BlitImage(MainWindow, picture, EditorPreviewX, EditorPreviewY, z, z, BlitRgb24, nullptr);
+  }
+  std::free(moved);
+  std::free(picture);
+}
+
+}  // namespace
+
 void DrawEditorMapView(int offsetX, int offsetY) {
   const int z = PreviewSize();
   const int sw = EditorFullMapWidth(), sh = EditorFullMapHeight();
-  if (!MapImage || z <= 0 || sw <= 0 || sh <= 0) return;
+  if (!MapImage) {
+    DrawMovedComposite(offsetX, offsetY);
+    return;
+  }
+  if (z <= 0 || sw <= 0 || sh <= 0) return;
   const int w = std::min(z, sw), h = std::min(z, sh);
   // Never read outside the map image, whatever offset the caller passes.
   offsetX = std::clamp(offsetX, 0, sw - w);
@@ -208,7 +242,21 @@ void RenderAllEditorLayers() {
   if (!EditorPreviewImage) return;
   SetEditorPreviewViewport();
   RenderCancelled = 0;
+  // Classes with nothing to show in the new window (not drawn at this scale,
+  // or no installed region in it) are passed over by the render: their images
+  // of the last window go. A cancelled render leaves the classes it did not
+  // reach with the images they had.
+  uint8_t* previous[kLayerClassCount];
+  std::memcpy(previous, LayerImages, sizeof previous);
+  std::fill(std::begin(LayerImages), std::end(LayerImages), nullptr);
   EditorRender.renderEditorPreview();
+  const bool keepPrevious = RenderCancelled != 0 || QuitRequested == 1;
+  for (int c = 0; c < kLayerClassCount; ++c) {
+    if (keepPrevious && !LayerImages[c]) LayerImages[c] = previous[c];
+    else if (previous[c] != LayerImages[c]) std::free(previous[c]);
+  }
+  RenderedScrollX = EditorScrollX;
+  RenderedScrollY = EditorScrollY;
   CompositeInViewport();
   RestoreEditorMapArea();
   DrawEditorPreview();
@@ -226,6 +274,7 @@ void RecalculateEditorMap() {
 void ResetEditorScrollers() {
   const int z = PreviewSize();
   EditorScrollX = EditorScrollY = 0;
+  RenderedScrollX = RenderedScrollY = 0;
   if (!EditorGadgets) return;
   SetScrollerRange(EditorGadgets, 112, z, std::max(z, EditorFullMapWidth()));
   SetScrollerRange(EditorGadgets, 113, z, std::max(z, EditorFullMapHeight()));

@@ -323,11 +323,19 @@ void StoreFinishedLayer(const FinishedLayer& finished, int workerIndex) {
   ClearWorkerFlags(workerIndex);
   const int c = NextLayerToComposite;
   // Every call counts the class as done, also when no installed region
-  // covers the area (then nothing is stored): the editor's scheduler waits
-  // for the index to reach the end.
+  // covers the area: the editor's scheduler waits for the index to reach
+  // the end.
   NextLayerToComposite = c + 1;
-  if (!AnyRegionInView() || c < 0 || c >= kLayerClassCount) return;
+  if (c < 0 || c >= kLayerClassCount) return;
   const MapStyleRecord& style = MapStyle;
+  // Where no installed region lies, only the raster background and the ocean
+  // mosaic have something to show, as on the full map; every other class is
+  // empty there, and an image of an earlier preview window must not stay.
+  if (!AnyRegionInView() && !(c == 0 && style.backgroundMode >= 2) && !(c == 83 && layer)) {
+    std::free(LayerImages[c]);
+    LayerImages[c] = nullptr;
+    return;
+  }
   const int w = style.imageWidth, h = style.imageHeight;
   if (w <= 0 || h <= 0) return;
   const size_t bytes = size_t(w) * size_t(h) * 4;

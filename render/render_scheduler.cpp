@@ -313,14 +313,17 @@ void HandOutClasses() {
   }
 }
 
-// Passes the classes that no worker renders.
-void AdvancePastUnrenderedClasses() {
+// Passes the classes that no worker renders. The editor's preview is a
+// window of the whole map: where it holds no installed region, the raster
+// background and the ocean mosaic of the whole map still show in it.
+void AdvancePastUnrenderedClasses(bool editor) {
   const MapStyleRecord& s = MapStyle;
   while (NextLayerToComposite < NextLayerToStart) {
     const int c = NextLayerToComposite;
     if (c >= kEndClass || IsLayerClassVisible(c, ScaleDenominator) == 1 ||
         (c == 1 && s.backgroundMode == 1) || (c == 79 && s.showRelief == 1) ||
-        WaterFlatteningClass(s, c))
+        WaterFlatteningClass(s, c) ||
+        (editor && ((c == 0 && s.backgroundMode > 1) || (c == 83 && OceanFromMosaic(s)))))
       break;
     ++NextLayerToComposite;
   }
@@ -525,7 +528,7 @@ uint8_t RunPasses(bool editor) {
     ParkFinishedWorkers();
     HandOutClasses();
     if (RenderFailed != kRenderComplete) break;
-    AdvancePastUnrenderedClasses();
+    AdvancePastUnrenderedClasses(editor);
     const int held = LowestHeldClass();
     if (held < NextLayerToComposite) NextLayerToComposite = held;
     result |= CompositeSpecialLayers(editor, held);

@@ -86,9 +86,11 @@ void RenderSingleLayer(int c) {
   if (c == 1 || c == 79) {
     const bool wanted = (c == 1 ? s.backgroundMode == 1 : s.showRelief == 1) &&
                         s.transparentAreas != 2;
-    if (!wanted) {
+    // Relief is drawn only where a region is installed, as on the full map;
+    // elsewhere an image of an earlier preview window must not stay.
+    if (!wanted || !covered) {
       ReleaseSlot(c);
-    } else if (covered && EnsureSlot(c, bytes)) {
+    } else if (EnsureSlot(c, bytes)) {
       if (c == 79) std::memset(LayerImages[c], 128, bytes);
       std::snprintf(DbPathText, sizeof DbPathText, "%selevation/elevation.mbtiles",
                     DatabaseFolder.c_str());
@@ -99,7 +101,7 @@ void RenderSingleLayer(int c) {
   } else if (c == 0) {
     if (s.backgroundMode <= 1) {
       ReleaseSlot(c);  // class 0 has no image of its own in the editor
-    } else if (covered && EnsureSlot(c, bytes)) {
+    } else if (EnsureSlot(c, bytes)) {  // the mosaic covers the world, as on the full map
       zoom = BackgroundDatabaseOf(s, DbPathText, sizeof DbPathText);
       if (!BackgroundTilesDb && OpenTileDatabase(DbPathText, &BackgroundTilesDb) != 0) {
         ReleaseSlot(c);
@@ -116,7 +118,7 @@ void RenderSingleLayer(int c) {
   } else if (c == 83) {
     if (s.oceanStyle == 0) {
       ReleaseSlot(c);
-    } else if (covered && EnsureSlot(c, bytes)) {
+    } else if (EnsureSlot(c, bytes)) {
       zoom = OceanDatabaseOf(s, DbPathText, sizeof DbPathText);
       if (!OceanTilesDb && OpenTileDatabase(DbPathText, &OceanTilesDb) != 0) {
         ReleaseSlot(c);

@@ -9,6 +9,10 @@ TEST(WebMercator, LatitudeToY) {
   EXPECT_NEAR(65639.46, LatitudeToMercatorY(85), 0.005);
   EXPECT_NEAR(40009377.22, LatitudeToMercatorY(-85), 0.005);
   EXPECT_DOUBLE_EQ(LatitudeToMercatorY(-80), LatitudeToMercatorY(100));  // folded
+  // Beyond the world's edges (+-85.0511) the edge rows, never infinite.
+  for (double lat : {85.06, 88.0, 90.0}) EXPECT_NEAR(0.0, LatitudeToMercatorY(lat), 1e-6) << lat;
+  for (double lat : {-85.06, -90.0})
+    EXPECT_NEAR(kEarthCircumference, LatitudeToMercatorY(lat), 1e-6) << lat;
 }
 
 TEST(WebMercator, YToLatitude) {

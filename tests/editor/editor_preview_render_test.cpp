@@ -5,6 +5,8 @@
 #include "editor_fixture.h"
 #include "render/render_test_support.h"
 
+#include <unistd.h>
+
 namespace {
 
 const auto* const kWorkers = ::testing::AddGlobalTestEnvironment(new RenderWorkersEnvironment);
@@ -152,6 +154,82 @@ TEST_F(EditorRenderTest, ClicksOnAForestAndARoadPickThem) {
   EXPECT_EQ(picked[1], forest[0]);
   EXPECT_EQ(picked[2], road[0]);
   EXPECT_EQ(AreaOf(MapStyle), real);
+}
+
+// The default world map (4320 x 2160, Mercator) with a satellite background,
+// or with the ocean picture; regions are installed only around Liechtenstein.
+// The editor opens on the map's top-left corner, far from any region: the
+// preview shows the background there, as the full map does; after a move to
+// Liechtenstein and back it shows exactly what it showed first, with no class
+// image of the other window.
+TEST_F(EditorRenderTest, WindowsOutsideTheRegionsShowTheBackgroundAndNothingStale) {
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  if (access((DatabaseFolder + "bluemarble/bluemarble_wgs84.mbtiles").c_str(), R_OK) != 0)
+    GTEST_SKIP() << "no background pictures in the data folder (marble-qt-data is not installed)";
+  struct Case {
+    const char* name;
+    int backgroundMode, oceanStyle;
+    double opaqueShare;  // of the first preview, at least
+  };
+  const Case cases[] = {
+      {"satellite", 2, 0, 0.99},
+      {"ocean", 0, 1, 0.2},  // the Arctic Ocean and the Bering Sea
+  };
+  // Vaduz (9.52 E, 47.14 N) in the middle of the preview; the rows are
+  // linear in Mercator y between the world's edges.
+  const int vaduzX = int((9.52 + 180) / 360 * 4320) - 256;
+  const int vaduzY = int(LatitudeToMercatorY(47.14) / kEarthCircumference * 2160) - 256;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetLiechtensteinMap(4320, 2160, 1);
+    MapStyle.areaWest = -180;
+    MapStyle.areaEast = 180;
+    MapStyle.areaNorth = 90;
+    MapStyle.areaSouth = -90;
+    MapStyle.backgroundMode = uint8_t(c.backgroundMode);
+    MapStyle.oceanStyle = c.oceanStyle;
+    const AreaSeen real = AreaOf(MapStyle);
+    OpenPreview();
+    auto renderAt = [](int x, int y) {
+      EditorScrollX = x;
+      EditorScrollY = y;
+      RenderAllEditorLayers();
+      return PreviewCopy();
+    };
+    const std::vector<uint8_t> first = renderAt(0, 0);
+    SaveTestPng(std::string("editor_preview_outside_regions_") + c.name, first.data(), 512, 512);
+    size_t opaque = 0;
+    for (size_t i = 0; i < size_t(512) * 512; ++i) opaque += first[i * 4 + 3] == 255;
+    EXPECT_GE(double(opaque) / (512.0 * 512.0), c.opaqueShare) << "the background is missing";
+
+    const std::vector<uint8_t> vaduz = renderAt(vaduzX, vaduzY);
+    SaveTestPng(std::string("editor_preview_vaduz_") + c.name, vaduz.data(), 512, 512);
+    int vectorClasses = 0;
+    for (int k = 2; k < kLayerClassCount; ++k) vectorClasses += k != 83 && LayerImages[k] != nullptr;
+    EXPECT_GT(vectorClasses, 0) << "no map classes around Vaduz";
+    EXPECT_NE(vaduz, first);
+
+    const std::vector<uint8_t> back = renderAt(0, 0);
+    size_t differing = 0;
+    for (size_t i = 0; i < back.size(); i += 4) differing += std::memcmp(&back[i], &first[i], 4) != 0;
+    EXPECT_EQ(differing, 0u) << "the preview still shows pixels of the Vaduz window";
+    for (int k = 1; k < kLayerClassCount; ++k)
+      if (k != 83) EXPECT_EQ(LayerImages[k], nullptr) << "class " << k << " of the Vaduz window stayed";
+    // The background chosen again on the basic settings page shows there too.
+    if (c.backgroundMode == 2) {
+      MapStyle.backgroundMode = 0;
+      RenderEditorObjectType(0);
+      EXPECT_EQ(LayerImages[0], nullptr);
+      MapStyle.backgroundMode = 2;
+      RenderEditorObjectType(0);
+      const std::vector<uint8_t> again = PreviewCopy();
+      size_t shown = 0;
+      for (size_t i = 0; i < size_t(512) * 512; ++i) shown += again[i * 4 + 3] == 255;
+      EXPECT_GE(double(shown) / (512.0 * 512.0), 0.99) << "the background chosen again is missing";
+    }
+    EXPECT_EQ(AreaOf(MapStyle), real);
+    FreePreviewPictures();
+  }
 }
 
 }  // namespace

@@ -97,6 +97,47 @@ TEST_F(PreviewTest, CompositeAfterTheAreaWasPutBackStillUsesThePreviewWindow) {
   EXPECT_EQ(AreaOf(MapStyle), real);
 }
 
+// The preview window of the default world map (+-180, +-90) at 4320 x 2160,
+// 512 pixels scrolled to (100, 50). Geographic rows are linear in degrees;
+// Mercator rows are linear in Mercator y between the world's edges at
+// +-85.0511, where the map library clamps the poles.
+TEST_F(PreviewTest, WorldMapViewportInBothProjections) {
+  struct Case {
+    int projection;
+    double north, south;
+  };
+  const Case cases[] = {{0, 85.833333333, 43.166666667}, {1, 84.2776, 65.0084}};
+  for (const Case& c : cases) {
+    MapStyle.areaWest = -180;
+    MapStyle.areaEast = 180;
+    MapStyle.areaNorth = 90;
+    MapStyle.areaSouth = -90;
+    MapStyle.imageWidth = 4320;
+    MapStyle.imageHeight = 2160;
+    MapStyle.projection = c.projection;
+    EditorPreviewWidth = EditorPreviewHeight = 512;
+    EditorScrollX = 100;
+    EditorScrollY = 50;
+    const AreaSeen real = AreaOf(MapStyle);
+    SetEditorPreviewViewport();
+    const AreaSeen view = AreaOf(MapStyle);
+    RestoreEditorMapArea();
+    EXPECT_NEAR(view.west, -171.666666667, 1e-8) << c.projection;
+    EXPECT_NEAR(view.east, -129.0, 1e-8) << c.projection;
+    EXPECT_NEAR(view.north, c.north, 5e-5) << c.projection;
+    EXPECT_NEAR(view.south, c.south, 5e-5) << c.projection;
+    EXPECT_EQ(view.width, 512);
+    EXPECT_EQ(view.height, 512);
+    EXPECT_EQ(AreaOf(MapStyle), real);
+  }
+  // At the top-left corner the Mercator window starts at the world's edge.
+  EditorScrollX = EditorScrollY = 0;
+  SetEditorPreviewViewport();
+  EXPECT_NEAR(MapStyle.areaNorth, 85.0511288, 1e-7);
+  EXPECT_NEAR(MapStyle.areaWest, -180.0, 1e-12);
+  RestoreEditorMapArea();
+}
+
 TEST_F(PreviewTest, HitTestFromTheTopClassDown) {
   Scene = {{0, {0, 0, 64, 64}},   {1, {0, 0, 64, 64}},   {2, {0, 0, 64, 64}},
            {79, {0, 0, 64, 64}},  {83, {0, 0, 64, 64}},  {120, {0, 0, 64, 64}},
@@ -155,6 +196,49 @@ TEST_F(PreviewTest, PreviewAndMapViewOverTheCheckerboard) {
   EXPECT_EQ(Screen(100 + 16, 50 + 22), (std::array<int, 3>{1, 2, 3}));
   EXPECT_EQ(Screen(100 + 47, 50 + 41), (std::array<int, 3>{1, 2, 3}));
   EXPECT_EQ(Screen(100 + 17, 50 + 42), (std::array<int, 3>{1, 2, 3}));
+}
+
+// Without a full-size map (the editor opened from the fitted Preview) a
+// moving scroller slides the last composite; what it leaves shows the
+// checkerboard.
+TEST_F(PreviewTest, MapViewWithoutAMapSlidesTheComposite) {
+  std::free(MapImage);
+  MapImage = nullptr;
+  Scene = {{0, {0, 0, 64, 64}}, {75, {20, 20, 4, 4}}};
+  RenderAllEditorLayers();  // rendered at (37, 11)
+  const std::array<int, 3> forest{75, 200, 180}, ground{0, 200, 255};
+  EXPECT_EQ(Screen(100 + 20, 50 + 20), forest);
+  DrawEditorMapView(37 + 5, 11 - 3);  // the window moved right and up
+  EXPECT_EQ(Screen(100 + 15, 50 + 23), forest);
+  EXPECT_EQ(Screen(100 + 18, 50 + 26), forest);
+  EXPECT_EQ(Screen(100 + 20, 50 + 20), ground);
+  EXPECT_EQ(Screen(100 + 1, 50 + 60), ground);
+  // The top rows and the right columns were not rendered yet.
+  EXPECT_EQ(Screen(100 + 60, 50 + 1), (std::array<int, 3>{160, 160, 160}));
+  EXPECT_EQ(Screen(100 + 1, 50 + 1), (std::array<int, 3>{96, 96, 96}));
+  EXPECT_EQ(Screen(100 + 60, 50 + 30), (std::array<int, 3>{96, 96, 96}));
+  DrawEditorMapView(37, 11);
+  EXPECT_EQ(Screen(100 + 20, 50 + 20), forest);
+}
+
+// A full render drops the class images of the last window that the new one
+// has nothing of; a cancelled one leaves the classes it did not reach as
+// they were.
+TEST_F(PreviewTest, FullRenderDropsClassesOfTheLastWindowUnlessCancelled) {
+  for (const bool cancel : {true, false}) {
+    Scene = {{75, {0, 0, 8, 8}}, {112, {0, 0, 4, 4}}};
+    RenderAllEditorLayers();
+    uint8_t* const forest = LayerImages[75];
+    ASSERT_NE(forest, nullptr);
+    Scene = {{112, {8, 8, 4, 4}}};  // the next window: a road, no forest
+    OnPreviewRender = cancel ? [] { RenderCancelled = 1; } : std::function<void()>();
+    RenderAllEditorLayers();
+    OnPreviewRender = nullptr;
+    EXPECT_EQ(LayerImages[75], cancel ? forest : nullptr) << cancel;
+    ASSERT_NE(LayerImages[112], nullptr);
+    EXPECT_EQ(LayerImages[112][(size_t(9) * kZ + 9) * 4 + 3], 255) << cancel;
+    RenderCancelled = 0;
+  }
 }
 
 TEST_F(PreviewTest, RecalculateRendersTheWholeMapWithItsOwnArea) {

@@ -34,7 +34,7 @@ TEST_F(ProgramOnXvfb, StyleEditorFromTheToolBarChangesTheMap) {
   constexpr int Z = 512, EW = 991, EH = 673, EX = (1024 - EW) / 2, EY = (740 - EH) / 2;
   const int ex = wx + EX, ey = wy + EY;
   Click(wx + 290 + 18, wy + 640 + 64 + 16);
-  Pause(8000);  // the full-size map, then every class of the preview
+  Pause(8000);  // every class of the preview window
   std::vector<uint8_t> shot = Grab(wx, wy, 1024, 740);
   SaveTestPng("editor-xvfb-open", shot.data(), 1024, 740);
   EXPECT_NE(shot, before) << "the editor did not open";

@@ -1,6 +1,7 @@
 // The main window's command 261 ("Fast map editing mode") around the style
 // editor: Ok leaves one undo step and marks the project modified; an editor
-// that cannot open, or a Cancel, leaves neither.
+// that cannot open, or a Cancel, leaves neither; the command renders no map
+// of its own before the editor opens.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +11,9 @@
 #include "core/core.h"
 #include "core/ui_seams.h"
 #include "editor/editor.h"
+#include "render/render.h"
+#include "render/render_seams.h"
+#include "stylewriter/stylewriter.h"
 #include "toolkit/toolkit.h"
 
 namespace {
@@ -106,6 +110,50 @@ TEST_F(StyleEditorCommand, EditorThatCannotOpenHasNoSideEffect) {
   EXPECT_EQ(UndoCount, 0);
   EXPECT_EQ(ProjectModified, 0);
   EXPECT_EQ(std::memcmp(&MapStyle, &before, sizeof before), 0);
+}
+
+// The editor renders its preview window itself: the command opens it without
+// a full-size render first (one render progress over a still black window
+// and then a second over the editor). From the fitted Preview the editor gets
+// no map image; from the full-size view it gets that view's map as it is.
+TEST_F(StyleEditorCommand, OpensTheEditorWithoutRenderingTheMap) {
+  static int progressShown;
+  static uint8_t* mapImageSeen;
+  static int firstByte;
+  progressShown = 0;
+  OpenRenderProgressSeam = [](const char16_t*) { ++progressShown; };
+  // A render that would start is cancelled at once: no workers run here.
+  PollRenderCancelSeam = [] { return 1; };
+  RunStyleEditorSeam = [](void*, int, int, int) {
+    mapImageSeen = MapImage;
+    firstByte = MapImage ? MapImage[0] : -1;
+    return 1;
+  };
+  struct Case {
+    int viewMode;
+    bool mapImage;
+  };
+  for (const Case c : {Case{0, false}, Case{1, true}}) {
+    Reset();
+    MapStyle.imageWidth = 64;
+    MapStyle.imageHeight = 32;
+    ViewMode = c.viewMode;
+    progressShown = 0;
+    AllocateMapBuffer();
+    uint8_t* const shown = MapImage;
+    std::memset(shown, 0x5A, 64 * 32 * 4);
+    mapImageSeen = nullptr;
+    RunMainCommand(261);
+    EXPECT_EQ(progressShown, 0) << "view " << c.viewMode;
+    if (c.mapImage) {
+      EXPECT_EQ(mapImageSeen, shown);
+      EXPECT_EQ(firstByte, 0x5A) << "the full-size map was rendered again";
+    } else {
+      EXPECT_EQ(mapImageSeen, nullptr);
+    }
+  }
+  OpenRenderProgressSeam = DefaultOpenRenderProgress;
+  PollRenderCancelSeam = DefaultPollRenderCancel;
 }
 
 }  // namespace
