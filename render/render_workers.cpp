@@ -33,6 +33,10 @@
 
 #if TV_EDITION == 2
 #include <omp.h>
+#include <sys/resource.h>
+#include <tbb/global_control.h>
+#include <tbb/info.h>
+#include <tbb/parallel_for.h>
 #endif
 
 RenderWorker* RenderWorkers[kMaxRenderWorkers] = {};
@@ -269,6 +273,67 @@ int GuardedTeamSize(int wanted) {
 #else
   (void)wanted;
   return 1;
+#endif
+}
+
+namespace {
+#if TV_EDITION == 2
+// Probes how many of `wanted` threads with stacks of `stackBytes` (0: the
+// default) the system gives at once.
+int ThreadsTheSystemGives(int wanted, size_t stackBytes) {
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return 0;
+  if (stackBytes) pthread_attr_setstacksize(&attributes, stackBytes);
+  std::vector<pthread_t> probes;
+  probes.reserve(size_t(std::max(0, wanted)));
+  for (int k = 0; k < wanted; ++k) {
+    pthread_t thread;
+    if (pthread_create(&thread, &attributes, ProbeThread, nullptr) != 0) break;
+    probes.push_back(thread);
+  }
+  pthread_attr_destroy(&attributes);
+  for (pthread_t thread : probes) pthread_join(thread, nullptr);
+  return int(probes.size());
+}
+
+bool UnderAddressLimit() {
+  rlimit limit{};
+  return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+#endif
+}  // namespace
+
+void StartParallelLoopThreads() {
+#if TV_EDITION == 2
+  static bool started = false;
+  if (started) return;
+  started = true;
+  // oneTBB starts its threads when a loop first wants them, from its own
+  // threads too, and ends the process when the system refuses one; the
+  // compositor's first loop may come when a map's buffers have taken the
+  // address space. So they are started here, as many as the system gives
+  // now, and never more later.
+  constexpr size_t kLoopStackBytes = size_t(2) << 20;
+  const bool limited = UnderAddressLimit();
+  if (limited)
+    new tbb::global_control(tbb::global_control::thread_stack_size, kLoopStackBytes);
+  const int wanted = std::max(1, tbb::info::default_concurrency());
+  const int team = 1 + ThreadsTheSystemGives(wanted - 1, limited ? kLoopStackBytes : 0);
+  // Kept for the whole run, as is the limit it sets.
+  new tbb::global_control(tbb::global_control::max_allowed_parallelism, size_t(team));
+  // One loop whose pieces wait until every thread has taken one (or a
+  // while has passed: a busy machine may leave some to later).
+  std::atomic<int> arrived{0};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  tbb::parallel_for(0, team, [&](int) {
+    arrived.fetch_add(1, std::memory_order_acq_rel);
+    while (arrived.load(std::memory_order_acquire) < team &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
+  });
+  if (team < wanted)
+    std::fprintf(stderr, "render: %d loop threads instead of %d (the system gives no more)\n",
+                 team, wanted);
 #endif
 }
 
