@@ -120,7 +120,7 @@ int ChooseFake(int, char16_t* path, const char16_t*, int) {
 
 // A tile export around Vaduz into <folder>Vaduz/Vaduz.mbtiles, resume file
 // beside the project <folder>map.prj.
-void ExportVaduz(const std::string& folder, bool resume) {
+void ExportVaduz(const std::string& folder, bool resume, int pieceSize = 1024) {
   SetLiechtensteinMap(800, 600, 1);
   MapStyle.areaWest = 9.47;  // two pieces across
   MapStyle.areaEast = 9.60;
@@ -129,7 +129,7 @@ void ExportVaduz(const std::string& folder, bool resume) {
   MapStyle.mapMode = 2;
   MapStyle.tileSize = 256;
   MapStyle.zoomLevel = 14;
-  ExportPieceSizeOverride = 1024;
+  ExportPieceSizeOverride = pieceSize;
   AppSettings.tilesAsMbtiles = 1;
   AppSettings.tileFormat = 1;
   U16Copy(AppSettings.lastProjectPath, kSettingsTextUnits, ToUtf16(folder + "map.prj"));
@@ -312,6 +312,55 @@ TEST(RenderFailure, WorkersThatCannotStart) {
   ASSERT_EQ(RunChild("RenderFailureChild.WorkersThatCannotStart", "1", out), 0);
   EXPECT_EQ(ReadText(out), "0 " + std::to_string(kRenderNoWorkers) + " 1 1 1 0 " +
                                std::to_string(Fnv1a(whole)));
+}
+
+// The child: an export under the limit into TV_RENDER_FAILURE_OUT's folder.
+TEST(RenderFailureChild, ExportUnderAddressLimit) {
+  if (!ChildMode()) GTEST_SKIP() << "runs as a child of RenderFailure.ExportUnderAddressLimits";
+  const rlim_t limit = rlim_t(std::atoll(ChildMode())) << 20;
+  rlimit as{limit, limit};
+  if (limit) ASSERT_EQ(setrlimit(RLIMIT_AS, &as), 0);
+  FitReservationsToAddressLimit();
+  StartParallelLoopThreads();
+  MessageLog log;
+  std::string why;
+  ASSERT_TRUE(SetUpRenderEnvironment(&why)) << why;
+  const std::string out = std::getenv("TV_RENDER_FAILURE_OUT");
+  const std::string folder = out.substr(0, out.rfind('/') + 1);
+  // By hand, other piece sizes: TV_RENDER_FAILURE_PIECE=8192.
+  const char* piece = std::getenv("TV_RENDER_FAILURE_PIECE");
+  ExportVaduz(folder, false, piece ? std::atoi(piece) : 1024);
+  const bool shown = Messages.size() == 1 && Messages[0] == GetUiText(13);
+  std::ofstream(out) << (RenderFailed == kRenderComplete ? "whole" : "failed") << " "
+                     << (Messages.empty() ? 0 : shown ? 1 : 2) << "\n";
+}
+
+// An export under a limit ends whole, or stops with the message and keeps
+// its resume file; resumed without the limit it gives the tiles of an
+// undisturbed export.
+TEST(RenderFailure, ExportUnderAddressLimits) {
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  const std::string whole = MakeScratchFolder("failure-limit-whole");
+  ExportVaduz(whole, false);
+  const std::string expected = TilesOf(whole + "Vaduz/Vaduz.mbtiles");
+  ASSERT_FALSE(expected.empty());
+  for (int megabytes : {520, 580, 1024}) {
+    const std::string folder = MakeScratchFolder("failure-limit-" + std::to_string(megabytes));
+    const int status = RunChild("RenderFailureChild.ExportUnderAddressLimit",
+                                std::to_string(megabytes), folder + "outcome.txt");
+    const std::string outcome = ReadText(folder + "outcome.txt");
+    ASSERT_EQ(status, 0) << megabytes << " MB: " << outcome;
+    if (outcome == "failed 1") {
+      // Resumed where the resume file says, or, when the first piece
+      // failed and there is none, exported again.
+      U16Copy(AppSettings.lastProjectPath, kSettingsTextUnits, ToUtf16(folder + "map.prj"));
+      ExportVaduz(folder, LoadExportResumeFile() == 1);
+    } else {
+      EXPECT_EQ(outcome, "whole 0") << megabytes << " MB";
+    }
+    EXPECT_TRUE(TilesOf(folder + "Vaduz/Vaduz.mbtiles") == expected) << megabytes << " MB";
+    EXPECT_EQ(LoadExportResumeFile(), 0) << megabytes << " MB";
+  }
 }
 
 }  // namespace
