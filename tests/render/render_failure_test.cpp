@@ -329,7 +329,11 @@ TEST(RenderFailureChild, ExportUnderAddressLimit) {
   const std::string folder = out.substr(0, out.rfind('/') + 1);
   // By hand, other piece sizes: TV_RENDER_FAILURE_PIECE=8192.
   const char* piece = std::getenv("TV_RENDER_FAILURE_PIECE");
-  ExportVaduz(folder, false, piece ? std::atoi(piece) : 1024);
+  // By hand, resuming: TV_RENDER_FAILURE_RESUME=1.
+  const bool resume = std::getenv("TV_RENDER_FAILURE_RESUME") != nullptr;
+  if (resume)
+    U16Copy(AppSettings.lastProjectPath, kSettingsTextUnits, ToUtf16(folder + "map.prj"));
+  ExportVaduz(folder, resume && LoadExportResumeFile() == 1, piece ? std::atoi(piece) : 1024);
   const bool shown = Messages.size() == 1 && Messages[0] == GetUiText(13);
   std::ofstream(out) << (RenderFailed == kRenderComplete ? "whole" : "failed") << " "
                      << (Messages.empty() ? 0 : shown ? 1 : 2) << "\n";
@@ -344,7 +348,8 @@ TEST(RenderFailure, ExportUnderAddressLimits) {
   ExportVaduz(whole, false);
   const std::string expected = TilesOf(whole + "Vaduz/Vaduz.mbtiles");
   ASSERT_FALSE(expected.empty());
-  for (int megabytes : {520, 580, 1024}) {
+  // Here 600 MB mostly stops the export after its first piece.
+  for (int megabytes : {520, 600, 1024}) {
     const std::string folder = MakeScratchFolder("failure-limit-" + std::to_string(megabytes));
     const int status = RunChild("RenderFailureChild.ExportUnderAddressLimit",
                                 std::to_string(megabytes), folder + "outcome.txt");
