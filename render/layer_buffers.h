@@ -10,6 +10,8 @@
 
 // A zeroed buffer of `bytes` bytes (null when it cannot be had).
 uint8_t* NewLayerBuffer(size_t bytes);
+// Tests: `after` more buffers are made, then the next `count` cannot be had.
+void FailNewLayerBuffers(int after, int count);
 // Frees a buffer of NewLayerBuffer; null is allowed.
 void DeleteLayerBuffer(uint8_t* buffer);
 // Starts recording the buffer's writes afresh (false when they are not

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/ui_seams.h"
+#include "render/layer_buffers.h"
 #include "render/layer_compositor.h"
 #include "render_test_support.h"
 
@@ -89,6 +90,32 @@ TEST(RenderFailure, ClassThatCannotBeDrawnFailsTheWholeRender) {
   EXPECT_EQ(RenderFailed, kRenderComplete);
   EXPECT_EQ(Messages.size(), 1u);
   EXPECT_TRUE(again == whole);
+  FreeMapBuffer();
+}
+
+// Layer buffers the system does not give: with three or more the render
+// goes on with fewer classes at once, to the same map; with fewer it fails.
+TEST(RenderFailure, LayerBuffersThatCannotBeHad) {
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  SetLiechtensteinMap(768, 768, 1);
+  uint8_t r = 0;
+  const std::vector<uint8_t> whole = RenderLiveMap(&r);
+  ASSERT_EQ(r, 1);
+  MessageLog log;
+  FailNewLayerBuffers(3, 1000);
+  const std::vector<uint8_t> fewer = RenderLiveMap(&r);
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(RenderFailed, kRenderComplete);
+  EXPECT_TRUE(Messages.empty());
+  EXPECT_TRUE(fewer == whole);
+  FailNewLayerBuffers(0, 1000);
+  const std::vector<uint8_t> none = RenderLiveMap(&r);
+  FailNewLayerBuffers(0, 0);
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(RenderFailed, kRenderNoMemory);
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0], GetUiText(13));
+  EXPECT_TRUE(AllZero(none));
   FreeMapBuffer();
 }
 
