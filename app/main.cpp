@@ -16,6 +16,7 @@ int RenderDemoMap();
 
 int main() {
   FitReservationsToAddressLimit();
+  StartParallelLoopThreads();
   if (WindowedStartAvailable() == 0) return RunWindowedProgram();
   return RenderDemoMap();
 }

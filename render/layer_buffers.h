@@ -6,5 +6,7 @@
 
 // A zeroed buffer of `bytes` bytes (null when it cannot be had).
 uint8_t* NewLayerBuffer(size_t bytes);
+// Tests: `after` more buffers are made, then the next `count` cannot be had.
+void FailNewLayerBuffers(int after, int count);
 // Frees a buffer of NewLayerBuffer; null is allowed.
 void DeleteLayerBuffer(uint8_t* buffer);

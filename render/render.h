@@ -89,6 +89,10 @@ void FailClassRenders(int layerClass, int after, int count);
 // no larger than they came (OpenMP itself ends the process when it cannot
 // start a thread). 1 in the editions without parallel loops.
 int GuardedTeamSize(int wanted);
+// Starts the threads of the compositor's parallel loops (as many as the
+// system gives, and never more later, as their library ends the process
+// when it cannot start one). At start-up, before the render workers.
+void StartParallelLoopThreads();
 void FailNextWorkerStarts(int count);
 
 // Post-processing of a rendered layer, shared by the workers and the

@@ -5,6 +5,7 @@
 // request word; the worker writes empty and the buffer before done, and done
 // before clearing busy, so a pending result is never seen as idle.
 #include <pthread.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
@@ -33,6 +34,13 @@
 
 #if TV_EDITION == 2
 #include <omp.h>
+#include <sys/resource.h>
+#include <tbb/global_control.h>
+#include <tbb/info.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
+#include <tbb/task_arena.h>
 #endif
 
 RenderWorker* RenderWorkers[kMaxRenderWorkers] = {};
@@ -111,6 +119,23 @@ struct KeptMap {
 };
 KeptMap* KeptMaps[kLayerClassCount] = {};
 std::mutex KeptMapsLock;
+
+// Mapnik's renderer, running short of memory halfway through a class, can
+// free what it never had (the process then ends in a heap-corruption
+// abort). Under an address-space limit a class therefore starts only while
+// the limit leaves room for what drawing it may take (its working images
+// and the features): otherwise it fails cleanly, as out of memory, before
+// the library is entered. Without a limit the probe always succeeds.
+bool RoomForClassRender(size_t imageBytes) {
+  const size_t bytes = 2 * imageBytes + (size_t(32) << 20);
+  void* probe = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (probe == MAP_FAILED) {
+    std::fprintf(stderr, "render: no room left to draw a class (%zu MB)\n", bytes >> 20);
+    return false;
+  }
+  munmap(probe, bytes);
+  return true;
+}
 
 KeptMap& KeptMapOf(int layerClass) {
   std::lock_guard<std::mutex> hold(KeptMapsLock);
@@ -236,6 +261,24 @@ namespace {
 thread_local int TeamThreadsStarted = 0;
 
 void* ProbeThread(void*) { return nullptr; }
+
+// Probes how many of `wanted` threads with stacks of `stackBytes` (0: the
+// default) the system gives at once.
+int ThreadsTheSystemGives(int wanted, size_t stackBytes) {
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return 0;
+  if (stackBytes) pthread_attr_setstacksize(&attributes, stackBytes);
+  std::vector<pthread_t> probes;
+  probes.reserve(size_t(std::max(0, wanted)));
+  for (int k = 0; k < wanted; ++k) {
+    pthread_t thread;
+    if (pthread_create(&thread, &attributes, ProbeThread, nullptr) != 0) break;
+    probes.push_back(thread);
+  }
+  pthread_attr_destroy(&attributes);
+  for (pthread_t thread : probes) pthread_join(thread, nullptr);
+  return int(probes.size());
+}
 #endif
 }  // namespace
 
@@ -245,15 +288,8 @@ int GuardedTeamSize(int wanted) {
   // Default attributes, as OpenMP starts its threads with: the stacks the
   // probes had are then the ones OpenMP's threads get (the system keeps
   // freed stacks for the next threads).
-  std::vector<pthread_t> probes;
-  probes.reserve(size_t(wanted));
-  for (int k = TeamThreadsStarted + 1; k < wanted; ++k) {
-    pthread_t thread;
-    if (pthread_create(&thread, nullptr, ProbeThread, nullptr) != 0) break;
-    probes.push_back(thread);
-  }
-  for (pthread_t thread : probes) pthread_join(thread, nullptr);
-  const int team = TeamThreadsStarted + 1 + int(probes.size());
+  const int team =
+      TeamThreadsStarted + 1 + ThreadsTheSystemGives(wanted - 1 - TeamThreadsStarted, 0);
   if (team > TeamThreadsStarted + 1) {
     // Starts them now, while the probes' stacks are free.
     std::atomic<int> arrived{0};
@@ -268,6 +304,56 @@ int GuardedTeamSize(int wanted) {
 #else
   (void)wanted;
   return 1;
+#endif
+}
+
+namespace {
+#if TV_EDITION == 2
+bool UnderAddressLimit() {
+  rlimit limit{};
+  return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+#endif
+}  // namespace
+
+void StartParallelLoopThreads() {
+#if TV_EDITION == 2
+  static bool started = false;
+  if (started) return;
+  started = true;
+  // oneTBB starts its threads when a loop first wants them, from its own
+  // threads too, and ends the process when the system refuses one; the
+  // compositor's first loop may come when a map's buffers have taken the
+  // address space. So they are started here, as many as the system gives
+  // now, and never more later.
+  constexpr size_t kLoopStackBytes = size_t(2) << 20;
+  const bool limited = UnderAddressLimit();
+  if (limited)
+    new tbb::global_control(tbb::global_control::thread_stack_size, kLoopStackBytes);
+  const int wanted = std::max(1, tbb::info::default_concurrency());
+  const int team = 1 + ThreadsTheSystemGives(wanted - 1, limited ? kLoopStackBytes : 0);
+  // Kept for the whole run, as is the limit it sets.
+  new tbb::global_control(tbb::global_control::max_allowed_parallelism, size_t(team));
+  // One loop whose pieces wait until every thread has taken one (or a
+  // while has passed: a busy machine may leave some to later). A thread
+  // waiting in its piece cannot take another, so the others must come.
+  std::vector<std::atomic<bool>> seen(size_t(team) + 1);
+  std::atomic<int> arrived{0};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  tbb::parallel_for(
+      tbb::blocked_range<int>(0, 4 * team, 1),
+      [&](const tbb::blocked_range<int>&) {
+        const int slot = tbb::this_task_arena::current_thread_index();
+        if (slot >= 0 && slot <= team && !seen[size_t(slot)].exchange(true))
+          arrived.fetch_add(1, std::memory_order_acq_rel);
+        while (arrived.load(std::memory_order_acquire) < team &&
+               std::chrono::steady_clock::now() < deadline)
+          std::this_thread::yield();
+      },
+      tbb::simple_partitioner());
+  if (team < wanted || arrived.load() < team)
+    std::fprintf(stderr, "render: %d of %d loop threads started (the system gives no more)\n",
+                 arrived.load(), wanted);
 #endif
 }
 
@@ -311,6 +397,7 @@ int RenderWorker::RenderLayer(int c) {
   if (databaseFolder.empty()) return 0;
   if (WriteMapDefinition(mapPath.c_str(), c) != 1) return 0;
   if (ForcedFailure(c)) return -kRenderClassFailed;
+  if (!RoomForClassRender(size_t(w) * size_t(h) * 4)) return -kRenderNoMemory;
   empty.store(0, kRelease);
   // The writer leaves the text it wrote in writerScratch.
   KeptMap& kept = KeptMapOf(c);

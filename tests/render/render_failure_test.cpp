@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/ui_seams.h"
+#include "render/layer_buffers.h"
 #include "render/layer_compositor.h"
 #include "render_test_support.h"
 
@@ -40,17 +41,19 @@ class MessageLog {
   ~MessageLog() { ShowMessageSeam = DefaultShowMessage; }
 };
 
-uint64_t Fnv1a(const std::vector<uint8_t>& bytes) {
+uint64_t Fnv1a(const uint8_t* bytes, size_t size) {
   uint64_t h = 1469598103934665603ull;
-  for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+  for (size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
   return h;
 }
+uint64_t Fnv1a(const std::vector<uint8_t>& bytes) { return Fnv1a(bytes.data(), bytes.size()); }
 
-bool AllZero(const std::vector<uint8_t>& bytes) {
-  for (uint8_t b : bytes)
-    if (b) return false;
+bool AllZero(const uint8_t* bytes, size_t size) {
+  for (size_t i = 0; i < size; ++i)
+    if (bytes[i]) return false;
   return true;
 }
+bool AllZero(const std::vector<uint8_t>& bytes) { return AllZero(bytes.data(), bytes.size()); }
 
 // The class that took its worker longest in the last render: one that was
 // certainly loaded and drawn.
@@ -90,6 +93,32 @@ TEST(RenderFailure, ClassThatCannotBeDrawnFailsTheWholeRender) {
   FreeMapBuffer();
 }
 
+// Layer buffers the system does not give: with three or more the render
+// goes on with fewer classes at once, to the same map; with fewer it fails.
+TEST(RenderFailure, LayerBuffersThatCannotBeHad) {
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  SetLiechtensteinMap(768, 768, 1);
+  uint8_t r = 0;
+  const std::vector<uint8_t> whole = RenderLiveMap(&r);
+  ASSERT_EQ(r, 1);
+  MessageLog log;
+  FailNewLayerBuffers(3, 1000);
+  const std::vector<uint8_t> fewer = RenderLiveMap(&r);
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(RenderFailed, kRenderComplete);
+  EXPECT_TRUE(Messages.empty());
+  EXPECT_TRUE(fewer == whole);
+  FailNewLayerBuffers(0, 1000);
+  const std::vector<uint8_t> none = RenderLiveMap(&r);
+  FailNewLayerBuffers(0, 0);
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(RenderFailed, kRenderNoMemory);
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0], GetUiText(13));
+  EXPECT_TRUE(AllZero(none));
+  FreeMapBuffer();
+}
+
 // ---- Exports -------------------------------------------------------------------
 
 std::string TilesOf(const std::string& path) {
@@ -118,7 +147,7 @@ int ChooseFake(int, char16_t* path, const char16_t*, int) {
 
 // A tile export around Vaduz into <folder>Vaduz/Vaduz.mbtiles, resume file
 // beside the project <folder>map.prj.
-void ExportVaduz(const std::string& folder, bool resume) {
+void ExportVaduz(const std::string& folder, bool resume, int pieceSize = 1024) {
   SetLiechtensteinMap(800, 600, 1);
   MapStyle.areaWest = 9.47;  // two pieces across
   MapStyle.areaEast = 9.60;
@@ -127,7 +156,7 @@ void ExportVaduz(const std::string& folder, bool resume) {
   MapStyle.mapMode = 2;
   MapStyle.tileSize = 256;
   MapStyle.zoomLevel = 14;
-  ExportPieceSizeOverride = 1024;
+  ExportPieceSizeOverride = pieceSize;
   AppSettings.tilesAsMbtiles = 1;
   AppSettings.tileFormat = 1;
   U16Copy(AppSettings.lastProjectPath, kSettingsTextUnits, ToUtf16(folder + "map.prj"));
@@ -204,14 +233,16 @@ std::string ReadText(const std::string& path) {
   return text;
 }
 
-// What a child's render came to: "map <hash>" or "failed <reason> <text 13 shown>".
-void WriteOutcome(uint8_t r, const std::vector<uint8_t>& pixels) {
+// What a child's render came to: "map <hash>", or "failed <reason> <1 when
+// only text 13 was shown and no map left>".
+void WriteOutcome(uint8_t r, const uint8_t* pixels, size_t size) {
   std::ofstream out(std::getenv("TV_RENDER_FAILURE_OUT"));
   if (r == 1 && RenderFailed == kRenderComplete)
-    out << "map " << Fnv1a(pixels) << "\n";
+    out << "map " << Fnv1a(pixels, size) << "\n";
   else
     out << "failed " << RenderFailed << " "
-        << (Messages.size() == 1 && Messages[0] == GetUiText(13) && AllZero(pixels)) << "\n";
+        << (Messages.size() == 1 && Messages[0] == GetUiText(13) && AllZero(pixels, size))
+        << "\n";
 }
 
 constexpr int kLimitedSize = 2048;
@@ -221,19 +252,24 @@ TEST(RenderFailureChild, RenderUnderAddressLimit) {
   if (!ChildMode()) GTEST_SKIP() << "runs as a child of RenderFailure.UnderAddressLimits";
   const rlim_t limit = rlim_t(std::atoll(ChildMode())) << 20;
   rlimit as{limit, limit};
-  ASSERT_EQ(setrlimit(RLIMIT_AS, &as), 0);
+  if (limit) ASSERT_EQ(setrlimit(RLIMIT_AS, &as), 0);  // 0: by hand, no limit
   FitReservationsToAddressLimit();
+  StartParallelLoopThreads();
   MessageLog log;
   std::string why;
   ASSERT_TRUE(SetUpRenderEnvironment(&why)) << why;
-  SetLiechtensteinMap(kLimitedSize, kLimitedSize, 1);
+  // By hand, other sizes: TV_RENDER_FAILURE_SIZE=4096.
+  const char* size = std::getenv("TV_RENDER_FAILURE_SIZE");
+  const int side = size ? std::atoi(size) : kLimitedSize;
+  SetLiechtensteinMap(side, side, 1);
   if (AllocateMapBuffer() != 0) {
     std::ofstream(std::getenv("TV_RENDER_FAILURE_OUT")) << "nobuffer\n";
     return;
   }
-  uint8_t r = 0;
-  const std::vector<uint8_t> pixels = RenderLiveMap(&r);
-  WriteOutcome(r, pixels);
+  RenderCancelled = 0;
+  const uint8_t r = RenderMap(1, 0, 0);
+  // The map is read in place: a copy may not fit under the limit.
+  WriteOutcome(r, MapImage, size_t(side) * size_t(side) * 4);
   FreeMapBuffer();
 }
 
@@ -252,7 +288,7 @@ TEST(RenderFailure, UnderAddressLimits) {
     int megabytes;
     bool mustRender;
   };
-  for (const Case& c : {Case{600, false}, Case{800, false}, Case{1024, true}}) {
+  for (const Case& c : {Case{500, false}, Case{600, false}, Case{1024, true}}) {
     std::remove(out.c_str());
     const int status =
         RunChild("RenderFailureChild.RenderUnderAddressLimit", std::to_string(c.megabytes), out);
@@ -262,9 +298,12 @@ TEST(RenderFailure, UnderAddressLimits) {
     EXPECT_EQ(status, 0) << c.megabytes << " MB: " << outcome;
     if (c.mustRender || outcome.rfind("map ", 0) == 0)
       EXPECT_EQ(outcome, expected) << c.megabytes << " MB";
-    else if (outcome != "nobuffer")
-      EXPECT_EQ(outcome, "failed " + std::to_string(kRenderNoMemory) + " 1") << c.megabytes
-                                                                             << " MB";
+    else if (outcome != "nobuffer")  // AllocateMapBuffer has said so itself
+      // Short of memory, the map library may report it as any error: the
+      // render fails with the text all the same.
+      EXPECT_TRUE(outcome.rfind("failed ", 0) == 0 && outcome != "failed 0 1" &&
+                  outcome.substr(outcome.size() - 2) == " 1")
+          << c.megabytes << " MB: " << outcome;
   }
 }
 
@@ -300,6 +339,60 @@ TEST(RenderFailure, WorkersThatCannotStart) {
   ASSERT_EQ(RunChild("RenderFailureChild.WorkersThatCannotStart", "1", out), 0);
   EXPECT_EQ(ReadText(out), "0 " + std::to_string(kRenderNoWorkers) + " 1 1 1 0 " +
                                std::to_string(Fnv1a(whole)));
+}
+
+// The child: an export under the limit into TV_RENDER_FAILURE_OUT's folder.
+TEST(RenderFailureChild, ExportUnderAddressLimit) {
+  if (!ChildMode()) GTEST_SKIP() << "runs as a child of RenderFailure.ExportUnderAddressLimits";
+  const rlim_t limit = rlim_t(std::atoll(ChildMode())) << 20;
+  rlimit as{limit, limit};
+  if (limit) ASSERT_EQ(setrlimit(RLIMIT_AS, &as), 0);
+  FitReservationsToAddressLimit();
+  StartParallelLoopThreads();
+  MessageLog log;
+  std::string why;
+  ASSERT_TRUE(SetUpRenderEnvironment(&why)) << why;
+  const std::string out = std::getenv("TV_RENDER_FAILURE_OUT");
+  const std::string folder = out.substr(0, out.rfind('/') + 1);
+  // By hand, other piece sizes: TV_RENDER_FAILURE_PIECE=8192.
+  const char* piece = std::getenv("TV_RENDER_FAILURE_PIECE");
+  // By hand, resuming: TV_RENDER_FAILURE_RESUME=1.
+  const bool resume = std::getenv("TV_RENDER_FAILURE_RESUME") != nullptr;
+  if (resume)
+    U16Copy(AppSettings.lastProjectPath, kSettingsTextUnits, ToUtf16(folder + "map.prj"));
+  ExportVaduz(folder, resume && LoadExportResumeFile() == 1, piece ? std::atoi(piece) : 1024);
+  const bool shown = Messages.size() == 1 && Messages[0] == GetUiText(13);
+  std::ofstream(out) << (RenderFailed == kRenderComplete ? "whole" : "failed") << " "
+                     << (Messages.empty() ? 0 : shown ? 1 : 2) << "\n";
+}
+
+// An export under a limit ends whole, or stops with the message and keeps
+// its resume file; resumed without the limit it gives the tiles of an
+// undisturbed export.
+TEST(RenderFailure, ExportUnderAddressLimits) {
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  const std::string whole = MakeScratchFolder("failure-limit-whole");
+  ExportVaduz(whole, false);
+  const std::string expected = TilesOf(whole + "Vaduz/Vaduz.mbtiles");
+  ASSERT_FALSE(expected.empty());
+  // Here 600 MB mostly stops the export after its first piece.
+  for (int megabytes : {520, 600, 1024}) {
+    const std::string folder = MakeScratchFolder("failure-limit-" + std::to_string(megabytes));
+    const int status = RunChild("RenderFailureChild.ExportUnderAddressLimit",
+                                std::to_string(megabytes), folder + "outcome.txt");
+    const std::string outcome = ReadText(folder + "outcome.txt");
+    ASSERT_EQ(status, 0) << megabytes << " MB: " << outcome;
+    if (outcome == "failed 1") {
+      // Resumed where the resume file says, or, when the first piece
+      // failed and there is none, exported again.
+      U16Copy(AppSettings.lastProjectPath, kSettingsTextUnits, ToUtf16(folder + "map.prj"));
+      ExportVaduz(folder, LoadExportResumeFile() == 1);
+    } else {
+      EXPECT_EQ(outcome, "whole 0") << megabytes << " MB";
+    }
+    EXPECT_TRUE(TilesOf(folder + "Vaduz/Vaduz.mbtiles") == expected) << megabytes << " MB";
+    EXPECT_EQ(LoadExportResumeFile(), 0) << megabytes << " MB";
+  }
 }
 
 }  // namespace
