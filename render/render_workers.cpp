@@ -493,9 +493,9 @@ int RenderAndFinishClass(RenderWorker& worker, WorkerSide& side, int c) {
 }  // namespace
 
 void RenderWorker::Run(int workerIndex) {
-  // The request and status words were set before the thread started, so a
-  // request sent at once is not lost.
-  index = workerIndex;
+  // The request and status words and the index were set before the thread
+  // started, so a request sent at once is not lost (and the index, which the
+  // main thread reads, is never written again here).
   tempFolder = DefinitionsFolder();
   char name[32];
   std::snprintf(name, sizeof name, "osmdef_%d.xml", workerIndex);

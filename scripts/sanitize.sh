@@ -13,6 +13,7 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 mode=address
+extra=()
 case "${1:-}" in
   address | thread) mode="$1"; shift ;;
 esac
@@ -38,7 +39,11 @@ if [ "$mode" = address ]; then
 else
   build="${TERVISOL_SANITIZE_BUILD:-$top/build-tsan}"
   sanitizers="-fsanitize=thread"
-  export TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1:suppressions=$top/tests/sanitizer/tsan.supp:${TSAN_OPTIONS:-}"
+  export TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1:allocator_may_return_null=1:suppressions=$top/tests/sanitizer/tsan.supp:${TSAN_OPTIONS:-}"
+  # Each test program on one core (see tests/sanitizer/one_core.sh), and
+  # OpenMP teams of one thread.
+  export OMP_NUM_THREADS=1
+  extra=(-DCMAKE_CROSSCOMPILING_EMULATOR="$top/tests/sanitizer/one_core.sh")
 fi
 flags="$sanitizers -fno-omit-frame-pointer"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Sanitize \
@@ -46,7 +51,7 @@ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Sanitize \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitizers $linker" \
   -DCMAKE_SHARED_LINKER_FLAGS="$sanitizers $linker" \
-  -DTERVISOL_BUILD_BENCH=OFF -DTERVISOL_FUZZ=OFF ${TERVISOL_CMAKE_ARGS:-} > /dev/null
+  -DTERVISOL_BUILD_BENCH=OFF -DTERVISOL_FUZZ=OFF "${extra[@]}" ${TERVISOL_CMAKE_ARGS:-} > /dev/null
 
 # The programs the folder preparation and the tests start.
 tools=(tervisol tervisol-databuilder tervisol-fontrename tervisol-placelist

@@ -40,6 +40,17 @@ bool DemoEnvironment(std::string* why) {
   return state == 1;
 }
 
+// The workers read the registry path until they are told to stop: they end
+// before the program's globals are destroyed at exit.
+class WorkersEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    StopRenderWorkers();
+    WaitRenderWorkersEnded(10000);
+  }
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WorkersEnvironment);
+
 std::string Chosen;
 int ChooseFake(int, char16_t* path, const char16_t*, int) {
   U16Copy(path, kPathUnits, ToUtf16(Chosen));
