@@ -81,19 +81,30 @@ TEST_F(FirstStartOnXvfb, StartPictureFoldersMinimumSizeHelpAndFonts) {
   EXPECT_EQ(hints->min_height, 740);
   XFree(hints);
   // Shrunk below the minimum (Xvfb has no window manager to refuse it), the
-  // window puts itself back to 1024 x 740.
+  // window puts itself back to 1024 x 740. The program may answer before
+  // the test could look at the window: the server's notes of each new size
+  // come in order all the same.
+  XSelectInput(d, main, StructureNotifyMask);
   XResizeWindow(d, main, 800, 600);
   XSync(d, False);
-  XWindowAttributes attributes{};
-  XGetWindowAttributes(d, main, &attributes);
-  EXPECT_EQ(attributes.width, 800);
+  bool shrunk = false, back = false;
+  int lastW = 0, lastH = 0;
   EXPECT_TRUE(WaitFor(
       [&] {
-        XGetWindowAttributes(d, main, &attributes);
-        return attributes.width == 1024 && attributes.height == 740;
+        while (XPending(d) > 0) {
+          XEvent e;
+          XNextEvent(d, &e);
+          if (e.type != ConfigureNotify || e.xconfigure.window != main) continue;
+          lastW = e.xconfigure.width;
+          lastH = e.xconfigure.height;
+          if (lastW == 800 && lastH == 600) shrunk = true;
+          else if (shrunk && lastW == 1024 && lastH == 740) back = true;
+        }
+        return back;
       },
-      "the main window back at 1024 x 740"))
-      << attributes.width << " x " << attributes.height;
+      "the main window shrunk to 800 x 600 and back at 1024 x 740"))
+      << "shrunk " << shrunk << ", last size " << lastW << " x " << lastH;
+  XSelectInput(d, main, NoEventMask);
 
   // The help command hands the English manual (LANG=C) to the opener.
   Click(wx + 1024 - 128 + 18, wy + 640 + 64 + 16);
