@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/test_signals.h"
 #include "core/core.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -17,7 +18,10 @@ int RenderDemoMap();
 int main() {
   FitReservationsToAddressLimit();
   StartParallelLoopThreads();
-  if (WindowedStartAvailable() == 0) return RunWindowedProgram();
+  if (WindowedStartAvailable() == 0) {
+    InstallTestSignals();
+    return RunWindowedProgram();
+  }
   return RenderDemoMap();
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/test_signals.h"
 #include "core/core.h"
 #include "core/ui_seams.h"
 #include "platform/map_library.h"
@@ -122,6 +123,7 @@ void ClearCopy() { std::memset(PreviewImageCopy, 0, size_t(PreviewWidth) * Previ
 void RenderPreview() {
   if (!PreviewImage || !PreviewImageCopy || PreviewNeedsRender != 1) {
     ShowPreviewPicture();
+    SignalTestProgress("rendered");
     return;
   }
   CollectAvailableLayerRegions(-1);
@@ -180,6 +182,7 @@ void RenderPreview() {
   ClosePreviewProgressSeam();
   ApplyPreviewCheckerboard(PreviewImage, PreviewWidth, PreviewHeight);
   ShowPreviewPicture();
+  SignalTestProgress("rendered");
 }
 
 void RenderAndShowMap() {
@@ -187,4 +190,5 @@ void RenderAndShowMap() {
   if (!MapImage) return;
   RenderMap(1, 0, 0);
   ShowMapBuffer();
+  SignalTestProgress("rendered");
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/test_signals.h"
 #include "core/core.h"
 #include "platform/platform.h"
 #include "toolkit/toolkit.h"
@@ -201,4 +202,6 @@ void CloseProgress() {
   RestoreMapArea();
   MarkMainWindowForRedraw();
   P.kind = 0;
+  // Until here a render polled the events: a test's next click goes now.
+  SignalTestProgress("progress closed");
 }

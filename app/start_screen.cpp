@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/test_signals.h"
 #include "core/core.h"
 #include "app/requester_layouts.h"
 #include "platform/platform.h"
@@ -163,6 +164,7 @@ void StartScreenThread() {
           FillStatusStrip(win);
           for (const StartButton& b : kStartButtons) DrawGadget(win, G, FindGadget(G, b.id));
           RefreshWindow(win);
+          SignalTestProgress("start choices");
         }
         if (StartStatusChanged.load(std::memory_order_acquire) == 1) {
           const char16_t* text = StartStatusText.load(std::memory_order_acquire);

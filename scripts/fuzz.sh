@@ -32,7 +32,9 @@ for name in "${names[@]}"; do
   corpus="$build/corpus/$name"
   mkdir -p "$corpus"
   echo "== fuzz_$name: $seconds s"
-  if ! "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=3072 \
+  dict=()
+  [ -f "$top/tests/fuzz/dicts/$name.dict" ] && dict=(-dict="$top/tests/fuzz/dicts/$name.dict")
+  if ! "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=3072 "${dict[@]}" \
       -print_final_stats=0 -artifact_prefix="$build/crashes/$name-" \
       "$corpus" "$top/tests/fuzz/seeds/$name" > "$build/fuzz_$name.log" 2>&1; then
     failed+=("$name")

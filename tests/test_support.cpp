@@ -1,4 +1,5 @@
 #include "test_support.h"
+#include "wait_for.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -238,4 +240,22 @@ std::string CommandOutput(const std::string& command) {
     pclose(pipe);
   }
   return out;
+}
+
+::testing::AssertionResult WaitFor(const std::function<bool()>& condition, const std::string& what,
+                                   std::chrono::milliseconds deadline) {
+  const auto start = std::chrono::steady_clock::now();
+  // Short steps first (most conditions hold soon), then at most 50 ms
+  // between looks so that a slow condition does not spin a core.
+  auto step = std::chrono::milliseconds(1);
+  for (;;) {
+    if (condition()) return ::testing::AssertionSuccess();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (waited >= deadline)
+      return ::testing::AssertionFailure()
+             << "waited " << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()
+             << " ms for " << what << ", in vain";
+    std::this_thread::sleep_for(step);
+    step = std::min(step * 2, std::chrono::milliseconds(50));
+  }
 }

@@ -52,8 +52,7 @@ TEST_F(FirstStartOnXvfb, StartPictureFoldersMinimumSizeHelpAndFonts) {
   StartProgramWithOpener();
   if (HasFatalFailure()) return;
   const int sx = (kScreenW - 680) / 2, sy = (kScreenH - 578) / 2;
-  ASSERT_TRUE(WaitForChange(sx + 16 + 100, sy + 540 + 12, 0, 30)) << "no start screen";
-  Pause(500);
+  ASSERT_TRUE(WaitForSignal("start choices", 0, "start-up"));
   // The start picture (640 x 480 at (18, 45)) is drawn, not left black.
   const std::vector<uint8_t> picture = Grab(sx + 18, sy + 45, 640, 480);
   ASSERT_FALSE(picture.empty());
@@ -70,8 +69,8 @@ TEST_F(FirstStartOnXvfb, StartPictureFoldersMinimumSizeHelpAndFonts) {
     for (const char* scheme : {"Standard.prs", "Night.prs", "Grey print.prs", "Topographic.prs"})
       EXPECT_TRUE(fs::exists(user + "Presets/" + scheme)) << scheme;
 
-  Click(sx + 16 + 100, sy + 540 + 12);  // "Open last project": straight to the main window
-  Pause(4000);
+  // "Open last project": straight to the main window and its first render.
+  ASSERT_TRUE(ClickAndWait(sx + 16 + 100, sy + 540 + 12, "rendered", "Open last project"));
   const Window main = FindWindow("Tervisol 14");
   ASSERT_NE(main, 0u) << "no main window";
   XSizeHints* hints = XAllocSizeHints();
@@ -82,57 +81,77 @@ TEST_F(FirstStartOnXvfb, StartPictureFoldersMinimumSizeHelpAndFonts) {
   EXPECT_EQ(hints->min_height, 740);
   XFree(hints);
   // Shrunk below the minimum (Xvfb has no window manager to refuse it), the
-  // window puts itself back to 1024 x 740.
+  // window puts itself back to 1024 x 740. The program may answer before
+  // the test could look at the window: the server's notes of each new size
+  // come in order all the same.
+  XSelectInput(d, main, StructureNotifyMask);
   XResizeWindow(d, main, 800, 600);
   XSync(d, False);
-  XWindowAttributes attributes{};
-  XGetWindowAttributes(d, main, &attributes);
-  EXPECT_EQ(attributes.width, 800);
-  bool back = false;
-  for (int i = 0; i < 50 && !back; ++i) {
-    Pause(100);
-    XGetWindowAttributes(d, main, &attributes);
-    back = attributes.width == 1024 && attributes.height == 740;
-  }
-  EXPECT_TRUE(back) << attributes.width << " x " << attributes.height;
-  Pause(1500);
+  bool shrunk = false, back = false;
+  int lastW = 0, lastH = 0;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        while (XPending(d) > 0) {
+          XEvent e;
+          XNextEvent(d, &e);
+          if (e.type != ConfigureNotify || e.xconfigure.window != main) continue;
+          lastW = e.xconfigure.width;
+          lastH = e.xconfigure.height;
+          if (lastW == 800 && lastH == 600) shrunk = true;
+          else if (shrunk && lastW == 1024 && lastH == 740) back = true;
+        }
+        return back;
+      },
+      "the main window shrunk to 800 x 600 and back at 1024 x 740"))
+      << "shrunk " << shrunk << ", last size " << lastW << " x " << lastH;
+  XSelectInput(d, main, NoEventMask);
 
   // The help command hands the English manual (LANG=C) to the opener.
   Click(wx + 1024 - 128 + 18, wy + 640 + 64 + 16);
   std::string opened;
-  for (int i = 0; i < 50 && opened.empty(); ++i) {
-    Pause(100);
-    std::ifstream in(home + "opened.txt");
-    std::getline(in, opened);
-  }
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        std::ifstream in(home + "opened.txt");
+        return std::getline(in, opened) && !opened.empty();
+      },
+      "the desktop opener's record of the manual"));
   EXPECT_EQ(opened, std::string(TV_BUILD_DIR) + "/program/Tervisol_EN.pdf");
   EXPECT_TRUE(fs::exists(opened)) << "the set-up builds the manuals";
 
   // The font chooser of a label style lists the installed fonts: map display
   // settings, designation settings, the city names' label style, "Select font".
-  Click(wx + 254 + 18, wy + 640 + 64 + 16);
-  Pause(2000);
-  Click(wx + (1024 - 440) / 2 + 219 + 100, wy + (740 - 727) / 2 + 459 + 12);
-  Pause(1500);
-  Click(wx + (1024 - 390) / 2 + 341 + 14, wy + (740 - 702) / 2 + 291 + 12);
-  Pause(1500);
-  Click(wx + (1024 - 360) / 2 + 140 + 85, wy + (740 - 369) / 2 + 67 + 12);
-  Pause(2000);
+  ASSERT_TRUE(ClickAndWait(wx + 254 + 18, wy + 640 + 64 + 16, "shown", "the map display button"));
+  ASSERT_TRUE(ClickAndWait(wx + (1024 - 440) / 2 + 219 + 100, wy + (740 - 727) / 2 + 459 + 12, "shown",
+                           "the designation settings button"));
+  ASSERT_TRUE(ClickAndWait(wx + (1024 - 390) / 2 + 341 + 14, wy + (740 - 702) / 2 + 291 + 12, "shown",
+                           "the city names' label style button"));
+  Click(wx + (1024 - 360) / 2 + 140 + 85, wy + (740 - 369) / 2 + 67 + 12);  // "Select font"
   const int fl = wx + (1024 - 388) / 2, listTop = wy + (740 - 414) / 2 + 45;
-  const std::vector<uint8_t> chooser = Grab(fl, listTop - 45, 388, 414);
-  ASSERT_FALSE(chooser.empty());
-  SaveTestPng("first-start-font-chooser", chooser.data(), 388, 414);
   // Rows below the chosen one (rows 6 to 10) hold the names of further fonts:
-  // light text over the list's fill.
+  // light text over the list's fill. The chooser has no signal of its own:
+  // wait until they are drawn.
+  std::vector<uint8_t> chooser;
   std::set<uint32_t> colours;
   int textPixels = 0;
-  for (int y = 45 + 4 + 20 * 6; y < 45 + 4 + 20 * 11; ++y)
-    for (int x = 18; x < 18 + 320; ++x) {
-      const uint8_t* p = chooser.data() + (size_t(y) * 388 + x) * 4;
-      colours.insert(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
-      textPixels += p[0] > 180 && p[1] > 180 && p[2] > 180;
-    }
-  EXPECT_GT(textPixels, 200) << "no font names in the list";
-  EXPECT_GT(colours.size(), 8u);
+  const bool listed = WaitFor(
+      [&] {
+        chooser = Grab(fl, listTop - 45, 388, 414);
+        if (chooser.empty()) return false;
+        colours.clear();
+        textPixels = 0;
+        for (int y = 45 + 4 + 20 * 6; y < 45 + 4 + 20 * 11; ++y)
+          for (int x = 18; x < 18 + 320; ++x) {
+            const uint8_t* p = chooser.data() + (size_t(y) * 388 + x) * 4;
+            colours.insert(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+            textPixels += p[0] > 180 && p[1] > 180 && p[2] > 180;
+          }
+        return textPixels > 200 && colours.size() > 8u;
+      },
+      "font names in the font chooser's list");
+  ASSERT_FALSE(chooser.empty());
+  const std::string png = SaveTestPng("first-start-font-chooser", chooser.data(), 388, 414);
+  EXPECT_TRUE(listed) << png;
+  EXPECT_GT(textPixels, 200) << "no font names in the list: " << png;
+  EXPECT_GT(colours.size(), 8u) << png;
   EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the program ended";
 }

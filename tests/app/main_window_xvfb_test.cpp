@@ -36,7 +36,7 @@ TEST_F(ProgramOnXvfb, NewProjectOpensTheMainWindowAndZoomsToTheDemoTown) {
   for (int i = 0; i < 12; ++i) {
     const int px = int((lon - west) / (east - west) * 1024 + 0.5);
     const int py = int((north - lat) / (north - south) * 512 + 0.5);
-    Click(wx + px, wy + 79 + py);
+    ASSERT_TRUE(ClickAndWait(wx + px, wy + 79 + py, "rendered", "zoom click " + std::to_string(i + 1)));
     const double u = west + px * (east - west) / 1024, v = north - py * (north - south) / 512;
     const double b = (east - west) / 4, h = (north - south) / 4;
     west = u - b;
@@ -54,9 +54,7 @@ TEST_F(ProgramOnXvfb, NewProjectOpensTheMainWindowAndZoomsToTheDemoTown) {
       west += d;
       east -= d;
     }
-    Pause(i < 6 ? 700 : 1500);
   }
-  Pause(2000);
   const std::vector<uint8_t> shot = Grab(wx, wy, 1024, 740);
   ASSERT_FALSE(shot.empty());
   const std::string png = SaveTestPng("main-window-demo-town", shot.data(), 1024, 740);
@@ -129,12 +127,10 @@ TEST_F(ProgramOnXvfb, PlaceSearchMovesThePreviewToTheChosenPlace) {
   // The place search window (place mode, 730 x 453, centred in the client).
   const int left = wx + (1024 - 730) / 2, top = wy + (740 - 453) / 2;
   auto choose = [&](const std::string& word, const std::string& shot) {
-    Click(wx + 56 + 18, wy + 640 + 13 + 16);  // the tool bar's place search button
-    Pause(1500);
+    // The tool bar's place search button opens the window.
+    EXPECT_TRUE(ClickAndWait(wx + 56 + 18, wy + 640 + 13 + 16, "shown", "the place search button"));
     TypeLine(word);
-    Pause(800);
-    Click(left + 525 + 46, top + 453 - 41 + 12);  // Ok
-    Pause(6000);
+    EXPECT_TRUE(ClickAndWait(left + 525 + 46, top + 453 - 41 + 12, "rendered", "Ok on " + word));
     const std::vector<uint8_t> pic = Grab(wx, wy + 79, 1024, 512);
     SaveTestPng(shot, pic.data(), 1024, 512);
     return pic;

@@ -22,13 +22,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/app.h"
 #include "core/core.h"
 #include "test_support.h"
+#include "wait_for.h"
 #include "toolkit/toolkit.h"
 
 extern char** environ;
@@ -37,8 +38,6 @@ inline bool Exists(const std::string& p) {
   struct stat st{};
   return stat(p.c_str(), &st) == 0;
 }
-
-inline void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 constexpr int kScreenW = 1280, kScreenH = 900;
 
@@ -101,15 +100,18 @@ class ProgramOnXvfb : public ::testing::Test {
   // `dataHome` as its per-user data folder and `path` as its PATH; its error
   // output goes to home + "program.log".
   void StartProgramIn(const std::string& home, const std::string& dataHome, const std::string& path) {
+    // TERVISOL_TEST_SIGNALS: the program tells on its error output when a
+    // render or a requester is on the screen (see Signals).
     std::vector<std::string> env = {"DISPLAY=" + display, "XDG_DATA_HOME=" + dataHome, "HOME=" + home,
-                                    "TMPDIR=" + home, "LANG=C", "PATH=" + path};
+                                    "TMPDIR=" + home, "LANG=C", "PATH=" + path,
+                                    "TERVISOL_TEST_SIGNALS=1"};
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     const char* argv[] = {program.c_str(), nullptr};
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    const std::string log = home + "program.log";
+    log = home + "program.log";
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_EQ(posix_spawn(&child, argv[0], &fa, nullptr, const_cast<char**>(argv), envp.data()), 0);
@@ -127,29 +129,66 @@ class ProgramOnXvfb : public ::testing::Test {
     XDestroyImage(img);
     return p;
   }
-  // Waits until the screen pixel is no longer `than` (a window came up there).
-  bool WaitForChange(int x, int y, uint32_t than, int seconds) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < until) {
-      if (ScreenPixel(x, y) != than) return true;
-      Pause(100);
-    }
-    return false;
+  // How many "tervisol-test: <what> <n>" lines the program has written
+  // so far: "rendered" (a finished render is on the screen), "shown" (a
+  // requester or window waits for input), "start choices" (the start
+  // screen's buttons answer), "progress closed" (a render's progress
+  // requester, which takes every event while it is open, has gone).
+  int Signals(const std::string& what) {
+    std::ifstream in(log);
+    const std::string head = "tervisol-test: " + what + " ";
+    int n = 0;
+    for (std::string line; std::getline(in, line);) n += line.rfind(head, 0) == 0;
+    return n;
   }
+  // Waits until the program has signalled `what` more than `seen` times; it
+  // must still run.
+  ::testing::AssertionResult WaitForSignal(const std::string& what, int seen, const std::string& after) {
+    bool ended = false;
+    ::testing::AssertionResult r = WaitFor(
+        [&] {
+          ended = waitpid(child, nullptr, WNOHANG) != 0;
+          return ended || Signals(what) > seen;
+        },
+        "\"" + what + "\" after " + after);
+    if (!r) return r << " (the program's log: " << log << ")";
+    if (ended) {
+      child = 0;  // reaped
+      return ::testing::AssertionFailure() << "the program ended while it was to signal \"" << what
+                                           << "\" after " << after << " (its log: " << log << ")";
+    }
+    return r;
+  }
+  // Clicks at (x, y) and waits until the program has signalled `what`
+  // `times` more (the click's render finished, its requester shown).
+  ::testing::AssertionResult ClickAndWait(int x, int y, const std::string& what, const std::string& click,
+                                          int times = 1) {
+    const int seen = Signals(what);
+    Click(x, y);
+    return WaitForSignal(what, seen + times - 1, click);
+  }
+  // Waits until the screen pixel at (x, y) is no longer `than`.
+  ::testing::AssertionResult WaitForChange(int x, int y, uint32_t than, const std::string& what) {
+    return WaitFor([&] { return ScreenPixel(x, y) != than; }, what);
+  }
+  // Clicks at (x, y) and waits until the screen's rectangle (rx, ry, rw, rh)
+  // shows something else than before the click: for what the program draws
+  // without a signal (the style editor, the colour requester, a pop-up list).
+  ::testing::AssertionResult ClickAndWaitForChange(int x, int y, int rx, int ry, int rw, int rh,
+                                                   const std::string& what) {
+    const std::vector<uint8_t> before = Grab(rx, ry, rw, rh);
+    Click(x, y);
+    return WaitFor([&] { return Grab(rx, ry, rw, rh) != before; }, what);
+  }
+  // XTest events of one connection reach the program in order, and the
+  // toolkit takes each event's own pointer position: no pauses are needed
+  // between them. The pointer moves onto the point first, as a user's does.
   void Click(int x, int y) {
-    // Approach the point as a pointer does: hover first, then press.
     motion(d, -1, x - 5, y - 3, 0);
-    XFlush(d);
-    Pause(150);
     motion(d, -1, x, y, 0);
-    XFlush(d);
-    Pause(250);
     button(d, 1, True, 0);
-    XFlush(d);
-    Pause(80);
     button(d, 1, False, 0);
-    XFlush(d);
-    Pause(120);
+    XSync(d, False);
   }
   // Types lower-case letters and digits, then Enter, into the window under
   // the pointer.
@@ -157,24 +196,21 @@ class ProgramOnXvfb : public ::testing::Test {
     auto press = [&](KeySym sym) {
       const KeyCode code = XKeysymToKeycode(d, sym);
       key(d, code, True, 0);
-      XFlush(d);
-      Pause(30);
       key(d, code, False, 0);
-      XFlush(d);
-      Pause(60);
     };
     for (char c : text) press(XStringToKeysym(std::string(1, c).c_str()));
     press(XK_Return);
+    XSync(d, False);
   }
   // Answers the start screen and the requesters of a new project: the main
-  // window then shows the world map.
+  // window then shows the world map, rendered.
   void OpenNewProject() {
     StartProgram();
     // The start screen (680 x 578, centred) offers its choices once started.
     const int sx = (kScreenW - 680) / 2, sy = (kScreenH - 578) / 2;
-    ASSERT_TRUE(WaitForChange(sx + 462 + 100, sy + 540 + 12, 0, 30)) << "no start screen";
-    Pause(500);
-    Click(sx + 462 + 100, sy + 540 + 12);  // "Create new project"
+    ASSERT_TRUE(WaitForSignal("start choices", 0, "start-up"));
+    // "Create new project": the map mode requester.
+    ASSERT_TRUE(ClickAndWait(sx + 462 + 100, sy + 540 + 12, "shown", "Create new project"));
     SetUpProcessPaths();
     setenv("LANG", "C", 1);
     TakeSystemLanguage();
@@ -183,15 +219,15 @@ class ProgramOnXvfb : public ::testing::Test {
     for (int id : {177, 178, 179}) extra = std::max(extra, MeasureWrappedText(GetUiText(id), 736) - 10);
     const int H = 391 + extra, L = (1024 - 776) / 2, T = (740 - H) / 2;
     const int okX = wx + L + 570 + 46, okY = wy + T + extra + 351 + 12;
-    Pause(3000);
-    Click(okX, okY);  // map mode: Ok (single image)
-    Pause(2500);
-    // The presets window (21 rows of 24 pixels: 963 x 626): Cancel.
-    Click(wx + (1024 - 963) / 2 + 504 + 341 + 46, wy + (740 - 626) / 2 + 504 + 82 + 12);
-    Pause(1500);
-    // The map display requester (440 x 727): Cancel.
-    Click(wx + (1024 - 440) / 2 + 440 - 114 + 46, wy + (740 - 727) / 2 + 685 + 4 + 12);
-    Pause(3000);
+    // Map mode: Ok (single image); the presets window follows.
+    ASSERT_TRUE(ClickAndWait(okX, okY, "shown", "the map mode's Ok"));
+    // The presets window (21 rows of 24 pixels: 963 x 626): Cancel; the map
+    // display requester follows.
+    ASSERT_TRUE(ClickAndWait(wx + (1024 - 963) / 2 + 504 + 341 + 46, wy + (740 - 626) / 2 + 504 + 82 + 12,
+                             "shown", "the presets window's Cancel"));
+    // The map display requester (440 x 727): Cancel; the first preview.
+    ASSERT_TRUE(ClickAndWait(wx + (1024 - 440) / 2 + 440 - 114 + 46, wy + (740 - 727) / 2 + 685 + 4 + 12,
+                             "rendered", "the map display requester's Cancel"));
   }
   // The main window (client 1024 x 740, centred on the screen).
   static constexpr int wx = (kScreenW - 1024) / 2, wy = (kScreenH - 740) / 2;
@@ -214,7 +250,7 @@ class ProgramOnXvfb : public ::testing::Test {
     return rgba;
   }
 
-  std::string program, display;
+  std::string program, display, log;
   void* lib = nullptr;
   int (*motion)(Display*, int, int, int, unsigned long) = nullptr;
   int (*button)(Display*, unsigned, int, unsigned long) = nullptr;

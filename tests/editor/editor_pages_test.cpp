@@ -756,25 +756,134 @@ TEST_F(EditorTest, DraggingTheRoadWidthWheelRendersTheRoadForEveryValue) {
 
 // ---- The pages as a person sees them -------------------------------------------------------
 
+// A control's rectangle in page positions (offsets from the page origin:
+// the editor window's left edge plus the preview size, its top edge).
+struct Box {
+  int x, y, w, h;
+};
+// The parts of a number row whose top is at `y`.
+constexpr Box kNumberRowParts[] = {{230, 0, 18, 24}, {248, 0, 80, 24}, {328, 0, 18, 24}, {354, 6, 104, 16}};
+constexpr int kSwitch = 229, kRow = 24;
+
 struct PageShot {
   int type, placeView, symbolsView;
   const char* name;
+  // Where the page shows a control (switches, cycles, colour, icon and text
+  // buttons, radios), and the rows that hold number rows.
+  std::vector<Box> controls;
+  std::vector<int> numberRows;
+  // The lowest group frame's bottom edge: the page column below it stays
+  // as the erase left it (nothing of the page shown before).
+  int bottom;
 };
-constexpr PageShot kShots[] = {
-    {0, 0, 0, "area_land"},       {124, 0, 0, "basic"},         {119, 0, 0, "borders"},
-    {68, 0, 0, "sports"},         {121, 0, 0, "places"},        {121, 1, 0, "nature_names"},
-    {121, 2, 0, "languages"},     {122, 0, 0, "symbols"},       {122, 0, 1, "symbol_effects"},
-    {93, 0, 0, "footway"},        {91, 0, 0, "railroad"},       {104, 0, 0, "bridges"},
-    {114, 0, 0, "motorway"},      {6, 0, 0, "area_residential"},
+// The pages with the positions the design gives them. The first is an
+// object type without a page (relief): its empty column is the reference.
+const PageShot kShots[] = {
+    {1, 0, 0, "empty", {}, {}, 125},
+    {0, 0, 0, "area_land",
+     {{230, 151, kSwitch, kRow}, {230, 179, kSwitch, kRow}, {230, 235, kSwitch, kRow}, {230, 263, kSwitch, kRow},
+      {230, 375, kSwitch, kRow}, {230, 403, kSwitch, kRow}},
+     {291, 319, 431}, 625},
+    {124, 0, 0, "basic",
+     {{230, 151, 201, kRow}, {431, 151, 28, kRow}, {230, 179, 28, kRow}, {258, 179, 173, kRow},
+      {431, 179, 28, kRow}, {230, 207, kSwitch, kRow}, {230, 235, 28, kRow}, {258, 235, 173, kRow},
+      {431, 235, 28, kRow}, {230, 263, 201, kRow}, {431, 263, 28, kRow}, {230, 291, kSwitch, kRow}},
+     {}, 125 + 192},
+    {119, 0, 0, "borders",
+     {{230, 151, kSwitch, kRow}, {230, 179, kSwitch, kRow}, {230, 235, kSwitch, kRow}, {230, 291, kSwitch, kRow},
+      {230, 319, kSwitch, kRow}, {230, 375, kSwitch, kRow}, {230, 431, kSwitch, kRow}},
+     {207, 347}, 405 + 52},
+    {68, 0, 0, "sports",
+     {{230, 151, kSwitch, kRow}, {230, 179, kSwitch, kRow}, {230, 207, kSwitch, kRow}, {230, 235, kSwitch, kRow},
+      {230, 263, kSwitch, kRow}, {230, 291, kSwitch, kRow}, {230, 319, kSwitch, kRow}, {230, 347, kSwitch, kRow},
+      {230, 375, kSwitch, kRow}, {57, 403, 402, kRow}},
+     {}, 125 + 304},
+    {121, 0, 0, "places",
+     {{59, 125, 133, kRow}, {192, 125, 133, kRow}, {325, 125, 133, kRow}, {230, 151, 201, kRow},
+      {431, 151, 28, kRow}, {230, 291, 201, kRow}, {431, 291, 28, kRow}},
+     {}, 125 + 192},
+    {121, 1, 0, "nature_names",
+     {{59, 125, 133, kRow}, {325, 125, 133, kRow}, {230, 151, 201, kRow}, {431, 151, 28, kRow},
+      {230, 291, 201, kRow}, {431, 291, 28, kRow}, {230, 319, kSwitch, kRow}},
+     {}, 125 + 220},
+    {121, 2, 0, "languages",
+     {{59, 125, 133, kRow}, {325, 125, 133, kRow}, {230, 151, kSwitch, kRow}, {230, 179, kSwitch, kRow},
+      {230, 207, kSwitch, kRow}},
+     {}, 125 + 108},
+    {122, 0, 0, "symbols",
+     {{59, 125, 200, kRow}, {259, 125, 200, kRow}, {230, 151, kSwitch, kRow}, {230, 263, kSwitch, kRow},
+      {230, 403, kSwitch, kRow}},
+     {}, 125 + 304},
+    {122, 0, 1, "symbol_effects",
+     {{59, 125, 200, kRow}, {259, 125, 200, kRow}, {230, 151, kSwitch, kRow}, {230, 207, kSwitch, kRow},
+      {230, 235, kSwitch, kRow}, {230, 347, kSwitch, kRow}, {230, 375, kSwitch, kRow}},
+     {263, 291, 403}, 321 + 108},
+    {93, 0, 0, "footway",
+     {{230, 151, kSwitch, kRow}, {230, 207, kSwitch, kRow}, {230, 235, kSwitch, kRow}, {230, 319, kSwitch, kRow},
+      {230, 347, kSwitch, kRow}},
+     {263, 375}, 293 + 108},
+    {91, 0, 0, "railroad",
+     {{230, 151, kSwitch, kRow}, {230, 207, kSwitch, kRow}, {230, 291, kSwitch, kRow}, {230, 319, kSwitch, kRow}},
+     {235}, 265 + 80},
+    {104, 0, 0, "bridges",
+     {{230, 151, kSwitch, kRow}, {230, 207, kSwitch, kRow}, {230, 235, kSwitch, kRow}, {230, 347, kSwitch, kRow},
+      {230, 375, kSwitch, kRow}},
+     {263, 291, 403}, 321 + 108},
+    {114, 0, 0, "motorway",
+     {{230, 151, kSwitch, kRow}, {230, 207, kSwitch, kRow}, {230, 291, kSwitch, kRow}, {230, 375, kSwitch, kRow},
+      {230, 403, kSwitch, kRow}},
+     {235, 319, 431}, 349 + 108},
+    {6, 0, 0, "area_residential",
+     {{230, 151, kSwitch, kRow}, {230, 179, kSwitch, kRow}, {230, 235, kSwitch, kRow}, {230, 375, kSwitch, kRow}},
+     {291, 319, 431}, 625},
 };
 
-void ShootEveryPage(EditorTest& t, WsWindow* ws, bool blue, int winX, int winY) {
+// What a person sees of each page: the page column (x 49, y 125, 418 x
+// 500) of the empty page is one colour; every control of a page covers its
+// rectangle with the skin's gadget (most of its pixels differ from that
+// colour), and below the page's lowest frame the column is still empty.
+void CheckPageShots(const std::vector<std::vector<uint8_t>>& shots, int stride, int pageX, int pageY) {
+  ASSERT_EQ(shots.size(), std::size(kShots));
+  auto at = [&](const std::vector<uint8_t>& rgba, int x, int y) {
+    const uint8_t* p = rgba.data() + (size_t(pageY + y) * stride + pageX + x) * 4;
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  };
+  const uint32_t empty = at(shots[0], 49, 125);
+  int otherInEmpty = 0;
+  for (int y = 125; y < 625; ++y)
+    for (int x = 49; x < 49 + 418; ++x) otherInEmpty += at(shots[0], x, y) != empty;
+  EXPECT_EQ(otherInEmpty, 0) << "the empty page column is one colour";
+  for (size_t i = 1; i < std::size(kShots); ++i) {
+    const PageShot& s = kShots[i];
+    std::vector<Box> boxes = s.controls;
+    for (int row : s.numberRows)
+      for (const Box& part : kNumberRowParts) boxes.push_back({part.x, row + part.y, part.w, part.h});
+    for (const Box& b : boxes) {
+      int drawn = 0;
+      for (int y = b.y; y < b.y + b.h; ++y)
+        for (int x = b.x; x < b.x + b.w; ++x) drawn += at(shots[i], x, y) != empty;
+      EXPECT_GE(drawn * 10, b.w * b.h * 3)
+          << s.name << ": no control at (" << b.x << ", " << b.y << "), " << b.w << " x " << b.h;
+    }
+    int leftOver = 0, firstY = -1;
+    for (int y = s.bottom + 3; y < 625; ++y)
+      for (int x = 49; x < 49 + 418; ++x)
+        if (at(shots[i], x, y) != empty) {
+          ++leftOver;
+          if (firstY < 0) firstY = y;
+        }
+    EXPECT_EQ(leftOver, 0) << s.name << ": the column below y " << s.bottom << " is not empty (first at y "
+                           << firstY << ")";
+  }
+}
+
+void ShootEveryPage(EditorTest& t, WsWindow* ws, bool blue, int winX, int winY, int pageX) {
   // The editor runs for real; each press on the preview scroller renders
   // every layer, and the fake render shows the next page and keeps a
   // picture of the window.
   size_t next = 0;
   std::vector<std::string> saved;
-  std::vector<uint8_t> previous;  // each page must look different from the one before
+  std::vector<std::vector<uint8_t>> shots;
   const int W = MainWindow->clientWidth, H = MainWindow->clientHeight;
   OnPreviewRender = [&] {
     if (next >= std::size(kShots) + 1) return;
@@ -784,8 +893,7 @@ void ShootEveryPage(EditorTest& t, WsWindow* ws, bool blue, int winX, int winY) 
       saved.push_back(SaveTestPng(std::string("editor_page_") + (blue ? "blue_" : "") +
                                       kShots[next - 1].name,
                                   rgba.data(), W, H));
-      if (!previous.empty()) EXPECT_NE(rgba, previous) << kShots[next - 1].name;
-      previous = rgba;
+      shots.push_back(rgba);
     }
     if (next < std::size(kShots)) {
       const PageShot& s = kShots[next];
@@ -817,6 +925,7 @@ void ShootEveryPage(EditorTest& t, WsWindow* ws, bool blue, int winX, int winY) 
   EXPECT_EQ(RunStyleEditor(&MapStyle, MainWindow->clientWidth, MainWindow->clientHeight), 0);
   EXPECT_EQ(saved.size(), std::size(kShots));
   for (const std::string& p : saved) EXPECT_FALSE(p.empty());
+  CheckPageShots(shots, W, pageX, winY);
   OnPreviewRender = nullptr;
   EditorPlacePage = EditorSymbolsView = 0;
 }
@@ -827,14 +936,14 @@ TEST_F(EditorTest, ScreenshotsOfEveryPage) {
   MapStyle.footwayLine.displayOn = 1;
   MapStyle.railDisplayMode = 2;
   MapStyle.bridgeEffectsOn = 1;
-  ShootEveryPage(*this, ws, false, WinX, WinY);
+  ShootEveryPage(*this, ws, false, WinX, WinY, WinX + Z);
 }
 
 TEST_F(EditorTest, ScreenshotsOfEveryPageInTheBlueSkin) {
   ASSERT_EQ(LoadSkinSheetFrom(SkinSheetPath(true)), 0);
   MapStyle.roadDisplayMode[0] = 2;
   MapStyle.symbolEffectsOn = 1;
-  ShootEveryPage(*this, ws, true, WinX, WinY);
+  ShootEveryPage(*this, ws, true, WinX, WinY, WinX + Z);
   ASSERT_EQ(LoadSkinSheetFrom(SkinSheetPath(false)), 0);
 }
 

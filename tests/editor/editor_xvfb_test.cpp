@@ -15,16 +15,14 @@ TEST_F(ProgramOnXvfb, StyleEditorFromTheToolBarChangesTheMap) {
   for (int i = 0; i < 12; ++i) {
     const int px = int((10.90 - west) / (east - west) * 1024 + 0.5);
     const int py = int((north - 47.80) / (north - south) * 512 + 0.5);
-    Click(wx + px, wy + 79 + py);
+    ASSERT_TRUE(ClickAndWait(wx + px, wy + 79 + py, "rendered", "zoom click " + std::to_string(i + 1)));
     const double u = west + px * (east - west) / 1024, v = north - py * (north - south) / 512;
     const double b = (east - west) / 4, h = (north - south) / 4;
     west = u - b;
     east = u + b;
     north = v + h;
     south = v - h;
-    Pause(i < 6 ? 700 : 1500);
   }
-  Pause(2000);
   const std::vector<uint8_t> before = Grab(wx, wy, 1024, 740);
   ASSERT_FALSE(before.empty());
   SaveTestPng("editor-xvfb-main-before", before.data(), 1024, 740);
@@ -33,46 +31,51 @@ TEST_F(ProgramOnXvfb, StyleEditorFromTheToolBarChangesTheMap) {
   // gives a 512-pixel preview in a 991 x 673 window at (16, 33).
   constexpr int Z = 512, EW = 991, EH = 673, EX = (1024 - EW) / 2, EY = (740 - EH) / 2;
   const int ex = wx + EX, ey = wy + EY;
-  Click(wx + 290 + 18, wy + 640 + 64 + 16);
-  Pause(8000);  // every class of the preview window
+  // The editor opens and renders every class of its preview once, under a
+  // progress requester that takes every event while it is open. Once it has
+  // gone the editor waits for input; what it opens then is drawn into the
+  // main window, so later clicks queue behind a page's render in order.
+  // Each step still waits until the screen shows what it opens.
+  const int okX = ex + EW - 208 + 46, okY = ey + EH - 40 + 12;
+  ASSERT_TRUE(ClickAndWait(wx + 290 + 18, wy + 640 + 64 + 16, "progress closed", "the style editor button", 1));
   std::vector<uint8_t> shot = Grab(wx, wy, 1024, 740);
   SaveTestPng("editor-xvfb-open", shot.data(), 1024, 740);
-  EXPECT_NE(shot, before) << "the editor did not open";
 
   // The land page: its colour button (page x 230, y 179) opens the colour
   // requester (360 wide, centred); a click in its colour field, then Ok
   // (the rows 462..485 and 477..500 of the two heights share 477..485).
-  Click(ex + Z + 230 + 40, ey + 179 + 10);
-  Pause(1500);
   const int cl = wx + (1024 - 360) / 2;
   const int ct = wy + (740 - 288) / 2;
-  Click(cl + 112, ct + 138);  // the square's lower right: saturated and bright
-  Pause(500);
+  ASSERT_TRUE(ClickAndWaitForChange(ex + Z + 230 + 40, ey + 179 + 10, cl + 10, ct + 30, 100, 100,
+                                    "the colour requester's colour field"));
+  Click(cl + 112, ct + 138);  // the square's lower right: a dark colour
+  // Ok closes the requester over the editor's page again.
+  ASSERT_TRUE(ClickAndWaitForChange(cl + 154 + 46, wy + 481, cl + 10, ct + 30, 100, 100,
+                                    "the colour requester closed"));
   shot = Grab(wx, wy, 1024, 740);
   SaveTestPng("editor-xvfb-colour", shot.data(), 1024, 740);
-  Click(cl + 154 + 46, wy + 481);
-  Pause(4000);
   // "Traffic networks" in the main category list (it opens in place, the
   // current row over the cycle, kept 9 pixels inside the client): the
   // motorway page; its display (page y 151) "On" (choice 1 of 3, the list opens with the
   // current "Automatic" over the cycle), which enables the line width; then
   // the width one step up.
-  Click(ex + Z + 230 + 20, ey + 67 + 12);
-  Pause(500);
   int oy = EY + 67 - 6 * 24;
   if (oy < 9) oy = 9;
-  Click(ex + Z + 230 + 20, wy + oy + 5 * 24 + 12);
-  Pause(1000);
-  Click(ex + Z + 230 + 20, ey + 151 + 12);
-  Pause(500);
-  Click(ex + Z + 230 + 20, ey + 151 - 2 * 24 + 24 + 12);
-  Pause(3000);
-  Click(ex + Z + 328 + 5, ey + 319 + 5);
-  Pause(4000);
+  ASSERT_TRUE(ClickAndWaitForChange(ex + Z + 230 + 20, ey + 67 + 12, ex + Z + 230, wy + oy + 5 * 24, 229, 24,
+                                    "the main category list"));
+  ASSERT_TRUE(ClickAndWaitForChange(ex + Z + 230 + 20, wy + oy + 5 * 24 + 12, ex + Z + 230, ey + 151, 229, 24,
+                                    "the motorway page"));
+  ASSERT_TRUE(ClickAndWaitForChange(ex + Z + 230 + 20, ey + 151 + 12, ex + Z + 230, ey + 151 - 2 * 24 + 24,
+                                    229, 24, "the display list"));
+  // The line width's number box (page x 347, y 319) shows the change.
+  ASSERT_TRUE(ClickAndWaitForChange(ex + Z + 230 + 20, ey + 151 - 2 * 24 + 24 + 12, ex + Z + 347, ey + 319,
+                                    110, 24, "the line width enabled by the display \"On\""));
+  ASSERT_TRUE(ClickAndWaitForChange(ex + Z + 328 + 5, ey + 319 + 5, ex + Z + 347, ey + 319, 110, 24,
+                                    "the line width one step up"));
   shot = Grab(wx, wy, 1024, 740);
   SaveTestPng("editor-xvfb-edited", shot.data(), 1024, 740);
-  Click(ex + EW - 208 + 46, ey + EH - 40 + 12);  // Ok
-  Pause(8000);
+  // Ok: the editor closes and the Preview renders with the new style.
+  ASSERT_TRUE(ClickAndWait(okX, okY, "rendered", "the style editor's Ok"));
 
   const std::vector<uint8_t> after = Grab(wx, wy, 1024, 740);
   const std::string png = SaveTestPng("editor-xvfb-main-after", after.data(), 1024, 740);

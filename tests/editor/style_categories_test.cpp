@@ -62,35 +62,76 @@ TEST(StyleCategories, SubcategoryTextsAndEffectSlots) {
   for (const Case& c : slots) EXPECT_EQ(EffectSlotOfObjectTypeLookup(c.type), c.slot) << c.type;
 }
 
+// The classes a change of one object type renders again, in order: each
+// group of the design's table at both of its ends, with the types just
+// outside it (which render alone), and the ocean texture both ways.
 TEST(StyleCategories, RenderGroups) {
   struct Case {
     int type, ocean;
     std::vector<int> classes;
   };
+  const std::vector<int> residential = {6, 7, 8, 9}, grass = {16, 17, 18, 19, 20, 21, 22, 23},
+                         farmland = {25, 26, 27, 28, 29, 30, 31, 32}, fell = {52, 53, 54},
+                         marsh = {59, 60, 61, 62}, wood = {71, 72, 73, 74}, forest = {75, 76, 77, 78},
+                         water = {80, 81, 82};
   const Case cases[] = {
-      {1, 0, {0, 1, 2}},
-      {7, 0, {6, 7, 8, 9}},
-      {20, 0, {16, 17, 18, 19, 20, 21, 22, 23}},
-      {32, 0, {25, 26, 27, 28, 29, 30, 31, 32}},
-      {53, 0, {52, 53, 54}},
-      {62, 0, {59, 60, 61, 62}},
-      {71, 0, {71, 72, 73, 74}},
-      {76, 0, {75, 76, 77, 78}},
-      {81, 0, {80, 81, 82}},
-      {83, 0, {80, 81, 82}},
-      {83, 2, {83}},
-      {104, 0, {104, 103, 102, 101, 100}},
-      {102, 0, {102}},
+      // The land colour is drawn by the land polygons (class 2) over the
+      // land fill: both render, or a land colour change would not show.
       {0, 0, {0, 2}},
+      {1, 0, {0, 1, 2}},  // relief
+      {2, 0, {2}},
+      {5, 0, {5}},
+      {6, 0, residential},
+      {9, 0, residential},
+      {10, 0, {10}},
+      {15, 0, {15}},
+      {16, 0, grass},
+      {23, 0, grass},
+      {24, 0, {24}},
+      {25, 0, farmland},
+      {32, 0, farmland},
+      {33, 0, {33}},
+      {51, 0, {51}},
+      {52, 0, fell},
+      {54, 0, fell},
+      {55, 0, {55}},
+      {58, 0, {58}},
+      {59, 0, marsh},
+      {62, 0, marsh},
+      {63, 0, {63}},
+      {70, 0, {70}},
+      {71, 0, wood},
+      {74, 0, wood},
+      {75, 0, forest},
+      {78, 0, forest},
+      {79, 0, {79}},
+      {80, 0, water},
+      {82, 0, water},
+      {83, 0, water},  // ocean texture off: the water areas
+      {83, 1, {83}},
+      {83, 2, {83}},
+      {82, 2, water},  // the ocean style changes only type 83's group
+      {84, 0, {84}},
+      {99, 0, {99}},
+      {100, 0, {100}},  // each bridge class alone; type 104 renders them all
+      {103, 0, {103}},
+      {104, 0, {104, 103, 102, 101, 100}},
+      {105, 0, {105}},
+      {114, 0, {114}},
       {122, 0, {122}},
+      // The two pages without a class of their own, and types that are none.
       {123, 0, {}},
       {124, 0, {}},
+      {125, 0, {}},
+      {-1, 0, {}},
   };
   for (const Case& c : cases) {
     MapStyle.oceanStyle = c.ocean;
-    int classes[8] = {};
+    int classes[8] = {-7, -7, -7, -7, -7, -7, -7, -7};
     const int n = EditorRenderGroup(c.type, classes);
-    EXPECT_EQ(std::vector<int>(classes, classes + n), c.classes) << c.type;
+    ASSERT_GE(n, 0) << c.type;
+    ASSERT_LE(n, 8) << c.type;
+    EXPECT_EQ(std::vector<int>(classes, classes + n), c.classes) << "object type " << c.type << ", ocean " << c.ocean;
   }
   MapStyle.oceanStyle = 0;
 }

@@ -142,6 +142,39 @@ int main(int argc, char** argv) {
     U16Copy(r.outputFolder, 512, u"/home/u/out/");
     U16Copy(r.mapName, 64, u"Wendelstadt");
     Put("resume/record.mmp", &r, sizeof r);
+    // One record for each way the loader takes or refuses one.
+    ExportResumeRecord longest = r;  // the longest texts taken; the project path unterminated
+    for (int i = 0; i < 512; ++i) longest.projectPath[i] = u'p';
+    for (int i = 0; i < 511; ++i) longest.outputFolder[i] = i == 0 || i == 510 ? u'/' : u'f';
+    for (int i = 0; i < 63; ++i) longest.mapName[i] = u'n';
+    Put("resume/longest.mmp", &longest, sizeof longest);
+    ExportResumeRecord wide = r;  // a name beyond the basic plane, in a surrogate pair
+    U16Copy(wide.mapName, 64, u"Z\u00fcrich \U0001F5FA");
+    Put("resume/wide-name.mmp", &wide, sizeof wide);
+    const struct {
+      const char* file;
+      const char16_t* name;
+      int32_t row;
+      const char16_t* folder;
+    } refused[] = {
+        {"resume/dotdot.mmp", u"..", 2, u"/home/u/out/"},
+        {"resume/slash.mmp", u"../etc/x", 2, u"/home/u/out/"},
+        {"resume/lone-surrogate.mmp", u"map\xD800", 2, u"/home/u/out/"},
+        {"resume/negative-row.mmp", u"Wendelstadt", -1, u"/home/u/out/"},
+        {"resume/no-folder.mmp", u"Wendelstadt", 2, u""},
+    };
+    for (const auto& c : refused) {
+      ExportResumeRecord bad = r;
+      std::memset(bad.mapName, 0, sizeof bad.mapName);
+      std::memset(bad.outputFolder, 0, sizeof bad.outputFolder);
+      for (int i = 0; c.name[i] != 0; ++i) bad.mapName[i] = c.name[i];
+      for (int i = 0; c.folder[i] != 0; ++i) bad.outputFolder[i] = c.folder[i];
+      bad.pieceRow = c.row;
+      Put(c.file, &bad, sizeof bad);
+    }
+    std::vector<uint8_t> longer(reinterpret_cast<const uint8_t*>(&r), reinterpret_cast<const uint8_t*>(&r + 1));
+    longer.push_back(0);  // one byte more than a record
+    Put("resume/one-byte-more.mmp", longer);
   }
 
   // Background tiles: a JPEG XL and a PNG colour tile, a 16-bit elevation PNG.

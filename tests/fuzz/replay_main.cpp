@@ -1,13 +1,15 @@
 // Stand-in for libFuzzer where the harnesses are built without it (the
 // ordinary build and its test run): runs every seed once, then feeds mutated
 // copies of the seeds until -max_total_time seconds have passed. Arguments as
-// libFuzzer takes them: -max_total_time=N and seed files or folders. The
+// libFuzzer takes them: -max_total_time=N, -dict=FILE (tokens the mutations
+// put in, in libFuzzer's dictionary format) and seed files or folders. The
 // mutations come from a fixed random seed (-seed=N to change it); the input
 // that crashed is written to ./crash-replay, one that ran longer than
 // -timeout=N seconds (default 20) to ./timeout-replay.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -93,13 +95,38 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+// The tokens of a libFuzzer dictionary: one `name="value"` a line, with
+// \\, \" and \xNN escapes; '#' lines are comments.
+std::vector<std::vector<uint8_t>> ReadDictionary(const std::string& path) {
+  std::vector<std::vector<uint8_t>> tokens;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    const size_t open = line.find('"'), close = line.rfind('"');
+    if (line.empty() || line[0] == '#' || open == std::string::npos || close <= open) continue;
+    std::vector<uint8_t> token;
+    for (size_t i = open + 1; i < close; ++i) {
+      if (line[i] != '\\' || i + 1 >= close) {
+        token.push_back(uint8_t(line[i]));
+      } else if (line[i + 1] == 'x' && i + 3 < close) {
+        token.push_back(uint8_t(std::strtoul(line.substr(i + 2, 2).c_str(), nullptr, 16)));
+        i += 3;
+      } else {
+        token.push_back(uint8_t(line[++i]));
+      }
+    }
+    if (!token.empty()) tokens.push_back(token);
+  }
+  return tokens;
+}
+
 // One random change: bit flips, special bytes, cuts, insertions, copies of a
-// piece elsewhere, a splice with another seed.
+// piece elsewhere, a splice with another seed, a dictionary token written
+// over the bytes or put in between.
 void Mutate(std::vector<uint8_t>& b, const std::vector<std::vector<uint8_t>>& seeds,
-            std::mt19937_64& rng) {
+            const std::vector<std::vector<uint8_t>>& tokens, std::mt19937_64& rng) {
   auto pick = [&](size_t n) { return n == 0 ? size_t(0) : size_t(rng() % n); };
   static const uint8_t kSpecial[] = {0, 1, 0x7f, 0x80, 0xff, '0', '9', '-', '.', '<', '>', ','};
-  switch (rng() % 7) {
+  switch (rng() % (tokens.empty() ? 7 : 9)) {
     case 0:
       if (!b.empty()) b[pick(b.size())] ^= uint8_t(1u << (rng() % 8));
       break;
@@ -124,7 +151,19 @@ void Mutate(std::vector<uint8_t>& b, const std::vector<std::vector<uint8_t>>& se
     case 5:
       if (b.size() > 1) b.erase(b.begin() + long(pick(b.size())));
       break;
-    default: {
+    case 7: {
+      const std::vector<uint8_t>& t = tokens[pick(tokens.size())];
+      const size_t at = pick(b.size() + 1);
+      b.resize(std::max(b.size(), at + t.size()));
+      std::copy(t.begin(), t.end(), b.begin() + long(at));
+      break;
+    }
+    case 8: {
+      const std::vector<uint8_t>& t = tokens[pick(tokens.size())];
+      b.insert(b.begin() + long(pick(b.size() + 1)), t.begin(), t.end());
+      break;
+    }
+    case 6: {
       const std::vector<uint8_t>& other = seeds[pick(seeds.size())];
       const size_t cut = pick(b.size() + 1);
       b.resize(cut);
@@ -140,13 +179,19 @@ void Mutate(std::vector<uint8_t>& b, const std::vector<std::vector<uint8_t>>& se
 int main(int argc, char** argv) {
   double seconds = 0, timeout = 20;
   uint64_t seed = 1;
-  std::vector<std::vector<uint8_t>> seeds;
+  std::vector<std::vector<uint8_t>> seeds, tokens;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.rfind("-max_total_time=", 0) == 0) {
       seconds = std::atof(arg.c_str() + 16);
     } else if (arg.rfind("-timeout=", 0) == 0) {
       timeout = std::atof(arg.c_str() + 9);
+    } else if (arg.rfind("-dict=", 0) == 0) {
+      tokens = ReadDictionary(arg.substr(6));
+      if (tokens.empty()) {
+        std::fprintf(stderr, "fuzz replay: no tokens in the dictionary %s\n", arg.c_str() + 6);
+        return 2;
+      }
     } else if (arg.rfind("-seed=", 0) == 0) {
       seed = std::strtoull(arg.c_str() + 6, nullptr, 10);
     } else if (arg[0] == '-') {
@@ -170,7 +215,7 @@ int main(int argc, char** argv) {
   while (std::chrono::steady_clock::now() < end) {
     std::vector<uint8_t> input = seeds[rng() % seeds.size()];
     const int changes = 1 + int(rng() % 4);
-    for (int k = 0; k < changes; ++k) Mutate(input, seeds, rng);
+    for (int k = 0; k < changes; ++k) Mutate(input, seeds, tokens, rng);
     Run(input);
     ++runs;
   }

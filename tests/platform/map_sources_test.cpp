@@ -2,14 +2,14 @@
 // map tells when a file its data sources read has changed, and a reused
 // buffer is still written whole when the definition's transparent
 // background is left to the library's own clearing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/map_library.h"
@@ -73,8 +73,13 @@ TEST(MapSources, AChangedDataFileIsNoticedAndANewLoadDrawsIt) {
   EXPECT_EQ(At(image, 50, 16)[3], 0);
 
   // Replaced under the same name (another size and time).
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The new file's time is set a second on, not waited for: a file system
+  // with coarse times would otherwise show the same time.
+  struct stat old{};
+  ASSERT_EQ(stat(csv.c_str(), &old), 0);
   WriteText(csv, kEastSquare);
+  const timespec later[2] = {{old.st_atim.tv_sec + 1, 0}, {old.st_mtim.tv_sec + 1, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, csv.c_str(), later, 0), 0);
   EXPECT_EQ(map_sources_changed(context), 1);
   ASSERT_EQ(load_map(context, WriteCsvDefinition(folder, csv, "transparent").c_str(), 64, 32), 0);
   EXPECT_EQ(map_sources_changed(context), 0);

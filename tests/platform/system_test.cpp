@@ -1,6 +1,7 @@
 // System language, CPU flags, starting programs, the application lock.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include "platform/platform.h"
 #include "test_support.h"
+#include "wait_for.h"
 
 namespace {
 
@@ -40,8 +42,9 @@ std::string ReadAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-// Children of this process that have ended but were not collected.
-int ZombieChildren() {
+// Children of this process: all of them, or with `zombiesOnly` those that
+// have ended but were not collected.
+int ChildProcesses(bool zombiesOnly) {
   int count = 0;
   DIR* d = opendir("/proc");
   if (!d) return 0;
@@ -55,7 +58,7 @@ int ZombieChildren() {
     char state;
     long ppid;
     rest >> state >> ppid;
-    if (ppid == getpid() && state == 'Z') ++count;
+    if (ppid == getpid() && (!zombiesOnly || state == 'Z')) ++count;
   }
   closedir(d);
   return count;
@@ -144,10 +147,12 @@ TEST(System, OpenWithDesktopStartsTheViewerAndReapsIt) {
 
   const std::string target = "/some where/Tervisol_EN.pdf";
   ASSERT_EQ(OpenWithDesktop(target), 0);
-  for (int i = 0; i < 500 && access(out.c_str(), F_OK) != 0; ++i) SleepMilliseconds(10);
+  EXPECT_TRUE(WaitFor([&] { return access(out.c_str(), F_OK) == 0; }, "the viewer's record"));
   EXPECT_EQ(ReadAll(out), target);
-  for (int i = 0; i < 200 && ZombieChildren() > 0; ++i) SleepMilliseconds(10);
-  EXPECT_EQ(ZombieChildren(), 0);
+  // The viewer ends by itself and the program collects it: no child stays
+  // behind, not even an ended one (which would stay a zombie forever).
+  EXPECT_TRUE(WaitFor([] { return ChildProcesses(false) == 0; }, "the viewer ended and collected"))
+      << ChildProcesses(true) << " zombie(s)";
   EXPECT_EQ(OpenWithDesktop(""), -1);
 }
 
@@ -158,25 +163,41 @@ TEST(System, ScreenSizeOfTheDisplay) {
     EXPECT_FALSE(PrimaryScreenSize(w, h));
   }
   if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
-  // A virtual screen of a known size on a display number of our own.
-  const std::string number = std::to_string(90 + getpid() % 400);
-  const std::string name = ":" + number;  // made before fork: the child must not allocate
+  // A virtual screen of a known size. Xvfb picks a free display number
+  // itself and writes it to the pipe once it accepts clients, so tests
+  // running side by side never meet on one number.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
   pid_t server = fork();
   ASSERT_GE(server, 0);
   if (server == 0) {
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     dup2(null, 2);
-    execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x744x24",
-          "-nolisten", "tcp", static_cast<char*>(nullptr));
+    dup2(fds[1], 3);
+    execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x744x24", "-nolisten", "tcp",
+          static_cast<char*>(nullptr));
     _exit(127);
   }
-  ScopedEnv display("DISPLAY", name.c_str());
-  int w = 0, h = 0;
+  close(fds[1]);
+  std::string name = ":";
+  const bool numbered = WaitFor(
+      [&] {
+        pollfd pfd{fds[0], POLLIN, 0};
+        if (poll(&pfd, 1, 0) <= 0) return false;
+        char c;
+        if (read(fds[0], &c, 1) != 1) return true;  // the server ended
+        if (c == '\n') return true;
+        name.push_back(c);
+        return false;
+      },
+      "Xvfb's display number");
+  close(fds[0]);
   bool ok = false;
-  for (int i = 0; i < 300 && !ok; ++i) {
+  int w = 0, h = 0;
+  if (numbered && name.size() > 1) {
+    ScopedEnv display("DISPLAY", name.c_str());
     ok = PrimaryScreenSize(w, h);
-    if (!ok) SleepMilliseconds(20);
   }
   kill(server, SIGTERM);
   waitpid(server, nullptr, 0);

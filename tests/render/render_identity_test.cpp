@@ -11,7 +11,9 @@
 // to rewrite the list, and look at the pictures it saves beside the test
 // output before committing it.
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -200,6 +202,14 @@ int WatchForClassesAhead() {
   return 0;
 }
 
+// Cores this process may run on.
+int UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::max(1, CPU_COUNT(&set));
+}
+
 // Where long classes go ahead of their turn, they wait packed: not a byte
 // changes.
 TEST_F(RenderIdentity, SamePicturesWithClassesAhead) {
@@ -211,7 +221,14 @@ TEST_F(RenderIdentity, SamePicturesWithClassesAhead) {
   gSawClassAhead = false;
   ExpectRenderSame("liechtenstein-mercator-512");
   ExpectRenderSame("liechtenstein-mercator-512");
-  if (kRenderWorkerCount > 1) EXPECT_TRUE(gSawClassAhead);
+  // With many workers, classes go ahead where several render at once; on
+  // one core they go one at a time, each once the last one is composited,
+  // and keep their order. (The single worker of the other editions may
+  // take one ahead on any number of cores.)
+  if (kRenderWorkerCount > 1 && UsableCores() > 1)
+    EXPECT_TRUE(gSawClassAhead) << UsableCores() << " cores";
+  else if (kRenderWorkerCount > 1)
+    EXPECT_FALSE(gSawClassAhead) << "one core";
   PollRenderCancelSeam = DefaultPollRenderCancel;
   LongClassMs = longBefore;
 }

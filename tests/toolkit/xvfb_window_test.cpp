@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "platform/window_system.h"
+#include "wait_for.h"
 
 extern char** environ;
 
@@ -125,19 +126,21 @@ TEST_F(XvfbTest, ClicksAndTypingReachTheGadgetsAndTheScreenShowsTheBackBuffer) {
   int ox = 0, oy = 0;
   ASSERT_TRUE(WsWindowScreenOrigin(win->hwnd, ox, oy));
 
+  // The injector's XTest events reach the server in order and the toolkit
+  // takes each event's own pointer position, so they need no pauses; it
+  // waits only for what it needs: the window on the screen, and the copy
+  // taken by the clipboard thread.
   std::atomic<bool> done{false};
+  std::atomic<bool> mapped{false};
   std::string otherClientSaw;
   std::thread injector([&] {
     Display* d = XOpenDisplay(display.c_str());
     if (!d) { done = true; return; }
-    auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(60)); };
     auto click = [&](int x, int y) {
       xtest.motion(d, -1, ox + x, oy + y, 0);
-      XFlush(d); pause();
       xtest.button(d, 1, True, 0);
-      XFlush(d); pause();
       xtest.button(d, 1, False, 0);
-      XFlush(d); pause();
+      XSync(d, False);
     };
     auto type = [&](KeySym ks, bool control = false) {
       unsigned ctrl = XKeysymToKeycode(d, XK_Control_L);
@@ -146,53 +149,87 @@ TEST_F(XvfbTest, ClicksAndTypingReachTheGadgetsAndTheScreenShowsTheBackBuffer) {
       xtest.key(d, code, True, 0);
       xtest.key(d, code, False, 0);
       if (control) xtest.key(d, ctrl, False, 0);
-      XFlush(d); pause();
+      XSync(d, False);
     };
-    pause();
+    // The window is viewable: the server sends it the clicks.
+    mapped = WaitFor(
+        [&] {
+          Window root = DefaultRootWindow(d), parent, *children = nullptr;
+          unsigned n = 0;
+          bool viewable = false;
+          if (XQueryTree(d, root, &root, &parent, &children, &n))
+            for (unsigned i = 0; i < n && !viewable; ++i) {
+              XWindowAttributes a{};
+              char* name = nullptr;
+              if (XFetchName(d, children[i], &name) && name) {
+                viewable = std::string(name) == "Tervisol test" && XGetWindowAttributes(d, children[i], &a) &&
+                           a.map_state == IsViewable;
+                XFree(name);
+              }
+            }
+          if (children) XFree(children);
+          return viewable;
+        },
+        "the test window viewable");
     click(60, 65);
     type(XK_4);
     type(XK_2);
     type(XK_c, true);  // copy: the clipboard thread owns the selection
     type(XK_Return);
-    // Another client reads the clipboard.
+    // Another client reads the clipboard; until the program has taken the
+    // copy, the answer is empty and the client asks again.
     Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
     Atom clip = XInternAtom(d, "CLIPBOARD", False), utf8 = XInternAtom(d, "UTF8_STRING", False);
     Atom prop = XInternAtom(d, "PROBE", False);
-    XConvertSelection(d, clip, utf8, prop, probe, CurrentTime);
-    XFlush(d);
-    for (int i = 0; i < 100; i++) {
-      XEvent xe;
-      if (XCheckTypedWindowEvent(d, probe, SelectionNotify, &xe)) {
-        Atom type; int format; unsigned long n, after; unsigned char* data = nullptr;
-        if (xe.xselection.property != 0 &&
-            XGetWindowProperty(d, probe, prop, 0, 64, True, AnyPropertyType, &type, &format, &n, &after,
-                               &data) == Success && data) {
-          otherClientSaw.assign(reinterpret_cast<char*>(data), n);
-          XFree(data);
-        }
-        break;
-      }
-      pause();
-    }
+    bool asked = false;
+    WaitFor(
+        [&] {
+          if (!asked) {
+            XConvertSelection(d, clip, utf8, prop, probe, CurrentTime);
+            XFlush(d);
+            asked = true;
+          }
+          XEvent xe;
+          if (!XCheckTypedWindowEvent(d, probe, SelectionNotify, &xe)) return false;
+          asked = false;
+          Atom type; int format; unsigned long n, after; unsigned char* data = nullptr;
+          if (xe.xselection.property != 0 &&
+              XGetWindowProperty(d, probe, prop, 0, 64, True, AnyPropertyType, &type, &format, &n, &after,
+                                 &data) == Success && data) {
+            otherClientSaw.assign(reinterpret_cast<char*>(data), n);
+            XFree(data);
+          }
+          return otherClientSaw == "42";
+        },
+        "the copied text from the clipboard");
     click(240, 65);
     type(XK_v, true);  // paste into the second field
     type(XK_Return);
     click(52, 120);
     click(80, 170);
     xtest.motion(d, -1, ox + 300, oy + 280, 0);  // away from the gadgets
-    XFlush(d);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    XSync(d, False);
     XCloseDisplay(d);
     done = true;
   });
+  // The last click is on the button: once the injector is through and the
+  // click has come, every earlier event has been handled too.
   bool clicked = false;
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done && std::chrono::steady_clock::now() < until) {
-    WaitGadgetEvent(&ev, win, list, 0);
-    if (ev.kind == EventLeftUp && ev.gadget == 0) clicked = true;
-    if (ev.kind == EventTick) RefreshWindow(win);
-  }
+  const bool handled = WaitFor(
+      [&] {
+        // Whatever has come so far (a bounded number, as ticks keep coming).
+        for (int i = 0; i < 100; i++) {
+          WaitGadgetEvent(&ev, win, list, 1);
+          if (ev.kind == -1) break;
+          if (ev.kind == EventLeftUp && ev.gadget == 0) clicked = true;
+          if (ev.kind == EventTick) RefreshWindow(win);
+        }
+        return done && clicked;
+      },
+      "the clicks and keys handled");
   injector.join();
+  EXPECT_TRUE(mapped);
+  EXPECT_TRUE(handled);
   // Settle: the hover fade of the button runs out, everything is shown.
   for (int i = 0; i < 30; i++) {
     WaitGadgetEvent(&ev, win, list, 0);
@@ -250,35 +287,42 @@ TEST_F(XvfbTest, QuestionBoxIsAWindowOfItsOwnAndAnswersNo) {
   ASSERT_NE(d, nullptr);
   // The box is 440 wide; one line of text makes it 177 high; centred on 1024 x 768.
   const int W = 440, H = 177, left = 512 - W / 2, top = 384 - H / 2;
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  XImage* img = XGetImage(d, DefaultRootWindow(d), left, top, W, H, AllPlanes, ZPixmap);
-  ASSERT_NE(img, nullptr);
+  // It lies over an empty screen: once shown, most of its picture is lit.
   std::vector<uint8_t> shot(size_t(W) * H * 4);
-  for (int y = 0; y < H; y++)
-    for (int x = 0; x < W; x++) {
-      unsigned long p = XGetPixel(img, x, y);
-      uint8_t* s = &shot[(size_t(y) * W + x) * 4];
-      s[0] = uint8_t(p >> 16); s[1] = uint8_t(p >> 8); s[2] = uint8_t(p); s[3] = 255;
-    }
-  XDestroyImage(img);
+  int lit = 0;
+  const bool shown = WaitFor(
+      [&] {
+        XImage* img = XGetImage(d, DefaultRootWindow(d), left, top, W, H, AllPlanes, ZPixmap);
+        if (!img) return false;
+        lit = 0;
+        for (int y = 0; y < H; y++)
+          for (int x = 0; x < W; x++) {
+            unsigned long p = XGetPixel(img, x, y);
+            uint8_t* s = &shot[(size_t(y) * W + x) * 4];
+            s[0] = uint8_t(p >> 16); s[1] = uint8_t(p >> 8); s[2] = uint8_t(p); s[3] = 255;
+            lit += s[0] + s[1] + s[2] > 60;
+          }
+        XDestroyImage(img);
+        return lit > W * H / 2;
+      },
+      "the question box on the screen");
   std::printf("saved %s\n", SaveTestPng("toolkit_question_box", shot.data(), W, H).c_str());
+  EXPECT_TRUE(shown);
+  EXPECT_GT(lit, W * H / 2);
   // "No" is the second button: x = W - 16 - 2 x 101 + 8 + 101, y = H - 36.
   int nx = left + W - 16 - 202 + 8 + 101 + 40, ny = top + H - 36 + 12;
   xtest.motion(d, -1, nx, ny, 0);
-  XFlush(d);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   xtest.button(d, 1, True, 0);
-  XFlush(d);
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
   xtest.button(d, 1, False, 0);
-  XFlush(d);
+  XSync(d, False);
+  if (!WaitFor([&] { return answer.load() != -1; }, "the box's answer")) {
+    box.detach();  // it still waits for a click: leave it to the process's end
+    XCloseDisplay(d);
+    FAIL() << "the click on \"No\" did not answer the box";
+  }
   box.join();
   XCloseDisplay(d);
   EXPECT_EQ(answer.load(), 0);
-  // The box lay over an empty screen: its picture is not all black.
-  int lit = 0;
-  for (size_t i = 0; i < shot.size(); i += 4) lit += shot[i] + shot[i + 1] + shot[i + 2] > 60;
-  EXPECT_GT(lit, W * H / 2);
   WsUseBackend(nullptr);
 }
 
