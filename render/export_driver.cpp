@@ -411,7 +411,12 @@ void ExportMap() {
       }
     }
   }
-  if (mbtiles && CloseMbtilesOutput() != 0) failed = true;
+  // The last commit or the fold of the write-ahead log can still fail (a
+  // full disk): the user hears of it unless an earlier failure was shown.
+  if (mbtiles && CloseMbtilesOutput() != 0) {
+    if (!failed && RenderCancelled == 0) ShowFileError(PathForOpen(ExportBasePath));
+    failed = true;
+  }
 
   // Step 11 and 12.
   if (progressOpen) {
