@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app_requester_fixture.h"
+#include "demo_workers.h"
 #include "core/ui_seams.h"
 #include "platform/map_library.h"
 #include "platform/platform.h"
@@ -16,40 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool DemoEnvironment(std::string* why) {
-  static int state = 0;
-  if (state == 0) {
-    state = -1;
-    const std::string data = std::string(TV_BUILD_DIR) + "/data/";
-    const std::string program = std::string(TV_BUILD_DIR) + "/program/";
-    if (!fs::exists(data + "world/europe_points_lite.sqlite") || !fs::exists(program + "registry.ini"))
-      return *why = "no demo data: run scripts/prepare-folders.sh", false;
-    setenv("TMPDIR", MakeScratchFolder("wiring-tmp").c_str(), 1);
-    SetRegistryFilePath(program + "registry.ini");
-    DatabaseFolder = data;
-    LoadRegionCoverageGrid(program + "sqliteArea.bin");
-    ApplyCoveragePostProcessing();
-    DetectRegionDatabases();
-    if (init_map(program.c_str()) != 0 || init_fonts(ToUtf16(program + "lib/mapnik/fonts").c_str()) != 0)
-      return *why = "the map library did not start", false;
-    StartRenderWorkers();
-    state = 1;
-  }
-  if (state != 1) *why = "no demo environment";
-  return state == 1;
-}
-
-// The workers read the registry path until they are told to stop: they end
-// before the program's globals are destroyed at exit.
-class WorkersEnvironment : public ::testing::Environment {
- public:
-  void TearDown() override {
-    StopRenderWorkers();
-    WaitRenderWorkersEnded(10000);
-  }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WorkersEnvironment);
 
 std::string Chosen;
 int ChooseFake(int, char16_t* path, const char16_t*, int) {
@@ -75,7 +42,7 @@ class ExportWiring : public CoreRequesters {
   void SetUp() override {
     CoreRequesters::SetUp();
     std::string why;
-    if (!DemoEnvironment(&why)) GTEST_SKIP() << why;
+    if (!SetUpDemoEnvironment(&why, "wiring-tmp")) GTEST_SKIP() << why;
     InstallCoreRequesterSeams();
     folder = MakeScratchFolder("export-wiring");
     SetUserAppDataFolder(folder + "user/");

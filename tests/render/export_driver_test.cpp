@@ -24,6 +24,7 @@
 #include "render/render_seams.h"
 #include "stylewriter/stylewriter.h"
 #include "test_support.h"
+#include "demo_workers.h"
 
 namespace {
 
@@ -33,46 +34,6 @@ bool Exists(const std::string& path) {
   return f != nullptr;
 }
 
-std::string DemoDataFolder() { return std::string(TV_BUILD_DIR) + "/data/"; }
-
-// Map library, region grid and render workers on the demo data, once.
-bool SetUpDemoEnvironment(std::string* why) {
-  static int state = 0;
-  static std::string reason;
-  if (state == 0) {
-    state = -1;
-    const std::string data = DemoDataFolder();
-    const std::string program = std::string(TV_BUILD_DIR) + "/program/";
-    if (!Exists(data + "world/europe_points_lite.sqlite") || !Exists(program + "registry.ini")) {
-      reason = "no demo data: run scripts/prepare-folders.sh " + std::string(TV_BUILD_DIR);
-    } else {
-      setenv("TMPDIR", MakeScratchFolder("export-tmp").c_str(), 1);
-      SetRegistryFilePath(program + "registry.ini");
-      DatabaseFolder = data;
-      LoadRegionCoverageGrid(program + "sqliteArea.bin");
-      ApplyCoveragePostProcessing();
-      DetectRegionDatabases();
-      if (init_map(program.c_str()) != 0 ||
-          init_fonts(ToUtf16(program + "lib/mapnik/fonts").c_str()) != 0) {
-        reason = "the map library did not start";
-      } else {
-        StartRenderWorkers();
-        state = 1;
-      }
-    }
-  }
-  *why = reason;
-  return state == 1;
-}
-
-class WorkersEnvironment : public ::testing::Environment {
- public:
-  void TearDown() override {
-    StopRenderWorkers();
-    WaitRenderWorkersEnded(10000);
-  }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WorkersEnvironment);
 
 // What the progress requester was told, and when to press Cancel.
 struct ProgressLog {
