@@ -34,7 +34,6 @@ bool Exists(const std::string& path) {
   return f != nullptr;
 }
 
-
 // What the progress requester was told, and when to press Cancel.
 struct ProgressLog {
   std::vector<std::string> texts;

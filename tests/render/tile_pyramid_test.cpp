@@ -154,6 +154,18 @@ class TilePyramidTest : public ::testing::Test {
     RenderedExtent[1] = (u + 5) * 22.5 - 90.0;
     RenderedExtent[3] = (u - 1) * 22.5 - 90.0;
   }
+  // The lower levels' source: the whole grid, one 1024-pixel piece.
+  void WholeGridAsSource() {
+    ExportAreaAtStart[0] = 45;
+    ExportAreaAtStart[1] = 22.5;
+    ExportAreaAtStart[2] = 135;
+    ExportAreaAtStart[3] = -67.5;
+    RenderedExtent[0] = 45;
+    RenderedExtent[2] = 135;
+    RenderedExtent[1] = 22.5;
+    RenderedExtent[3] = -67.5;
+    ExportSourceWidth = ExportSourceHeight = 1024;
+  }
   std::string Tile(int z, int column, int row) {
     return folder_ + "Synth/" + std::to_string(z) + "/" + std::to_string(column) + "/" +
            std::to_string(row) + ".png";
@@ -202,15 +214,7 @@ TEST_F(TilePyramidTest, TopLevelFilesThenLowerLevels) {
   SaveTestPng("tile-3-10-3", LoadTileFile(Tile(3, 10, 3)).data(), kT, kT);
 
   // Lower levels over the whole grid (one piece here).
-  ExportAreaAtStart[0] = 45;
-  ExportAreaAtStart[1] = 22.5;
-  ExportAreaAtStart[2] = 135;
-  ExportAreaAtStart[3] = -67.5;
-  RenderedExtent[0] = 45;
-  RenderedExtent[2] = 135;
-  RenderedExtent[1] = 22.5;
-  RenderedExtent[3] = -67.5;
-  ExportSourceWidth = ExportSourceHeight = 1024;
+  WholeGridAsSource();
   RunTileThread(1);
   EXPECT_EQ(TileThreadError, kTileOk);
   // Level 2: rows 1..3, columns 5..6; level 1: rows 0..1, columns 2..3;
@@ -357,15 +361,7 @@ TEST_F(TilePyramidTest, AFailedTileStopsTheRunWithTheWriteErrorText) {
   RunTileThread(0);
   ASSERT_EQ(TileThreadError, kTileOk);
   ASSERT_TRUE(MakeFolders(Tile(2, 5, 2) + "/taken"));
-  ExportAreaAtStart[0] = 45;
-  ExportAreaAtStart[1] = 22.5;
-  ExportAreaAtStart[2] = 135;
-  ExportAreaAtStart[3] = -67.5;
-  RenderedExtent[0] = 45;
-  RenderedExtent[2] = 135;
-  RenderedExtent[1] = 22.5;
-  RenderedExtent[3] = -67.5;
-  ExportSourceWidth = ExportSourceHeight = 1024;
+  WholeGridAsSource();
   messages_ = 0;
   RunTileThread(1);
   EXPECT_EQ(TileThreadError, kTileWriteFailed);
