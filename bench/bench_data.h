@@ -8,11 +8,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "core/core.h"
+#include "platform/map_library.h"
 #include "platform/platform.h"
+#include "render/render.h"
 #include "stylewriter/stylewriter.h"
 
 extern char** environ;
@@ -78,4 +81,22 @@ inline void SetLiechtensteinMap(int size, int projection) {
   MapStyle.projection = projection;
   MapStyle.mapMode = 0;
   ViewMode = 1;
+}
+
+// Points the renderer at `data` (a folder, no slash at the end) with the
+// coverage grid `grid`, map definitions in build/bench-data/tmp, then starts
+// the map library and the render workers. False when the library did not
+// start.
+inline bool StartBenchRendering(const std::string& data, const std::string& grid) {
+  const std::string temp = std::string(TV_BUILD_DIR) + "/bench-data/tmp";
+  MakeFolders(temp);
+  setenv("TMPDIR", temp.c_str(), 1);
+  DatabaseFolder = data + "/";
+  LoadRegionCoverageGrid(grid);
+  DetectRegionDatabases();
+  if (init_map(ProgramFolder().c_str()) != 0 ||
+      init_fonts(u"/usr/share/fonts/truetype/dejavu") != 0)
+    return false;
+  StartRenderWorkers();
+  return true;
 }

@@ -55,16 +55,7 @@ bool SetUpRendering() {
     grid = build + "/bench-data/sqliteArea.bin";
     if (data.empty()) return false;
   }
-  const std::string temp = build + "/bench-data/tmp";
-  MakeFolders(temp);
-  setenv("TMPDIR", temp.c_str(), 1);
-  DatabaseFolder = data + "/";
-  LoadRegionCoverageGrid(grid);
-  DetectRegionDatabases();
-  if (init_map(ProgramFolder().c_str()) != 0 ||
-      init_fonts(u"/usr/share/fonts/truetype/dejavu") != 0)
-    return false;
-  StartRenderWorkers();
+  if (!StartBenchRendering(data, grid)) return false;
   state = 1;
   return true;
 }

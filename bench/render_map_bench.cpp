@@ -32,16 +32,7 @@ bool SetUpRendering() {
   const std::string data = BenchDataFolderWithRegistry();
   if (data.empty()) return false;
   const std::string build = TV_BUILD_DIR;
-  const std::string temp = build + "/bench-data/tmp";
-  MakeFolders(temp);
-  setenv("TMPDIR", temp.c_str(), 1);
-  DatabaseFolder = data + "/";
-  LoadRegionCoverageGrid(build + "/bench-data/sqliteArea.bin");
-  DetectRegionDatabases();
-  if (init_map(ProgramFolder().c_str()) != 0 ||
-      init_fonts(u"/usr/share/fonts/truetype/dejavu") != 0)
-    return false;
-  StartRenderWorkers();
+  if (!StartBenchRendering(data, build + "/bench-data/sqliteArea.bin")) return false;
   state = 1;
   return true;
 }
