@@ -128,14 +128,14 @@ std::string SaveTestPng(const std::string& name, const uint8_t* rgba, int width,
   return file.string();
 }
 
-namespace {
-
-std::string ReadText(const std::string& path) {
+std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
 }
+
+namespace {
 
 // "path size mtime" of a file, or of each entry of a folder.
 void DescribeInput(const std::string& path, std::string& key) {
@@ -190,7 +190,7 @@ std::string CachedTestDataFolder(const std::string& name, const std::vector<std:
   // Test programs may ask at the same time: one builds, the others wait.
   const int lock = open((base + "/.lock").c_str(), O_CREAT | O_RDWR, 0644);
   if (lock >= 0) flock(lock, LOCK_EX);
-  if (ReadText(keyFile) != key) {
+  if (ReadFileBytes(keyFile) != key) {
     std::remove(keyFile.c_str());
     std::vector<std::string> all = {builder, "build", "--output", folder};
     all.insert(all.end(), buildArgs.begin(), buildArgs.end());
@@ -218,10 +218,10 @@ std::string CachedTestDataFolder(const std::string& name, const std::vector<std:
       std::ofstream(keyFile, std::ios::binary) << key;
       std::remove(errPath.c_str());
     } else {
-      *why = "the data builder failed: " + ReadText(errPath);
+      *why = "the data builder failed: " + ReadFileBytes(errPath);
     }
   }
-  const bool ok = ReadText(keyFile) == key;
+  const bool ok = ReadFileBytes(keyFile) == key;
   if (lock >= 0) close(lock);
   if (!ok) {
     if (why->empty()) *why = "no data folder was built";

@@ -12,6 +12,8 @@ std::string SharedDataFolder();
 std::string TestDataFolder();
 // A fresh empty folder for one test, removed at exit.
 std::string MakeScratchFolder(const std::string& name);
+// The whole file as bytes; empty when it cannot be read.
+std::string ReadFileBytes(const std::string& path);
 // Writes a PNG of an R, G, B, A buffer under the build folder for a look.
 std::string SaveTestPng(const std::string& name, const uint8_t* rgba, int width, int height);
 

@@ -11,17 +11,6 @@
 #include "platform/platform.h"
 #include "test_support.h"
 
-namespace {
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-}  // namespace
-
 TEST(RegionTable, GeoNamesIdsToNames) {
   struct {
     int32_t id;
@@ -70,7 +59,7 @@ TEST(RegionTableGenerator, RowsFromTheDivisionList) {
   }
   const std::string output = folder + "region_table_data.cpp";
   ASSERT_EQ(RunProgramAndWait(TV_REGIONTABLE_TOOL, {input, output}), 0);
-  const std::string table = ReadText(output);
+  const std::string table = ReadFileBytes(output);
   // Grouped by country code, file order within a country; names cut to 39
   // units; quotes and backslashes escaped; the closing rows last.
   const std::string expected =
@@ -98,7 +87,7 @@ TEST(RegionTableGenerator, CommittedTableMatchesTheSharedList) {
   TV_REQUIRE_SHARED_DATA();
   const std::string output = MakeScratchFolder("region-table-shared") + "region_table_data.cpp";
   ASSERT_EQ(RunProgramAndWait(TV_REGIONTABLE_TOOL, {SharedDataFolder() + "/world/admin1CodesASCII.txt", output}), 0);
-  EXPECT_TRUE(ReadText(output) == ReadText(std::string(TV_SOURCE_DIR) + "/places/region_table_data.cpp"))
+  EXPECT_TRUE(ReadFileBytes(output) == ReadFileBytes(std::string(TV_SOURCE_DIR) + "/places/region_table_data.cpp"))
       << "run tools/regiontable again";
 }
 #endif

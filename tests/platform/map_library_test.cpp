@@ -50,13 +50,6 @@ std::u16string Widen(const std::string& s) { return std::u16string(s.begin(), s.
 double MercX(double lon) { return kR * lon * kPi / 180.0; }
 double MercY(double lat) { return kR * std::log(std::tan(kPi / 4.0 + lat * kPi / 360.0)); }
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void WriteText(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
@@ -69,7 +62,7 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 
 // The Liechtenstein test map for one projection, written into `folder`.
 std::string WriteLiechtensteinMap(const std::string& folder, int projection) {
-  std::string xml = ReadText(TestDataFolder() + "/maplib/liechtenstein.xml");
+  std::string xml = ReadFileBytes(TestDataFolder() + "/maplib/liechtenstein.xml");
   ReplaceAll(xml, "@SRS@", projection == 0 ? kGeographicSrs : kMercatorSrs);
   ReplaceAll(xml, "@DATA@", SharedDataFolder() + "/");
   ReplaceAll(xml, "@EPSG@", projection == 0 ? "4326" : "3857");

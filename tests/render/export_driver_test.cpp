@@ -128,13 +128,6 @@ std::string Query(const std::string& path, const char* sql) {
   return out;
 }
 
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 class ExportDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -336,7 +329,7 @@ TEST_F(ExportDriverTest, LandMaskExportLeavesTheProjectsResumeFileAlone) {
   U16Copy(ExportResume.mapName, 64, u"Coloured");
   ExportResume.piecesDone = 3;
   ASSERT_EQ(SaveExportResumeFile(), 0);
-  const std::string before = FileBytes(Log.resumePath);
+  const std::string before = ReadFileBytes(Log.resumePath);
   // A land-mask export that is cancelled after its first piece, then one
   // that runs to its end: neither touches that file.
   MapStyle.mapMode = 1;
@@ -347,7 +340,7 @@ TEST_F(ExportDriverTest, LandMaskExportLeavesTheProjectsResumeFileAlone) {
   Log.cancelAtEstimate = 0;
   ExportMap();
   EXPECT_EQ(RenderCancelled, 1);
-  EXPECT_EQ(FileBytes(Log.resumePath), before);
+  EXPECT_EQ(ReadFileBytes(Log.resumePath), before);
   Log.cancelAtEstimate = -1;
   Log.resumeRecordAtEstimate.clear();
   RenderCancelled = 0;
@@ -356,7 +349,7 @@ TEST_F(ExportDriverTest, LandMaskExportLeavesTheProjectsResumeFileAlone) {
   EXPECT_EQ(RenderCancelled, 0);
   EXPECT_EQ(Messages, 0);
   EXPECT_TRUE(Exists(folder_ + "Mask_1_1.png"));
-  EXPECT_EQ(FileBytes(Log.resumePath), before);
+  EXPECT_EQ(ReadFileBytes(Log.resumePath), before);
   ASSERT_EQ(LoadExportResumeFile(), 1);
   EXPECT_EQ(ToUtf8(ExportResume.mapName), "Coloured");
 }

@@ -72,13 +72,6 @@ TileRows ReadTileRows(const std::string& path) {
   return rows;
 }
 
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // Every file below a folder, relative name to bytes.
 void ReadTree(const std::string& root, const std::string& sub, TileRows* files) {
   DIR* dir = opendir((root + sub).c_str());
@@ -91,7 +84,7 @@ void ReadTree(const std::string& root, const std::string& sub, TileRows* files) 
     if (S_ISDIR(st.st_mode))
       ReadTree(root, sub + name + "/", files);
     else
-      (*files)[sub + name] = FileBytes(root + sub + name);
+      (*files)[sub + name] = ReadFileBytes(root + sub + name);
   }
   closedir(dir);
 }

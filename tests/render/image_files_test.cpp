@@ -21,13 +21,6 @@
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 bool Exists(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f) std::fclose(f);
@@ -144,7 +137,7 @@ TEST_F(ImageFilesTest, EveryFormatReadsBackWithItsPixelsAndSideFile) {
     ASSERT_TRUE(Exists(path));
     EXPECT_FALSE(Exists(path + ".tmp~"));
     EXPECT_LE(CompareWithFile(path, 0, 0, 37, 23, c.alpha), c.tolerance);
-    const std::string side = ReadText(path + ".aux.xml");
+    const std::string side = ReadFileBytes(path + ".aux.xml");
     EXPECT_NE(side.find("<GeoTransform> 9.500000000000000, 0.005405405405405, 0.000000000000000, 47.299999999999997"), std::string::npos)
         << side;
     EXPECT_EQ(ToUtf8(AppSettings.imagesFolder), chosen);  // as chosen, before the fix
@@ -157,7 +150,7 @@ TEST_F(ImageFilesTest, BmpAndPpmLayouts) {
   Allocate(4321, 10);
   SetChosen(folder_ + "wide.bmp");
   ASSERT_EQ(WriteMapBmp(), 0);
-  const std::string bmp = ReadText(folder_ + "wide.bmp");
+  const std::string bmp = ReadFileBytes(folder_ + "wide.bmp");
   ASSERT_EQ(bmp.size(), 54u + 129640u);
   uint32_t fileSize, imageSize;
   std::memcpy(&fileSize, bmp.data() + 2, 4);
@@ -175,7 +168,7 @@ TEST_F(ImageFilesTest, BmpAndPpmLayouts) {
   Allocate(2, 1);
   SetChosen(folder_ + "tiny.ppm");
   ASSERT_EQ(WriteMapPpm(), 0);
-  const std::string ppm = ReadText(folder_ + "tiny.ppm");
+  const std::string ppm = ReadFileBytes(folder_ + "tiny.ppm");
   const std::string header = "P6\n#Created with Tervisol 14\n2\n1\n255\n";
   ASSERT_EQ(ppm.size(), header.size() + 6);
   EXPECT_EQ(ppm.substr(0, header.size()), header);
@@ -189,7 +182,7 @@ TEST_F(ImageFilesTest, SideFileTexts) {
   std::memcpy(RenderedExtent, world, sizeof world);
   SetChosen(folder_ + "world.png");
   ASSERT_EQ(WriteAuxXml(), 0);
-  EXPECT_EQ(ReadText(folder_ + "world.png.aux.xml"),
+  EXPECT_EQ(ReadFileBytes(folder_ + "world.png.aux.xml"),
             "<PAMDataset>\n  <GeoTransform> -180.000000000000000, 0.083333333333333, "
             "0.000000000000000, 90.000000000000000, 0.000000000000000, "
             "-0.083333333333333</GeoTransform>\n  <Metadata domain=\"IMAGE_STRUCTURE\">\n    "
@@ -201,7 +194,7 @@ TEST_F(ImageFilesTest, SideFileTexts) {
   std::memcpy(RenderedExtent, piece, sizeof piece);
   SetChosen(folder_ + "piece.png");
   ASSERT_EQ(WriteAuxXmlCropped(), 0);
-  const std::string text = ReadText(folder_ + "piece.png.aux.xml");
+  const std::string text = ReadFileBytes(folder_ + "piece.png.aux.xml");
   EXPECT_EQ(text.rfind("<PAMDataset>\n  <SRS>PROJCS[\"Mercator Projection\"", 0), 0u);
   EXPECT_NE(text.find("AUTHORITY[\"EPSG\",\"3857\"]]</SRS>\n  <GeoTransform>"), std::string::npos);
   EXPECT_NE(text.find(" 1.000000000000000, 0.000000000000000, 8192.000000000000000, "
@@ -289,7 +282,7 @@ TEST_F(ImageFilesTest, PiecesLeaveTheirMarginOut) {
     const std::string path = Chosen();
     ASSERT_EQ(path.substr(path.size() - std::strlen(c.extension)), c.extension);
     EXPECT_EQ(CompareWithFile(path, 5, 5, 30, 20, false), 0);
-    EXPECT_NE(ReadText(path + ".aux.xml").find(", 0.006666666666667, "), std::string::npos);
+    EXPECT_NE(ReadFileBytes(path + ".aux.xml").find(", 0.006666666666667, "), std::string::npos);
   }
 }
 

@@ -16,13 +16,6 @@
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Exports one white tile of a 1 x 1 degree area at level 8 and returns the
 // database's path.
 std::string ExportOneTile(const std::string& folder, int projection, int column, int row) {
@@ -75,14 +68,14 @@ TEST(MbtilesOutsideReaders, GdalReadsOnlyWebMercatorExports) {
   EXPECT_EQ(AlphaRange(geographic), "0.000,0.000");
 
   const std::string top = std::string(TV_TEST_DATA) + "/../../";
-  const std::string readme = ReadText(top + "README.md");
+  const std::string readme = ReadFileBytes(top + "README.md");
   const size_t section = readme.find("## Outside readers");
   ASSERT_NE(section, std::string::npos);
   const std::string text = readme.substr(section, readme.find("\n## ", section + 1) - section);
   EXPECT_NE(text.find("Only Web Mercator (EPSG:3857) MBTiles open in GDAL"), std::string::npos);
   EXPECT_NE(text.find("reads as empty"), std::string::npos);
   for (const char* manual : {"Tervisol_EN.ms", "Tervisol_GE.ms", "Tervisol_FR.ms", "Tervisol_IT.ms"}) {
-    const std::string ms = ReadText(top + "manual/" + manual);
+    const std::string ms = ReadFileBytes(top + "manual/" + manual);
     EXPECT_NE(ms.find("GDAL"), std::string::npos) << manual;
     EXPECT_NE(ms.find("EPSG:3857"), std::string::npos) << manual;
   }
