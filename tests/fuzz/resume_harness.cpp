@@ -29,7 +29,8 @@ size_t Terminated(const char16_t* text, size_t units) {
 }
 
 void TryFile(const uint8_t* data, size_t size) {
-  if (fuzz::InputFile("map.mmp", data, size).empty()) return;
+  // The resume file of the project "map.prj" is "map.prj.mmp".
+  if (fuzz::InputFile("map.prj.mmp", data, size).empty()) return;
   U16Copy(AppSettings.lastProjectPath, kSettingsTextUnits, ToUtf16(fuzz::Scratch() + "map.prj"));
   // A record that must survive a refused file untouched.
   ExportResumeRecord before;
