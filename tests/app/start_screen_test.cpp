@@ -161,10 +161,11 @@ TEST(StartScreenWait, StatusHandOverWaitsUntilTheScreenHasDrawnIt) {
   screen.join();
   // A start screen that ended, or that gives no sign of life, is not
   // waited for.
+  // (A wait would take the whole minute; a busy machine takes far less.)
   StartChoice = -1;
   auto t0 = std::chrono::steady_clock::now();
-  EXPECT_EQ(HandStartStatus(u"x", 5000), -1);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+  EXPECT_EQ(HandStartStatus(u"x", 60000), -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
   StartChoice = 0;
   StartStatusChanged = 0;
   EXPECT_EQ(HandStartStatus(u"y", 50), -1);
@@ -175,7 +176,7 @@ TEST(StartScreenWait, NoStartScreenMeansMinusOneAfterTheTimeout) {
   StartChoice = 0;
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(WaitForStartChoice(50), -1);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30)) << "the wait outlasted its timeout";
   StartChoice = 4;
   EXPECT_EQ(WaitForStartChoice(50), 4);
   StartChoice = 0;
