@@ -6,4 +6,6 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$top/scripts/check-layers.sh"
 bash "$top/scripts/setup.sh" "$top/build"
 cd "$top/build"
-ctest --output-on-failure -j "$(nproc)" --timeout 600
+# A hung test fails after 20 minutes; the longest (every class at four
+# scales) takes about 35 s alone and near 10 minutes on a machine kept busy.
+ctest --output-on-failure -j "$(nproc)" --timeout 1200
