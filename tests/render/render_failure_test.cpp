@@ -274,6 +274,9 @@ TEST(RenderFailureChild, RenderUnderAddressLimit) {
 }
 
 TEST(RenderFailure, UnderAddressLimits) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own mappings fail first under an address space limit";
+#endif
   TV_REQUIRE_RENDER_ENVIRONMENT();
   SetLiechtensteinMap(kLimitedSize, kLimitedSize, 1);
   uint8_t r = 0;
@@ -370,6 +373,9 @@ TEST(RenderFailureChild, ExportUnderAddressLimit) {
 // its resume file; resumed without the limit it gives the tiles of an
 // undisturbed export.
 TEST(RenderFailure, ExportUnderAddressLimits) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own mappings fail first under an address space limit";
+#endif
   TV_REQUIRE_RENDER_ENVIRONMENT();
   const std::string whole = MakeScratchFolder("failure-limit-whole");
   ExportVaduz(whole, false);
