@@ -230,6 +230,22 @@ bool HandedOut[kEndClass] = {};
 // are out at once, so that the classes in order always find workers.
 bool HandedAhead[kEndClass] = {};
 
+// Label classes handed out ahead are not counted: the chain renders at most
+// one of them at a time, so they never keep the classes in order from the
+// workers.
+int AheadOutstanding() {
+  int n = 0;
+  for (int c = std::max(0, NextLayerToComposite); c < kEndClass; ++c)
+    n += HandedAhead[c] && !LayerClassPlacesLabels(c);
+  return n;
+}
+
+bool WorkerRendersClass(const MapStyleRecord& s, int c) {
+  if (c == 0 && s.backgroundMode > 1) return false;  // the compositor builds the background
+  if (c == 83 && OceanFromMosaic(s)) return false;   // composited from the ocean mosaic
+  return IsLayerClassVisible(c, ScaleDenominator) == 1 || WaterFlatteningClass(s, c);
+}
+
 // Label classes handed to a worker in this render, whose labels the later
 // label classes wait for.
 bool LabelsAwaited[kEndClass] = {};
@@ -243,21 +259,12 @@ bool LabelTurnHasCome(int c) {
   if (!LayerClassPlacesLabels(c)) return true;
   for (int k = 0; k < c; ++k) {
     if (!LayerClassPlacesLabels(k)) continue;
-    if (!HandedOut[k] || (LabelsAwaited[k] && !LabelClassPlaced(k))) return false;
+    // A label class no worker renders in this view places nothing.
+    if (LabelsAwaited[k] ? !LabelClassPlaced(k)
+                         : !HandedOut[k] && WorkerRendersClass(MapStyle, k))
+      return false;
   }
   return true;
-}
-
-int AheadOutstanding() {
-  int n = 0;
-  for (int c = std::max(0, NextLayerToComposite); c < kEndClass; ++c) n += HandedAhead[c];
-  return n;
-}
-
-bool WorkerRendersClass(const MapStyleRecord& s, int c) {
-  if (c == 0 && s.backgroundMode > 1) return false;  // the compositor builds the background
-  if (c == 83 && OceanFromMosaic(s)) return false;   // composited from the ocean mosaic
-  return IsLayerClassVisible(c, ScaleDenominator) == 1 || WaterFlatteningClass(s, c);
 }
 
 // Moves NextLayerToStart past the classes given out and those no worker
@@ -278,6 +285,16 @@ int NextClassToHandOut() {
   const MapStyleRecord& s = MapStyle;
   AdvanceNextLayerToStart();
   if (NextLayerToStart >= kEndClass) return kEndClass;
+  // The label classes render one after another and are composited last:
+  // each goes ahead as soon as its turn has come (when it can wait packed),
+  // so that the chain runs beside the other classes instead of after them.
+  if (BusyLimit > 0) {
+    for (int c = NextLayerToStart + 1; c < kEndClass; ++c) {
+      if (!LayerClassPlacesLabels(c) || HandedOut[c]) continue;
+      if (!LabelTurnHasCome(c)) break;
+      if (WorkerRendersClass(s, c) && LayerBlendsPlainly(s, c)) return c;
+    }
+  }
   int pick = LabelTurnHasCome(NextLayerToStart) ? NextLayerToStart : kNoClassNow;
   if (BusyLimit == 0 || AheadOutstanding() >= kMostAhead) return pick;
   float longest = std::max(LongClassMs, pick == kNoClassNow ? 0.0f : LastClassRenderMs(pick));
