@@ -64,16 +64,38 @@ int get_map_extent(MapContext& context, double west, double north, double east, 
 long render_to_buffer(MapContext& context, double west, double north, double east,
                       double south, uint8_t* pixels, int width, int height, double* minX,
                       double* minY, double* maxX, double* maxY, void* callback, int projection);
+// The labels placed by a series of renders of one image (its size and
+// area), shared so that a label of a later render that would collide with
+// one placed before it is dropped, as within one definition. One render
+// uses it at a time; the caller orders them and clears it for a new image.
+struct LabelSpaceState;  // the library's own state
+class LabelSpace {
+ public:
+  LabelSpace();
+  ~LabelSpace();
+  LabelSpace(const LabelSpace&) = delete;
+  LabelSpace& operator=(const LabelSpace&) = delete;
+  LabelSpaceState* state = nullptr;
+};
+// Forgets every placed label.
+void clear_label_space(LabelSpace& space);
+// The boxes of the labels placed so far (pixels, x0, y0, x1, y1 each, in no
+// particular order): writes up to `capacity` of them and returns how many
+// there are.
+int label_space_boxes(LabelSpace& space, double* boxes, int capacity);
+
 // As render_to_buffer, but the pixels stay premultiplied by their alpha, as Mapnik's renderer draws them:
 // the caller demultiplies what it reads the way Mapnik does (agg's integer
 // arithmetic: a pixel of alpha 0 becomes all zero, else each colour byte
 // becomes min(255, c * 255 / a)). alreadyClear 1: the caller has set every
 // byte to zero (a worker clears only the rows its last layer left non-zero),
 // so the library does not clear it again. Failures leave every byte zero.
+// With `labels` the render places its labels against those already in it
+// and adds its own; without, against none.
 long render_premultiplied(MapContext& context, double west, double north, double east,
                           double south, uint8_t* pixels, int width, int height, double* minX,
                           double* minY, double* maxX, double* maxY, int projection,
-                          int alreadyClear);
+                          int alreadyClear, LabelSpace* labels = nullptr);
 // The scale denominator Mapnik uses for rule scale limits for that area at
 // that size; depends on the arguments only, never on what the context holds.
 // -1 for an unusable area, size or projection.

@@ -11,6 +11,7 @@
 #include <mapnik/feature_style_processor_impl.hpp>
 #include <mapnik/image.hpp>
 #include <mapnik/image_util.hpp>
+#include <mapnik/label_collision_detector.hpp>
 #include <mapnik/projection.hpp>
 #include <mapnik/scale_denominator.hpp>
 
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 
 #include "platform/map_library_internal.h"
@@ -176,7 +178,55 @@ double getScaleDenominator(MapContext& context, double west, double north, doubl
   return mapnik::scale_denominator(scale, MapProjectionIsGeographic(projection));
 }
 
+// Mapnik's collision detector of the labels placed so far, made for the
+// extent of the first render that places labels in it.
+struct LabelSpaceState {
+  std::shared_ptr<mapnik::label_collision_detector4> detector;
+};
+
+LabelSpace::LabelSpace() = default;
+
+LabelSpace::~LabelSpace() {
+  delete state;
+  state = nullptr;
+}
+
+void clear_label_space(LabelSpace& space) {
+  if (space.state) space.state->detector.reset();
+}
+
+int label_space_boxes(LabelSpace& space, double* boxes, int capacity) {
+  if (!space.state || !space.state->detector) return 0;
+  int count = 0;
+  mapnik::label_collision_detector4& detector = *space.state->detector;
+  for (auto it = detector.begin(); it != detector.end(); ++it, ++count) {
+    if (!boxes || count >= capacity) continue;
+    const mapnik::box2d<double>& box = it->get().box;
+    boxes[count * 4] = box.minx();
+    boxes[count * 4 + 1] = box.miny();
+    boxes[count * 4 + 2] = box.maxx();
+    boxes[count * 4 + 3] = box.maxy();
+  }
+  return count;
+}
+
 namespace {
+
+// The detector a render of the map places its labels in: the space's, made
+// (or made anew, for an image of another extent) with the extent Mapnik's
+// renderer gives its own, the image and the map's buffer around it: a
+// label outside the detector's extent is never placed.
+std::shared_ptr<mapnik::label_collision_detector4> DetectorFor(LabelSpace& space,
+                                                                const mapnik::Map& map) {
+  if (!space.state) space.state = new LabelSpaceState;
+  const double buffer = map.buffer_size();
+  const mapnik::box2d<double> extent(-buffer, -buffer, map.width() + buffer,
+                                     map.height() + buffer);
+  std::shared_ptr<mapnik::label_collision_detector4>& detector = space.state->detector;
+  if (!detector || !(detector->extent() == extent))
+    detector = std::make_shared<mapnik::label_collision_detector4>(extent);
+  return detector;
+}
 
 // Mapnik's agg renderer ends every render by demultiplying the whole image,
 // also where nothing was drawn. A worker's finishing sweep demultiplies the
@@ -192,13 +242,18 @@ class PremultipliedRenderer
   PremultipliedRenderer(const mapnik::Map& map, mapnik::image_rgba8& image)
       : mapnik::agg_renderer<mapnik::image_rgba8>(map, image),
         mapnik::feature_style_processor<PremultipliedRenderer>(map) {}
+  PremultipliedRenderer(const mapnik::Map& map, mapnik::image_rgba8& image,
+                        std::shared_ptr<mapnik::label_collision_detector4> detector)
+      : mapnik::agg_renderer<mapnik::image_rgba8>(map, image, std::move(detector)),
+        mapnik::feature_style_processor<PremultipliedRenderer>(map) {}
   void end_map_processing(const mapnik::Map&) {}
   void Draw() { mapnik::feature_style_processor<PremultipliedRenderer>::apply(); }
 };
 
 long RenderInto(MapContext& context, double west, double north, double east, double south,
                 uint8_t* pixels, int width, int height, double* minX, double* minY, double* maxX,
-                double* maxY, int projection, bool alreadyClear, bool premultiplied) {
+                double* maxY, int projection, bool alreadyClear, bool premultiplied,
+                LabelSpace* labels) {
   // The out values are only written once known: callers seed them with the
   // last extent and keep it when the area is unusable.
   if (!pixels || !MapImageSizeValid(width, height)) {
@@ -263,7 +318,10 @@ long RenderInto(MapContext& context, double west, double north, double east, dou
     // Draw straight into the caller's buffer: R, G, B, A bytes are Mapnik's
     // rgba8 layout on little-endian machines.
     mapnik::image_rgba8 image(width, height, pixels, false, false);
-    if (premultiplied) {
+    if (premultiplied && labels) {
+      PremultipliedRenderer renderer(map, image, DetectorFor(*labels, map));
+      renderer.Draw();
+    } else if (premultiplied) {
       PremultipliedRenderer renderer(map, image);
       renderer.Draw();
     } else {
@@ -296,13 +354,13 @@ long render_to_buffer(MapContext& context, double west, double north, double eas
                       double* minY, double* maxX, double* maxY, void* callback, int projection) {
   (void)callback;  // progress reports are not supported
   return RenderInto(context, west, north, east, south, pixels, width, height, minX, minY, maxX,
-                    maxY, projection, false, false);
+                    maxY, projection, false, false, nullptr);
 }
 
 long render_premultiplied(MapContext& context, double west, double north, double east,
                           double south, uint8_t* pixels, int width, int height, double* minX,
                           double* minY, double* maxX, double* maxY, int projection,
-                          int alreadyClear) {
+                          int alreadyClear, LabelSpace* labels) {
   return RenderInto(context, west, north, east, south, pixels, width, height, minX, minY, maxX,
-                    maxY, projection, alreadyClear != 0, true);
+                    maxY, projection, alreadyClear != 0, true, labels);
 }

@@ -84,6 +84,20 @@ int FinishedLayerFailure(int workerIndex);
 // renders fail as a map library failure would; the next `count` worker
 // thread starts fail as the system would without a thread to give.
 void FailClassRenders(int layerClass, int after, int count);
+// The label classes of a render (LayerClassPlacesLabels) share one label
+// space, so that a label that would collide with one of an earlier label
+// class is dropped, as within a class. The scheduler starts a label class
+// only once every earlier one has placed its labels. A worker's render
+// outside a scheduled render places its labels alone.
+// Starts a render's label space empty (`on` 1) or leaves it out (0).
+void StartRenderLabels(int on);
+// 1 once the worker rendering the class has placed its labels in this
+// render.
+int LabelClassPlaced(int layerClass);
+// Tests: called on the worker right after a label class's labels are
+// placed, with every label placed so far (see label_space_boxes).
+class LabelSpace;
+extern void (*LabelClassPlacedHook)(int layerClass, LabelSpace& labels);
 // The size of an OpenMP team of up to `wanted` threads that the calling
 // thread can run: its missing threads are started first, and the team is
 // no larger than they came (OpenMP itself ends the process when it cannot

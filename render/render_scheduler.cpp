@@ -230,9 +230,13 @@ bool HandedOut[kEndClass] = {};
 // are out at once, so that the classes in order always find workers.
 bool HandedAhead[kEndClass] = {};
 
+// Label classes handed out ahead are not counted: the chain renders at most
+// one of them at a time, so they never keep the classes in order from the
+// workers.
 int AheadOutstanding() {
   int n = 0;
-  for (int c = std::max(0, NextLayerToComposite); c < kEndClass; ++c) n += HandedAhead[c];
+  for (int c = std::max(0, NextLayerToComposite); c < kEndClass; ++c)
+    n += HandedAhead[c] && !LayerClassPlacesLabels(c);
   return n;
 }
 
@@ -240,6 +244,27 @@ bool WorkerRendersClass(const MapStyleRecord& s, int c) {
   if (c == 0 && s.backgroundMode > 1) return false;  // the compositor builds the background
   if (c == 83 && OceanFromMosaic(s)) return false;   // composited from the ocean mosaic
   return IsLayerClassVisible(c, ScaleDenominator) == 1 || WaterFlatteningClass(s, c);
+}
+
+// Label classes handed to a worker in this render, whose labels the later
+// label classes wait for.
+bool LabelsAwaited[kEndClass] = {};
+
+// Label classes place their labels one after another, in class order (road
+// names and shields, place and nature names, symbols): a label class is
+// handed out only when every label class before it has been handed out and
+// has placed its labels. So which labels are dropped does not depend on the
+// number of workers or their timing. Any other class goes at any time.
+bool LabelTurnHasCome(int c) {
+  if (!LayerClassPlacesLabels(c)) return true;
+  for (int k = 0; k < c; ++k) {
+    if (!LayerClassPlacesLabels(k)) continue;
+    // A label class no worker renders in this view places nothing.
+    if (LabelsAwaited[k] ? !LabelClassPlaced(k)
+                         : !HandedOut[k] && WorkerRendersClass(MapStyle, k))
+      return false;
+  }
+  return true;
 }
 
 // Moves NextLayerToStart past the classes given out and those no worker
@@ -252,19 +277,33 @@ void AdvanceNextLayerToStart() {
   }
 }
 
-// The class to hand out next, or kEndClass when none is left: the next in
+// The class to hand out next, kEndClass when none is left, or kNoClassNow
+// when the next label class waits for the one before it: the next in
 // class order, or a long class further on that blends plainly.
+constexpr int kNoClassNow = -1;
 int NextClassToHandOut() {
   const MapStyleRecord& s = MapStyle;
   AdvanceNextLayerToStart();
   if (NextLayerToStart >= kEndClass) return kEndClass;
-  int pick = NextLayerToStart;
+  // The label classes render one after another and are composited last:
+  // each goes ahead as soon as its turn has come (when it can wait packed),
+  // so that the chain runs beside the other classes instead of after them.
+  if (BusyLimit > 0) {
+    for (int c = NextLayerToStart + 1; c < kEndClass; ++c) {
+      if (!LayerClassPlacesLabels(c) || HandedOut[c]) continue;
+      if (!LabelTurnHasCome(c)) break;
+      if (WorkerRendersClass(s, c) && LayerBlendsPlainly(s, c)) return c;
+    }
+  }
+  int pick = LabelTurnHasCome(NextLayerToStart) ? NextLayerToStart : kNoClassNow;
   if (BusyLimit == 0 || AheadOutstanding() >= kMostAhead) return pick;
-  float longest = std::max(LongClassMs, LastClassRenderMs(pick));
+  float longest = std::max(LongClassMs, pick == kNoClassNow ? 0.0f : LastClassRenderMs(pick));
   for (int c = NextLayerToStart + 1; c < kEndClass; ++c) {
     if (HandedOut[c]) continue;
     const float ms = LastClassRenderMs(c);
-    if (ms <= longest || !WorkerRendersClass(s, c) || !LayerBlendsPlainly(s, c)) continue;
+    if (ms <= longest || !WorkerRendersClass(s, c) || !LayerBlendsPlainly(s, c) ||
+        !LabelTurnHasCome(c))
+      continue;
     pick = c;
     longest = ms;
   }
@@ -300,9 +339,10 @@ void HandOutClasses() {
       continue;
     }
     const int c = NextClassToHandOut();
-    if (c >= kEndClass) break;
+    if (c >= kEndClass || c == kNoClassNow) break;
     HandedOut[c] = true;
     HandedAhead[c] = c > NextLayerToStart;
+    LabelsAwaited[c] = LayerClassPlacesLabels(c);
     worker->busy.store(1, kRelease);
     ++busyCount;
     worker->assignedClass.store(int16_t(c), kRelease);
@@ -595,6 +635,8 @@ uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
     NextLayerToStart = 0;
     std::fill(std::begin(HandedOut), std::end(HandedOut), false);
     std::fill(std::begin(HandedAhead), std::end(HandedAhead), false);
+    std::fill(std::begin(LabelsAwaited), std::end(LabelsAwaited), false);
+    StartRenderLabels(1);
     NextLayerToComposite = 0;
     ScaleDenominator = getScaleDenominator(MainMapContext, s.areaWest, s.areaNorth, s.areaEast,
                                            s.areaSouth, w, h, s.projection);
@@ -621,6 +663,7 @@ uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
 
     // Never return with a worker still rendering a class of this render.
     WaitForIdleRenderWorkers();
+    StartRenderLabels(0);
     DropParkedLayers();  // left by a cancel
     ReleasePackedLayers();
     // The workers' and the compositor's passing allocations leave free

@@ -222,6 +222,38 @@ void FailClassRenders(int layerClass, int after, int count) {
   FailingClass.store(layerClass, kRelease);
 }
 
+namespace {
+// The label space of the scheduled render (see StartRenderLabels), and the
+// label classes that have placed their labels in it.
+LabelSpace RenderLabels;
+std::atomic<int> RenderLabelsOn{0};
+std::atomic<int> LabelsPlaced[kLayerClassCount];
+
+// Marks the class's labels placed (once per render) and wakes the
+// scheduler, which may now hand out the next label class.
+void MarkLabelsPlaced(int layerClass) {
+  if (layerClass < 0 || layerClass >= kLayerClassCount) return;
+  if (!LayerClassPlacesLabels(layerClass) || RenderLabelsOn.load(kAcquire) == 0) return;
+  if (LabelsPlaced[layerClass].exchange(1, std::memory_order_acq_rel) != 0) return;
+  if (LabelClassPlacedHook) LabelClassPlacedHook(layerClass, RenderLabels);
+  CountWorkerEvent();
+}
+}  // namespace
+
+void (*LabelClassPlacedHook)(int layerClass, LabelSpace& labels) = nullptr;
+
+void StartRenderLabels(int on) {
+  // Only while no worker renders: the scheduler calls it between renders.
+  clear_label_space(RenderLabels);
+  for (std::atomic<int>& placed : LabelsPlaced) placed.store(0, kRelease);
+  RenderLabelsOn.store(on != 0 ? 1 : 0, kRelease);
+}
+
+int LabelClassPlaced(int layerClass) {
+  if (layerClass < 0 || layerClass >= kLayerClassCount) return 0;
+  return LabelsPlaced[layerClass].load(kAcquire);
+}
+
 const uint8_t* FinishedLayerRows(int workerIndex) {
   if (workerIndex < 0 || workerIndex >= kMaxRenderWorkers) return nullptr;
   const std::vector<uint8_t>& flags = Sides[workerIndex].rowFlags;
@@ -431,10 +463,13 @@ int RenderWorker::RenderLayer(int c) {
     for (int y = 0; y < h; ++y)
       if (side->rowFlags[size_t(y)]) std::memset(layerBuffer + size_t(y) * rowBytes, 0, rowBytes);
   }
+  const bool sharesLabels = LayerClassPlacesLabels(c) && RenderLabelsOn.load(kAcquire) != 0;
   const long result = render_premultiplied(
       kept.context, style.areaWest, style.areaNorth, style.areaEast, style.areaSouth, layerBuffer, w,
       h, &renderedExtent[0], &renderedExtent[1], &renderedExtent[2], &renderedExtent[3],
-      style.projection, rowsKnown ? 1 : 0);
+      style.projection, rowsKnown ? 1 : 0, sharesLabels ? &RenderLabels : nullptr);
+  // The next label class need not wait for this one's finishing.
+  if (sharesLabels) MarkLabelsPlaced(c);
   // Whatever the render did, the flags no longer describe the buffer until
   // the finishing sweep has run over it.
   if (side) side->flaggedBuffer = side->cleanBuffer = nullptr;
@@ -525,6 +560,9 @@ void RenderWorker::Run(int workerIndex) {
       side.packedValid = false;
       const auto started = std::chrono::steady_clock::now();
       const int failure = RenderAndFinishClass(*this, side, c);
+      // A label class that placed nothing (empty, or failed) still passes
+      // the turn on.
+      MarkLabelsPlaced(c);
       side.failure.store(failure, kRelease);
       if (c >= 0 && c < kLayerClassCount)
         ClassRenderMs[c].store(

@@ -54,3 +54,8 @@ const char* LayerClassName(int layerClass);
 // Largest scale denominator at which the class is drawn: normal limit
 // (alternative = false) or the limit with maxDetails / display mode on.
 double LayerClassMaxScale(int layerClass, bool alternative);
+// Whether the class's definition places labels that others must not cover:
+// text, shields, or symbols without allow-overlap (road names and shields,
+// place and nature names, point-of-interest symbols). The trees allow
+// overlap and are no such class.
+bool LayerClassPlacesLabels(int layerClass);

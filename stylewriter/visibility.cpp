@@ -73,6 +73,10 @@ double LayerClassMaxScale(int layerClass, bool alternative) {
   return alternative ? info.alternativeLimit : info.normalLimit;
 }
 
+bool LayerClassPlacesLabels(int layerClass) {
+  return layerClass == 120 || layerClass == 121 || layerClass == 122;
+}
+
 int IsLayerClassVisibleFor(const MapStyleRecord& style, int layerClass, double scale,
                            int viewMode, int landMaskMode, const int regionFlags[8]) {
   if (layerClass < 0 || layerClass >= kLayerClassCount) return 0;

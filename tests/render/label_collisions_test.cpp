@@ -1,0 +1,230 @@
+// Labels of different classes never write over each other: road names and
+// shields, place and nature names and the symbols place their labels in one
+// collision space, in class order, so a label that would cover one placed
+// by an earlier class is dropped. The boxes each class placed are read from
+// that space as the workers place them; the picture and the boxes are the
+// same with one worker and with every worker.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "render_test_support.h"
+#include "stylewriter/render_worker_fields.h"
+
+namespace {
+
+const auto* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new RenderWorkersEnvironment);
+
+struct Box {
+  double x0, y0, x1, y1;
+  bool operator<(const Box& o) const {
+    return std::tie(x0, y0, x1, y1) < std::tie(o.x0, o.y0, o.x1, o.y1);
+  }
+  bool operator==(const Box& o) const {
+    return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1;
+  }
+};
+
+// Overlap with an area: boxes that only touch do not cover each other.
+bool Overlap(const Box& a, const Box& b) {
+  return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+std::vector<Box> SortedBoxes(LabelSpace& labels) {
+  const int n = label_space_boxes(labels, nullptr, 0);
+  std::vector<double> raw(size_t(n) * 4);
+  label_space_boxes(labels, raw.data(), n);
+  std::vector<Box> boxes;
+  for (int i = 0; i < n; ++i)
+    boxes.push_back({raw[i * 4], raw[i * 4 + 1], raw[i * 4 + 2], raw[i * 4 + 3]});
+  std::sort(boxes.begin(), boxes.end());
+  return boxes;
+}
+
+// What the workers placed in the render under way: each label class's own
+// boxes (those the space gained with it), in the order the classes came.
+struct Placements {
+  std::vector<int> order;
+  std::map<int, std::vector<Box>> byClass;
+  std::vector<Box> seen;
+};
+Placements gPlaced;
+
+void RecordPlacement(int layerClass, LabelSpace& labels) {
+  std::vector<Box> now = SortedBoxes(labels);
+  std::vector<Box> added;
+  std::set_difference(now.begin(), now.end(), gPlaced.seen.begin(), gPlaced.seen.end(),
+                      std::back_inserter(added));
+  gPlaced.order.push_back(layerClass);
+  gPlaced.byClass[layerClass] = std::move(added);
+  gPlaced.seen = std::move(now);
+}
+
+// A square Web Mercator view of `size` pixels at about that scale.
+void SetView(double lon, double lat, double scale, int size) {
+  SetLiechtensteinMap(size, size, 1);
+  const double lonSpan = scale * 0.00028 * size / 111319.49;
+  const double latSpan = lonSpan * std::cos(lat * 3.14159265358979 / 180.0);
+  MapStyle.areaWest = lon - lonSpan / 2;
+  MapStyle.areaEast = lon + lonSpan / 2;
+  MapStyle.areaNorth = lat + latSpan / 2;
+  MapStyle.areaSouth = lat - latSpan / 2;
+}
+
+struct Render {
+  std::vector<uint8_t> image;
+  Placements placed;
+};
+
+Render RenderWith(int workers) {
+  RenderWorkerSlots = workers;
+  gPlaced = Placements{};
+  LabelClassPlacedHook = RecordPlacement;
+  Render r;
+  r.image = RenderLiveMap();
+  LabelClassPlacedHook = nullptr;
+  r.placed = gPlaced;
+  RenderWorkerSlots = kRenderWorkerCount;
+  return r;
+}
+
+// No box of one label class overlaps a box of another; returns how many
+// boxes were placed.
+size_t ExpectNoOverlapBetweenClasses(const Placements& placed, const std::string& view) {
+  size_t total = 0;
+  for (const auto& [c, boxes] : placed.byClass) {
+    total += boxes.size();
+    for (const auto& [d, others] : placed.byClass) {
+      if (d <= c) continue;
+      int overlaps = 0;
+      for (const Box& a : boxes)
+        for (const Box& b : others) overlaps += Overlap(a, b);
+      EXPECT_EQ(overlaps, 0) << view << ": labels of classes " << c << " and " << d << " overlap";
+    }
+  }
+  return total;
+}
+
+struct View {
+  const char* name;
+  double lon, lat, scale;
+  int size;
+};
+
+void CheckViews(const View* views, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const View& v = views[i];
+    SetView(v.lon, v.lat, v.scale, v.size);
+    const Render all = RenderWith(kRenderWorkerCount);
+    ASSERT_FALSE(all.image.empty()) << v.name;
+    ASSERT_EQ(NextLayerToComposite, 123) << v.name;
+    SaveTestPng(std::string("labels-") + v.name, all.image.data(), v.size, v.size);
+    // Road names come first, then place and nature names, then symbols.
+    EXPECT_EQ(all.placed.order, (std::vector<int>{120, 121, 122})) << v.name;
+    EXPECT_GT(ExpectNoOverlapBetweenClasses(all.placed, v.name), 10u) << v.name;
+    EXPECT_FALSE(all.placed.byClass.at(121).empty()) << v.name << ": no place names";
+
+    const Render one = RenderWith(1);
+    EXPECT_TRUE(one.image == all.image) << v.name << ": 1 worker drew another picture";
+    EXPECT_TRUE(one.placed.byClass == all.placed.byClass)
+        << v.name << ": 1 worker placed other labels";
+    const Render again = RenderWith(kRenderWorkerCount);
+    EXPECT_TRUE(again.image == all.image) << v.name << ": a second render differs";
+  }
+}
+
+class LabelCollisions : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    LabelClassPlacedHook = nullptr;
+    RenderWorkerSlots = kRenderWorkerCount;
+    RenderCancelled = 0;
+  }
+};
+
+}  // namespace
+
+TEST_F(LabelCollisions, NoLabelCoversAnotherClassesLabelInLiechtenstein) {
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  // Schaan and Vaduz with the main road through them, from the valley to
+  // the streets of the town centre.
+  const View views[] = {{"liechtenstein-126000", 9.52, 47.15, 126000, 768},
+                        {"schaan-25000", 9.51, 47.165, 25000, 640},
+                        {"vaduz-12700", 9.521, 47.141, 12700, 640}};
+  CheckViews(views, std::size(views));
+}
+
+TEST_F(LabelCollisions, NoLabelCoversAnotherClassesLabelInTheDemoTown) {
+  TV_REQUIRE_SHARED_DATA();
+  std::string why;
+  if (!SetUpRenderEnvironment(&why)) GTEST_SKIP() << why;
+  const std::string folder = std::string(TV_BUILD_DIR) + "/data/";
+  const std::string grid = std::string(TV_BUILD_DIR) + "/program/sqliteArea.bin";
+  if (!PathExists(folder + "world/europe_points_lite.sqlite") || !PathExists(grid))
+    GTEST_SKIP() << "no demo data: run scripts/prepare-folders.sh " << TV_BUILD_DIR;
+  const std::string before = DatabaseFolder;
+  auto useFolder = [](const std::string& f, const std::string& g, bool demo) {
+    // A worker reads its folder when its thread starts: once it has answered
+    // a skip request it is past that point, and idle, so its record's folder
+    // may be set.
+    for (RenderWorker* worker : RenderWorkers) {
+      if (!worker) continue;
+      worker->busy.store(1);
+      SendWorkerRequest(worker, WorkerRequest(kRequestSkip, 0));
+    }
+    WaitForIdleRenderWorkers();
+    for (RenderWorker* worker : RenderWorkers)
+      if (worker) worker->done.store(0);
+    DatabaseFolder = f;
+    LoadRegionCoverageGrid(g);
+    if (demo) ApplyCoveragePostProcessing();
+    DetectRegionDatabases();
+    for (RenderWorker* worker : RenderWorkers)
+      if (worker) worker->databaseFolder = f;
+  };
+  useFolder(folder, grid, true);
+  // The town centre, where street names meet place names and symbols.
+  const View views[] = {{"demo-12700", 10.90, 47.80, 12700, 512}};
+  CheckViews(views, std::size(views));
+  useFolder(before, before + "sqliteArea.bin", false);
+}
+
+// The classes that share the label space are exactly those whose written
+// definitions hold something Mapnik places against other labels: text,
+// shields, or point and marker symbols that do not allow overlap. The trees
+// allow overlap and keep overlapping.
+TEST_F(LabelCollisions, LabelClassesAreTheClassesWritingCollidingSymbolizers) {
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  SetView(9.521, 47.141, 12700, 512);
+  MapStyle.showTrees = 1;
+  const std::string path = MakeScratchFolder("label-classes") + "osmdef.xml";
+  auto placesLabels = [](const std::string& text) {
+    for (const char* tag : {"<TextSymbolizer", "<ShieldSymbolizer"})
+      if (text.find(tag) != std::string::npos) return true;
+    for (const char* tag : {"<PointSymbolizer", "<MarkersSymbolizer"})
+      for (size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at + 1)) {
+        const std::string element = text.substr(at, text.find('>', at) - at);
+        if (element.find("allow-overlap=\"true\"") == std::string::npos) return true;
+      }
+    return false;
+  };
+  std::vector<int> written, labelled;
+  for (int c = 0; c < kLayerClassCount; ++c) {
+    if (WriteMapDefinition(path.c_str(), c) != 1) continue;
+    written.push_back(c);
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (placesLabels(text)) labelled.push_back(c);
+    EXPECT_EQ(placesLabels(text), LayerClassPlacesLabels(c)) << "class " << c;
+  }
+  EXPECT_EQ(labelled, (std::vector<int>{120, 121, 122}));
+  EXPECT_NE(std::find(written.begin(), written.end(), 118), written.end()) << "no trees written";
+}
