@@ -234,8 +234,13 @@ std::atomic<int> LabelsPlaced[kLayerClassCount];
 void MarkLabelsPlaced(int layerClass) {
   if (layerClass < 0 || layerClass >= kLayerClassCount) return;
   if (!LayerClassPlacesLabels(layerClass) || RenderLabelsOn.load(kAcquire) == 0) return;
-  if (LabelsPlaced[layerClass].exchange(1, std::memory_order_acq_rel) != 0) return;
+  // Only the worker rendering the class marks it (after its render, and
+  // again when it is done), so a plain load guards against the second mark.
+  // The mark is published last: the next label class starts writing the
+  // space as soon as it sees it, and the hook must not read it then.
+  if (LabelsPlaced[layerClass].load(kAcquire) != 0) return;
   if (LabelClassPlacedHook) LabelClassPlacedHook(layerClass, RenderLabels);
+  LabelsPlaced[layerClass].store(1, kRelease);
   CountWorkerEvent();
 }
 }  // namespace
