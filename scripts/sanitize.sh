@@ -67,8 +67,11 @@ if [ "$mode" = thread ]; then
       grep -E '^(render_.*_test(_base_edition)?|editor_.*_test|app_start_screen_test|app_export_wiring_test)$')
   "${run[@]}" cmake --build "$build" -j "$jobs" --target "${targets[@]}"
   # Test programs not built for this mode show up as *_NOT_BUILT; the fuzz
-  # harness runs belong to the address mode.
-  select=(-E '(_NOT_BUILT|^fuzz_)')
+  # harness runs belong to the address mode. The end-to-end program tests
+  # drive the whole program, thread-sanitized on one core, through waits of
+  # a minute per step, which it does not meet there; they run in the
+  # address mode.
+  select=(-E '(_NOT_BUILT|^fuzz_|^ProgramOnXvfb\.)')
 else
   "${run[@]}" cmake --build "$build" -j "$jobs"
   select=()
