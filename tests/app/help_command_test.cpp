@@ -18,6 +18,7 @@
 #include "core/ui_seams.h"
 #include "test_support.h"
 #include "toolkit/toolkit.h"
+#include "wait_for.h"
 
 namespace {
 
@@ -73,15 +74,14 @@ class HelpCommand : public ::testing::Test {
 
   // Waits for the stand-in opener's record (it runs as a separate process).
   std::string WaitForRecord() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (std::chrono::steady_clock::now() < deadline) {
-      std::ifstream in(record);
-      std::string line;
-      if (in && std::getline(in, line) && !line.empty()) return line;
-      SleepMilliseconds(5);
-    }
-    ADD_FAILURE() << "the stand-in xdg-open did not run within a minute";
-    return std::string();
+    std::string line;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          std::ifstream in(record);
+          return in && std::getline(in, line) && !line.empty();
+        },
+        "the stand-in xdg-open's record"));
+    return line;
   }
   // Main loop ticks until the help command no longer waits on its viewer
   // (it has ended and the tick has acted on how).
@@ -89,13 +89,12 @@ class HelpCommand : public ::testing::Test {
     GadgetEvent tick{};
     tick.kind = EventTick;
     tick.gadget = -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (std::chrono::steady_clock::now() < deadline) {
-      DispatchMainEvent(tick);
-      if (CheckHelpViewer() == 0) return;
-      SleepMilliseconds(5);
-    }
-    ADD_FAILURE() << "the stand-in xdg-open did not end within a minute";
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          DispatchMainEvent(tick);
+          return CheckHelpViewer() == 0;
+        },
+        "the stand-in xdg-open to end and the tick to act on it"));
   }
 
   std::string folder, program, bin, record, savedPath, savedProgram;

@@ -15,8 +15,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "wait_for.h"
 
 extern char** environ;
 
@@ -49,19 +50,13 @@ inline int RunTestInChild(std::string* output, const std::vector<std::string>& e
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return -1;
   int status = 0, result = -3;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-  for (;;) {
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) {
-      result = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-      break;
-    }
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; },
+                             "the child test to end", std::chrono::minutes(5));
+  if (ended) {
+    result = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+  } else {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
   }
   std::ifstream in(log);
   std::stringstream text;

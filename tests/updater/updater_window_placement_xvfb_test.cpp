@@ -21,6 +21,7 @@
 
 #include "platform/window_system.h"
 #include "updater/updater.h"
+#include "wait_for.h"
 
 extern char** environ;
 
@@ -97,18 +98,19 @@ class UpdaterWindowsOnXvfb : public ::testing::Test {
     // handles new windows).
     const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
     XMapWindow(d, probe);
-    bool up = false;
-    const auto wmUntil = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!up && std::chrono::steady_clock::now() < wmUntil) {
-      Window root, parent, *children = nullptr;
-      unsigned count = 0;
-      if (XQueryTree(d, probe, &root, &parent, &children, &count)) up = parent != root;
-      if (children) XFree(children);
-      if (!up) usleep(10000);
-    }
+    const ::testing::AssertionResult up = WaitFor(
+        [&] {
+          Window root, parent, *children = nullptr;
+          unsigned count = 0;
+          bool framed = false;
+          if (XQueryTree(d, probe, &root, &parent, &children, &count)) framed = parent != root;
+          if (children) XFree(children);
+          return framed;
+        },
+        "openbox to take the display over");
     XDestroyWindow(d, probe);
     XSync(d, False);
-    ASSERT_TRUE(up) << "openbox did not take the display over within a minute";
+    ASSERT_TRUE(up);
   }
   void TearDown() override {
     if (d) XCloseDisplay(d);
@@ -124,23 +126,23 @@ class UpdaterWindowsOnXvfb : public ::testing::Test {
   // Waits until the named window's client area sits at x, y on the screen;
   // false (with where it was) after a minute.
   bool WaitUntilAt(const char* name, int x, int y, std::string& where) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (std::chrono::steady_clock::now() < until) {
-      XSync(d, False);
-      if (Window w = FindNamed(d, DefaultRootWindow(d), name)) {
-        int sx = 0, sy = 0;
-        Window child;
-        XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &sx, &sy, &child);
-        where = std::to_string(sx) + ", " + std::to_string(sy);
-        // The splash has no frame; the box's frame adds its border and title
-        // bar, which a manager may put inside or around the asked-for spot.
-        if (std::abs(sx - x) <= 8 && std::abs(sy - y) <= 32) return true;
-      } else {
-        where = "not found";
-      }
-      usleep(10000);
-    }
-    return false;
+    return WaitFor(
+        [&] {
+          XSync(d, False);
+          Window w = FindNamed(d, DefaultRootWindow(d), name);
+          if (!w) {
+            where = "not found";
+            return false;
+          }
+          int sx = 0, sy = 0;
+          Window child;
+          XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &sx, &sy, &child);
+          where = std::to_string(sx) + ", " + std::to_string(sy);
+          // The splash has no frame; the box's frame adds its border and
+          // title bar, which a manager may put inside or around the spot.
+          return std::abs(sx - x) <= 8 && std::abs(sy - y) <= 32;
+        },
+        std::string(name) + " at its place");
   }
 
   pid_t server = 0, manager = 0;
