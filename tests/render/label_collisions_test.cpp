@@ -171,30 +171,11 @@ TEST_F(LabelCollisions, NoLabelCoversAnotherClassesLabelInTheDemoTown) {
   if (!PathExists(folder + "world/europe_points_lite.sqlite") || !PathExists(grid))
     GTEST_SKIP() << "no demo data: run scripts/prepare-folders.sh " << TV_BUILD_DIR;
   const std::string before = DatabaseFolder;
-  auto useFolder = [](const std::string& f, const std::string& g, bool demo) {
-    // A worker reads its folder when its thread starts: once it has answered
-    // a skip request it is past that point, and idle, so its record's folder
-    // may be set.
-    for (RenderWorker* worker : RenderWorkers) {
-      if (!worker) continue;
-      worker->busy.store(1);
-      SendWorkerRequest(worker, WorkerRequest(kRequestSkip, 0));
-    }
-    WaitForIdleRenderWorkers();
-    for (RenderWorker* worker : RenderWorkers)
-      if (worker) worker->done.store(0);
-    DatabaseFolder = f;
-    LoadRegionCoverageGrid(g);
-    if (demo) ApplyCoveragePostProcessing();
-    DetectRegionDatabases();
-    for (RenderWorker* worker : RenderWorkers)
-      if (worker) worker->databaseFolder = f;
-  };
-  useFolder(folder, grid, true);
+  PointWorkersAtData(folder, grid, true);
   // The town centre, where street names meet place names and symbols.
   const View views[] = {{"demo-12700", 10.90, 47.80, 12700, 512}};
   CheckViews(views, std::size(views));
-  useFolder(before, before + "sqliteArea.bin", false);
+  PointWorkersAtData(before, before + "sqliteArea.bin", false);
 }
 
 // The classes that share the label space are exactly those whose written

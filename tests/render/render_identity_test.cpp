@@ -101,22 +101,7 @@ bool UseData(Data data, std::string* why) {
       return false;
     }
   }
-  // A worker reads its folder when its thread starts: a skip request that
-  // it has answered shows that it is past that point.
-  for (RenderWorker* worker : RenderWorkers) {
-    if (!worker) continue;
-    worker->busy.store(1);
-    SendWorkerRequest(worker, WorkerRequest(kRequestSkip, 0));
-  }
-  WaitForIdleRenderWorkers();
-  for (RenderWorker* worker : RenderWorkers)
-    if (worker) worker->done.store(0);
-  DatabaseFolder = folder;
-  LoadRegionCoverageGrid(grid);
-  if (data == Data::Demo) ApplyCoveragePostProcessing();
-  DetectRegionDatabases();
-  for (RenderWorker* worker : RenderWorkers)
-    if (worker) worker->databaseFolder = folder;
+  PointWorkersAtData(folder, grid, data == Data::Demo);
   return true;
 }
 

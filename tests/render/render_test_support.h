@@ -17,6 +17,7 @@
 #include "platform/map_library.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "stylewriter/render_worker_fields.h"
 #include "stylewriter/stylewriter.h"
 #include "test_support.h"
 
@@ -146,6 +147,28 @@ inline bool SetUpRenderEnvironment(std::string* why) {
   } while (0)
 
 // Liechtenstein in the live record at a modest size, default style.
+// Points the process and every idle worker at a data folder and its coverage
+// grid (`demo`: the demo town's grid, which takes the coverage
+// post-processing). A worker reads its folder when its thread starts: once it
+// has answered a skip request it is past that point, and idle, so its
+// record's folder may be set.
+inline void PointWorkersAtData(const std::string& folder, const std::string& grid, bool demo) {
+  for (RenderWorker* worker : RenderWorkers) {
+    if (!worker) continue;
+    worker->busy.store(1);
+    SendWorkerRequest(worker, WorkerRequest(kRequestSkip, 0));
+  }
+  WaitForIdleRenderWorkers();
+  for (RenderWorker* worker : RenderWorkers)
+    if (worker) worker->done.store(0);
+  DatabaseFolder = folder;
+  LoadRegionCoverageGrid(grid);
+  if (demo) ApplyCoveragePostProcessing();
+  DetectRegionDatabases();
+  for (RenderWorker* worker : RenderWorkers)
+    if (worker) worker->databaseFolder = folder;
+}
+
 inline void SetLiechtensteinMap(int width, int height, int projection) {
   ResetMapStyleDefaults();
   MapStyle.areaWest = 9.47;
