@@ -15,10 +15,10 @@
 #include "core/core.h"
 #include "platform/map_library.h"
 #include "platform/platform.h"
-#include "render/compositing_bodies.h"
-#include "render/layer_compositor.h"
+#include "render/look/compositing_bodies.h"
+#include "render/pipeline/layer_compositor.h"
 #include "render/render.h"
-#include "stylewriter/render_worker_fields.h"
+#include "render/pipeline/render_worker.h"
 #include "stylewriter/stylewriter.h"
 
 namespace {

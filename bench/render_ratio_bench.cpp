@@ -51,7 +51,7 @@
 #include "platform/platform.h"
 #include "render/render.h"
 #include "render/render_seams.h"
-#include "stylewriter/render_worker_fields.h"
+#include "render/pipeline/render_worker.h"
 #include "stylewriter/stylewriter.h"
 
 extern char** environ;

@@ -48,7 +48,7 @@ extern uint8_t CpuHasAvx2;
 // The pool of render worker threads (15 in the top edition, 1 otherwise).
 // Each has its own record copy, map context, definition file and layer
 // buffer; the scheduler talks to them only through SendWorkerRequest and the
-// status words of the record (stylewriter/render_worker_fields.h).
+// status words of the record (render/pipeline/render_worker.h).
 struct RenderWorker;
 constexpr int kMaxRenderWorkers = 15;
 extern RenderWorker* RenderWorkers[kMaxRenderWorkers];  // null where none

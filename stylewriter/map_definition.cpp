@@ -165,7 +165,7 @@ int WriteMapDefinition(const char* path, int layerClass) {
   return WriteDefinition(ctx, path);
 }
 
-int RenderWorker::WriteMapDefinition(const char* path, int layerClass) {
+int WorkerDefinitionWriter::WriteMapDefinition(const char* path, int layerClass) {
   if (!UsablePath(path)) return 0;
   if (layerClass < 0 || layerClass >= kLayerClassCount || databaseFolder.empty()) {
     std::remove(path);
@@ -185,7 +185,7 @@ int RenderWorker::WriteMapDefinition(const char* path, int layerClass) {
   return WriteDefinition(ctx, path);
 }
 
-int ReadWorkerDatabaseFolder(RenderWorker& worker) {
+int ReadWorkerDatabaseFolder(WorkerDefinitionWriter& worker) {
   worker.databaseFolder.clear();
   char16_t value[4096];
   if (RegistryReadString(kRegKeyDataBase, kRegValueDataBaseDir, value, 4096) != kRegOk) return -1;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/map_style_record.h"
-#include "stylewriter/render_worker_fields.h"
+#include "stylewriter/worker_definition_writer.h"
 
 // ---- Globals ------------------------------------------------------------------
 // 0 while the "Preview" view is shown or written, 1 for the "Full screen" view
@@ -31,7 +31,7 @@ extern int LandMaskMode;
 // is left at `path`, so a caller can never load an older definition by
 // mistake.
 int WriteMapDefinition(const char* path, int layerClass);
-// RenderWorker::WriteMapDefinition (render_worker_fields.h) is the same on a
+// WorkerDefinitionWriter::WriteMapDefinition (worker_definition_writer.h) is the same on a
 // worker's own record copy, region flags and data folder.
 
 // ---- Visibility -----------------------------------------------------------------------

@@ -1,7 +1,7 @@
 // Tiles of the satellite and elevation databases: the first byte picks the
 // colour or the elevation decoder, the rest is the tile's blob.
 #include "fuzz_support.h"
-#include "render/background_tiles.h"
+#include "render/look/background_tiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

@@ -12,7 +12,7 @@
 
 #include "fuzz_support.h"
 #include "places/places.h"
-#include "render/background_tiles.h"
+#include "render/look/background_tiles.h"
 #include "render/render.h"
 
 namespace {

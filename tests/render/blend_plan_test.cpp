@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/core.h"
-#include "render/blend_plan.h"
+#include "render/pipeline/blend_plan.h"
 #include "render/render.h"
 #include "render/tile_fixture.h"
 #include "test_support.h"

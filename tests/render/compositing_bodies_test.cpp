@@ -6,7 +6,7 @@
 
 #include "core/core.h"
 #include "platform/platform.h"
-#include "render/compositing_bodies.h"
+#include "render/look/compositing_bodies.h"
 
 namespace {
 

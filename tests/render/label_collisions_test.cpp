@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "render_test_support.h"
-#include "stylewriter/render_worker_fields.h"
+#include "render/pipeline/render_worker.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/core.h"
-#include "render/compositing_bodies.h"
+#include "render/look/compositing_bodies.h"
 #include "render/render.h"
 #include "test_support.h"
 

@@ -9,8 +9,8 @@
 
 #include "core/core.h"
 #include "platform/platform.h"
-#include "render/compositing_bodies.h"
-#include "render/layer_compositor.h"
+#include "render/look/compositing_bodies.h"
+#include "render/pipeline/layer_compositor.h"
 #include "render/render.h"
 
 namespace {

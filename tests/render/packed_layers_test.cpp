@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/core.h"
-#include "render/layer_compositor.h"
-#include "render/packed_layers.h"
+#include "render/pipeline/layer_compositor.h"
+#include "render/pipeline/packed_layers.h"
 #include "render/render.h"
 
 namespace {

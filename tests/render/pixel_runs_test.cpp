@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "render/compositing_bodies.h"
+#include "render/look/compositing_bodies.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "core/ui_seams.h"
-#include "render/layer_buffers.h"
-#include "render/layer_compositor.h"
+#include "render/pipeline/layer_buffers.h"
+#include "render/pipeline/layer_compositor.h"
 #include "render_test_support.h"
 
 namespace {

@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "app/app.h"
-#include "render/layer_compositor.h"
+#include "render/pipeline/layer_compositor.h"
 #include "render/render_seams.h"
 #include "render_test_support.h"
-#include "stylewriter/render_worker_fields.h"
+#include "render/pipeline/render_worker.h"
 #include "toolkit/toolkit.h"
 
 namespace {

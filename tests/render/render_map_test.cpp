@@ -12,7 +12,7 @@
 
 #include "render/render_seams.h"
 #include "render_test_support.h"
-#include "stylewriter/render_worker_fields.h"
+#include "render/pipeline/render_worker.h"
 
 #if defined(__SANITIZE_THREAD__)
 #include <tbb/global_control.h>

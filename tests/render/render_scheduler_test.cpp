@@ -11,10 +11,10 @@
 #include <algorithm>
 #include <set>
 
-#include "render/background_tiles.h"
+#include "render/look/background_tiles.h"
 #include "render/render_seams.h"
 #include "render_test_support.h"
-#include "stylewriter/render_worker_fields.h"
+#include "render/pipeline/render_worker.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "platform/map_library.h"
 #include "platform/platform.h"
 #include "render/render.h"
-#include "stylewriter/render_worker_fields.h"
+#include "render/pipeline/render_worker.h"
 #include "stylewriter/stylewriter.h"
 #include "test_support.h"
 

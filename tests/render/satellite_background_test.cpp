@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/core.h"
-#include "render/background_tiles.h"
+#include "render/look/background_tiles.h"
 #include "render/render.h"
 #include "render/tile_fixture.h"
 #include "test_support.h"

@@ -229,7 +229,7 @@ TEST_F(MapDefinitionTest, TreeSymbolsFollowTheDefinitionsOwnScale) {
 }
 
 TEST_F(MapDefinitionTest, MainThreadAndWorkerWriteTheSameText) {
-  RenderWorker worker;
+  WorkerDefinitionWriter worker;
   worker.style = MapStyle;
   worker.databaseFolder = DatabaseFolder;
   worker.regionFlags[7] = 1;
@@ -256,10 +256,10 @@ TEST_F(MapDefinitionTest, WorkersWriteAtTheSameTimeWithoutInterfering) {
     reference[c] = ReadFileText(path);
   }
   constexpr int kWorkers = 6;
-  std::vector<std::unique_ptr<RenderWorker>> workers;
+  std::vector<std::unique_ptr<WorkerDefinitionWriter>> workers;
   std::vector<std::string> mismatches[kWorkers];
   for (int w = 0; w < kWorkers; ++w) {
-    workers.push_back(std::make_unique<RenderWorker>());
+    workers.push_back(std::make_unique<WorkerDefinitionWriter>());
     workers[w]->style = MapStyle;
     workers[w]->databaseFolder = DatabaseFolder;
     workers[w]->regionFlags[7] = 1;
@@ -280,7 +280,7 @@ TEST_F(MapDefinitionTest, WorkersWriteAtTheSameTimeWithoutInterfering) {
 }
 
 TEST_F(MapDefinitionTest, WorkerWithoutDataFolderAnswersEmpty) {
-  RenderWorker worker;
+  WorkerDefinitionWriter worker;
   worker.style = MapStyle;
   worker.regionFlags[7] = 1;
   SetRegistryFilePath(folder + "no-registry.ini");

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "core/core.h"
-#include "render/compositing_bodies.h"
-#include "render/layer_compositor.h"
+#include "render/look/compositing_bodies.h"
+#include "render/pipeline/layer_compositor.h"
 #include "render/render.h"
 
 #if TV_EDITION == 2

@@ -12,12 +12,12 @@
 
 #include "core/core.h"
 #include "platform/platform.h"
-#include "render/blend_plan.h"
-#include "render/compositing_bodies.h"
-#include "render/layer_compositor.h"
-#include "render/packed_layers.h"
+#include "render/pipeline/blend_plan.h"
+#include "render/look/compositing_bodies.h"
+#include "render/pipeline/layer_compositor.h"
+#include "render/pipeline/packed_layers.h"
 #include "render/render.h"
-#include "stylewriter/render_worker_fields.h"
+#include "render/pipeline/render_worker.h"
 
 int NextLayerToComposite = 0;
 int CompositeOpacity = 255;

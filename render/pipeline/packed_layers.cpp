@@ -1,4 +1,4 @@
-#include "render/packed_layers.h"
+#include "render/pipeline/packed_layers.h"
 
 #include <sys/mman.h>
 
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "render/compositing_bodies.h"
+#include "render/look/compositing_bodies.h"
 #include "render/render.h"
-#include "render/row_loop.h"
+#include "render/pipeline/row_loop.h"
 
 namespace {
 template <class SpanBody>

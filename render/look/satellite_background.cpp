@@ -10,9 +10,9 @@
 #include <cstring>
 
 #include "core/core.h"
-#include "render/background_tiles.h"
+#include "render/look/background_tiles.h"
 #include "render/render.h"
-#include "render/row_loop.h"
+#include "render/pipeline/row_loop.h"
 
 BackgroundGrid BackgroundTileGrid;
 

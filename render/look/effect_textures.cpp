@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "render/compositing_bodies.h"
+#include "render/look/compositing_bodies.h"
 
 namespace {
 

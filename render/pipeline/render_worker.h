@@ -1,25 +1,14 @@
-// The fields of a render worker that the map style writer uses. The render
-// subsystem owns the worker record and adds its request, status and buffer
-// fields; this small header keeps the writer's part in one place until then.
+// A render worker's record: the definition writer's part, its layer buffer,
+// its copies of the render's settings, and the request and status words it
+// shares with the scheduler.
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <string>
 
-#include "core/map_style_record.h"
-#include "platform/map_library.h"
+#include "stylewriter/worker_definition_writer.h"
 
-struct RenderWorker {
-  MapStyleRecord style{};    // the worker's copy of the record
-  int regionFlags[8] = {};   // installed regions with data of the current class
-  MapContext context;        // the worker's own map
-  std::string writerScratch; // definition text, reused from class to class
-  double scaleDenominator = 0.0;  // of the last definition written
-  // The data folder, UTF-8 with a trailing '/'; empty when it could not be
-  // read (every class then counts as empty).
-  std::string databaseFolder;
-
-  // ---- The render pool's part (render/render_workers.cpp) ----
+struct RenderWorker : WorkerDefinitionWriter {
   // Layer buffer: bufferWidth x bufferHeight x 4 bytes R, G, B, A. It
   // belongs to the worker thread while `busy` is 1 and to the main thread
   // otherwise; only the main thread allocates or frees it, never while busy.
@@ -58,13 +47,4 @@ struct RenderWorker {
   uint32_t LayerColor(int layerClass) const;
   void CollectRegions(int layerClass);
   int AllRegionsFound() const;
-
-  // Writes the definition of `layerClass` to `path` (the worker's own
-  // "osmdef_%d.xml"), always as a one-class definition. 1 when it has
-  // something to draw; 0 otherwise, and then no file is left at `path`.
-  int WriteMapDefinition(const char* path, int layerClass);
 };
-
-// Reads the data folder from the registry into worker.databaseFolder.
-// 0 on success; -1 when the key or value is missing (the folder stays empty).
-int ReadWorkerDatabaseFolder(RenderWorker& worker);

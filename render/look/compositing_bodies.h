@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "render/row_loop.h"
+#include "render/pipeline/row_loop.h"
 
 // Runs of like pixels in an R, G, B, A row, over the pixels [from, end):
 // the first pixel after the run that starts at `from` (end when the run

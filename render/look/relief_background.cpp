@@ -12,9 +12,9 @@
 
 #include "core/core.h"
 #include "platform/platform.h"
-#include "render/background_tiles.h"
+#include "render/look/background_tiles.h"
 #include "render/render.h"
-#include "render/row_loop.h"
+#include "render/pipeline/row_loop.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/map_style_record.h"
-#include "render/blend_plan.h"
+#include "render/pipeline/blend_plan.h"
 
 struct PackedLayer;
 // A finished layer on its way into the map (or the editor's store).

@@ -25,11 +25,11 @@
 #include "core/ui_seams.h"
 #include "platform/map_library.h"
 #include "platform/platform.h"
-#include "render/layer_buffers.h"
-#include "render/layer_compositor.h"
-#include "render/packed_layers.h"
+#include "render/pipeline/layer_buffers.h"
+#include "render/pipeline/layer_compositor.h"
+#include "render/pipeline/packed_layers.h"
 #include "render/render.h"
-#include "stylewriter/render_worker_fields.h"
+#include "render/pipeline/render_worker.h"
 #include "stylewriter/stylewriter.h"
 
 #if TV_EDITION == 2

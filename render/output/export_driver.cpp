@@ -17,7 +17,7 @@
 #include "platform/platform.h"
 #include "render/render.h"
 #include "render/render_seams.h"
-#include "stylewriter/render_worker_fields.h"
+#include "render/pipeline/render_worker.h"
 
 char16_t ExportBasePath[kPathUnits];
 char16_t ExportFolder[kPathUnits];

@@ -1,14 +1,14 @@
 // The blend plan of a layer class and the steps that carry it out: the one
 // place that says which effects, blend mode, opacity and background step a
 // class gets, for the map compositor and the style editor alike.
-#include "render/blend_plan.h"
+#include "render/pipeline/blend_plan.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/core.h"
-#include "render/compositing_bodies.h"
+#include "render/look/compositing_bodies.h"
 #include "render/render.h"
 
 namespace {

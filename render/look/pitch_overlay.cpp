@@ -14,7 +14,7 @@
 
 #include "core/core.h"
 #include "render/render.h"
-#include "render/row_loop.h"
+#include "render/pipeline/row_loop.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "render/compositing_bodies.h"
+#include "render/look/compositing_bodies.h"
 
 namespace {
 

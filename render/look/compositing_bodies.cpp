@@ -1,6 +1,6 @@
 // The per-pixel passes of layer compositing. Integer colour arithmetic:
 // "/ 255" drops the remainder.
-#include "render/compositing_bodies.h"
+#include "render/look/compositing_bodies.h"
 
 #include <emmintrin.h>
 

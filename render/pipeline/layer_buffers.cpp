@@ -1,4 +1,4 @@
-#include "render/layer_buffers.h"
+#include "render/pipeline/layer_buffers.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -11,9 +11,9 @@
 
 #include "core/core.h"
 #include "platform/map_library.h"
-#include "render/blend_plan.h"
-#include "render/compositing_bodies.h"
-#include "render/layer_compositor.h"
+#include "render/pipeline/blend_plan.h"
+#include "render/look/compositing_bodies.h"
+#include "render/pipeline/layer_compositor.h"
 #include "render/render.h"
 #include "stylewriter/stylewriter.h"
 
