@@ -211,3 +211,7 @@ int ApplyBlendPlan(uint8_t* layer, uint8_t* map, int w, int h, const BlendPlan& 
   if (rest < 0) return -1;
   return spread | rest;
 }
+
+bool ClosesWaterWithItsColour(const MapStyleRecord& style, int layerClass) {
+  return layerClass == 82 && style.transparentAreas == 0 && style.oceanStyle == 0;
+}

@@ -28,6 +28,11 @@ const EffectSettings& ClassEffectsOf(const MapStyleRecord& style, int layerClass
 // The effect record used for the ocean picture and the water flattening.
 EffectSettings WaterEdgeEffectsOf(const MapStyleRecord& style);
 
+// Class 82 closes the water with the water colour when neither transparency
+// nor an ocean picture is chosen: it goes into every picture then, also when
+// it drew nothing (or no installed region lies in the window).
+bool ClosesWaterWithItsColour(const MapStyleRecord& style, int layerClass);
+
 // Whether the class goes into the map by a plain blend of its pixels, with
 // no effect, background step or mode that reads rows without pixels: such a
 // layer can wait for its turn packed.

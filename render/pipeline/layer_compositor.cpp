@@ -275,7 +275,7 @@ CompositeOutcome CompositeFinishedLayer(const FinishedLayer& finished, int worke
       DrawPitchOverlay(MapImage, w, h);
     }
   }
-  if (c == 82 && style.transparentAreas == 0 && style.oceanStyle == 0) {
+  if (ClosesWaterWithItsColour(style, c)) {
     uint8_t* mask = static_cast<uint8_t*>(std::malloc(size_t(w) * size_t(h)));
     const Rgba water = SplitColor(style.waterColor);
     if (!mask || ApplyLayerEffects(MapImage, w, h, water.r, water.g, water.b, WaterEdgeEffects(),
@@ -331,7 +331,9 @@ void StoreFinishedLayer(const FinishedLayer& finished, int workerIndex) {
   // Where no installed region lies, only the raster background and the ocean
   // mosaic have something to show, as on the full map; every other class is
   // empty there, and an image of an earlier preview window must not stay.
-  if (!AnyRegionInView() && !(c == 0 && style.backgroundMode >= 2) && !(c == 83 && layer)) {
+  const bool closesWater = ClosesWaterWithItsColour(style, c);
+  if (!AnyRegionInView() && !(c == 0 && style.backgroundMode >= 2) && !(c == 83 && layer) &&
+      !closesWater) {
     std::free(LayerImages[c]);
     LayerImages[c] = nullptr;
     return;
@@ -344,7 +346,10 @@ void StoreFinishedLayer(const FinishedLayer& finished, int workerIndex) {
   // into the slot whatever the worker answered: they need it allocated.
   const bool drawnHere = (c == 0 && style.backgroundMode >= 2) ||
                          (c == 1 && style.backgroundMode == 1) || (c == 79 && style.showRelief == 1);
-  if (!slot && (drawnHere || !(empty && c != 2))) {
+  // An empty land layer is kept as the cleared (all-transparent) image, and
+  // so is an empty water layer that closes the water.
+  const bool keptEmpty = c == 2 || closesWater;
+  if (!slot && (drawnHere || !empty || keptEmpty)) {
     slot = static_cast<uint8_t*>(std::malloc(bytes));
     if (!slot) return;
   }
@@ -371,13 +376,12 @@ void StoreFinishedLayer(const FinishedLayer& finished, int workerIndex) {
                             style.areaSouth, slot, w, h, 1);
     return;
   }
-  if (empty && c != 2) {
+  if (empty && !keptEmpty) {
     std::free(slot);
     slot = nullptr;
     return;
   }
   if (c == 83 && style.oceanStyle == 0) return;
-  // An empty land layer is kept as the cleared (all-transparent) image.
   if (empty || !layer) return;
   if (packed) {
     UnpackLayer(*packed, slot);

@@ -21,6 +21,7 @@
 #include "core/ui_seams.h"
 #include "platform/map_library.h"
 #include "platform/platform.h"
+#include "render/pipeline/blend_plan.h"
 #include "render/pipeline/layer_buffers.h"
 #include "render/pipeline/layer_compositor.h"
 #include "render/pipeline/packed_layers.h"
@@ -70,11 +71,6 @@ bool DuringPieceExport() { return MapStyle.mapMode != 0 && ExportRunning == 1; }
 
 bool OceanFromMosaic(const MapStyleRecord& s) {
   return s.oceanStyle != 0 && s.transparentAreas == 0;
-}
-// Class 82 closes the water with the water colour: it is always composited
-// when neither transparency nor an ocean style is chosen.
-bool WaterFlatteningClass(const MapStyleRecord& s, int c) {
-  return c == 82 && s.transparentAreas == 0 && s.oceanStyle == 0;
 }
 
 // Finished classes that wait for their turn off their workers, so that the
@@ -243,7 +239,7 @@ int AheadOutstanding() {
 bool WorkerRendersClass(const MapStyleRecord& s, int c) {
   if (c == 0 && s.backgroundMode > 1) return false;  // the compositor builds the background
   if (c == 83 && OceanFromMosaic(s)) return false;   // composited from the ocean mosaic
-  return IsLayerClassVisible(c, ScaleDenominator) == 1 || WaterFlatteningClass(s, c);
+  return IsLayerClassVisible(c, ScaleDenominator) == 1 || ClosesWaterWithItsColour(s, c);
 }
 
 // Label classes handed to a worker in this render, whose labels the later
@@ -362,7 +358,7 @@ void AdvancePastUnrenderedClasses(bool editor) {
     const int c = NextLayerToComposite;
     if (c >= kEndClass || IsLayerClassVisible(c, ScaleDenominator) == 1 ||
         (c == 1 && s.backgroundMode == 1) || (c == 79 && s.showRelief == 1) ||
-        WaterFlatteningClass(s, c) ||
+        ClosesWaterWithItsColour(s, c) ||
         (editor && ((c == 0 && s.backgroundMode > 1) || (c == 83 && OceanFromMosaic(s)))))
       break;
     ++NextLayerToComposite;

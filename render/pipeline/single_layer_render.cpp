@@ -50,7 +50,12 @@ void RenderLayerClass(int c, int w, int h, size_t bytes) {
   const MapStyleRecord& s = MapStyle;
   const std::string path = StyleFilePath();
   if (WriteMapDefinition(path.c_str(), c) != 1) {
-    ReleaseSlot(c);
+    // Nothing of the class here; the water is closed with its colour all
+    // the same, as on the map.
+    if (ClosesWaterWithItsColour(s, c) && EnsureSlot(c, bytes))
+      std::memset(LayerImages[c], 0, bytes);
+    else
+      ReleaseSlot(c);
     return;
   }
   load_map(MainMapContext, path.c_str(), w, h);
@@ -168,7 +173,7 @@ void CompositeEditorLayer(uint8_t* work, int c) {
   uint8_t* rgb = s.backgroundMode != 0 ? EditorPreviewRgb : nullptr;
   if (ApplyBlendPlan(work, preview, w, h, plan, rgb) < 0) return;
   BlendLayer(work, preview, h, plan.mode, s);
-  if (c == 82 && s.transparentAreas == 0 && s.oceanStyle == 0) {
+  if (ClosesWaterWithItsColour(s, c)) {
     uint8_t* mask = static_cast<uint8_t*>(std::malloc(pixels));
     const uint32_t wc = s.waterColor;
     if (mask)

@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace {
 
 const auto* const kWorkers = ::testing::AddGlobalTestEnvironment(new RenderWorkersEnvironment);
@@ -213,8 +215,17 @@ TEST_F(EditorRenderTest, WindowsOutsideTheRegionsShowTheBackgroundAndNothingStal
     size_t differing = 0;
     for (size_t i = 0; i < back.size(); i += 4) differing += std::memcmp(&back[i], &first[i], 4) != 0;
     EXPECT_EQ(differing, 0u) << "the preview still shows pixels of the Vaduz window";
-    for (int k = 1; k < kLayerClassCount; ++k)
-      if (k != 83) EXPECT_EQ(LayerImages[k], nullptr) << "class " << k << " of the Vaduz window stayed";
+    // The water class stays as an empty image where it closes the water.
+    for (int k = 1; k < kLayerClassCount; ++k) {
+      if (k == 83) continue;
+      if (k == 82 && LayerImages[k]) {
+        const uint8_t* px = LayerImages[k];
+        EXPECT_TRUE(std::all_of(px, px + size_t(512) * 512 * 4, [](uint8_t v) { return v == 0; }))
+            << "water of the Vaduz window stayed";
+        continue;
+      }
+      EXPECT_EQ(LayerImages[k], nullptr) << "class " << k << " of the Vaduz window stayed";
+    }
     // The background chosen again on the basic settings page shows there too.
     if (c.backgroundMode == 2) {
       MapStyle.backgroundMode = 0;
@@ -232,4 +243,53 @@ TEST_F(EditorRenderTest, WindowsOutsideTheRegionsShowTheBackgroundAndNothingStal
   }
 }
 
+}  // namespace
+
+namespace {
+// Where no water area lies, or no region at all, the map still closes the
+// water with the water colour (class 82 goes in even when empty); the
+// preview, showing the same window at the same size, must too. Before, the
+// editor dropped the empty class and the sea showed transparent.
+TEST_F(EditorRenderTest, PreviewClosesTheWaterLikeTheMapWhereNoWaterIsDrawn) {
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  struct Window {
+    const char* name;
+    double west, north, east, south;
+  };
+  const Window windows[] = {
+      {"vaduz", 9.530, 47.150, 9.570, 47.123},  // inside the region, streams drawn
+      {"north_sea", 2.0, 56.0, 6.0, 53.5},      // no region: the coast of Holland
+      {"mediterranean", 4.0, 42.5, 8.0, 40.0},  // no region: open sea and Corsica
+  };
+  for (const Window& win : windows) {
+    SCOPED_TRACE(win.name);
+    SetLiechtensteinMap(512, 512, 0);
+    MapStyle.areaWest = win.west;
+    MapStyle.areaEast = win.east;
+    MapStyle.areaNorth = win.north;
+    MapStyle.areaSouth = win.south;
+    const std::vector<uint8_t> map = RenderLiveMap();
+    ASSERT_EQ(map.size(), size_t(512) * 512 * 4);
+    SaveTestPng(std::string("water_closure_map_") + win.name, map.data(), 512, 512);
+    OpenPreview();
+    RenderAllEditorLayers();
+    const std::vector<uint8_t> preview = PreviewCopy();
+    SaveTestPng(std::string("water_closure_preview_") + win.name, preview.data(), 512, 512);
+    const uint32_t wc = MapStyle.waterColor;
+    size_t mapOpaque = 0, previewOpaque = 0, mapWater = 0, previewWater = 0;
+    for (size_t i = 0; i < size_t(512) * 512; ++i) {
+      const uint8_t* m = &map[i * 4];
+      const uint8_t* p = &preview[i * 4];
+      mapOpaque += m[3] == 255;
+      previewOpaque += p[3] == 255;
+      mapWater += m[0] == ((wc >> 16) & 0xFF) && m[1] == ((wc >> 8) & 0xFF) && m[2] == (wc & 0xFF);
+      previewWater += p[0] == ((wc >> 16) & 0xFF) && p[1] == ((wc >> 8) & 0xFF) && p[2] == (wc & 0xFF);
+    }
+    EXPECT_EQ(mapOpaque, size_t(512) * 512);
+    EXPECT_EQ(previewOpaque, mapOpaque) << "the preview leaves water transparent";
+    EXPECT_EQ(previewWater, mapWater);
+    FreePreviewPictures();
+    FreeMapBuffer();
+  }
+}
 }  // namespace
