@@ -74,6 +74,30 @@ void RenderLayerClass(int c, int w, int h, size_t bytes) {
   PostProcessPremultipliedLayer(LayerImages[c], w, h, s, c);
 }
 
+struct AreaOfRecord {
+  double west, north, east, south;
+};
+
+AreaOfRecord WidenToMapExtent(MapStyleRecord& s) {
+  const AreaOfRecord given{s.areaWest, s.areaNorth, s.areaEast, s.areaSouth};
+  if (s.mapMode != 0) return given;
+  double west = s.areaWest, south = s.areaSouth, east = s.areaEast, north = s.areaNorth;
+  get_map_extent(MainMapContext, s.areaWest, s.areaNorth, s.areaEast, s.areaSouth, s.imageWidth,
+                 s.imageHeight, &west, &south, &east, &north, s.projection);
+  s.areaWest = west;
+  s.areaNorth = north;
+  s.areaEast = east;
+  s.areaSouth = south;
+  return given;
+}
+
+void RestoreRecordArea(MapStyleRecord& s, const AreaOfRecord& a) {
+  s.areaWest = a.west;
+  s.areaNorth = a.north;
+  s.areaEast = a.east;
+  s.areaSouth = a.south;
+}
+
 }  // namespace
 
 void RenderSingleLayer(int c) {
@@ -82,6 +106,10 @@ void RenderSingleLayer(int c) {
   const int w = s.imageWidth, h = s.imageHeight;
   if (w <= 0 || h <= 0) return;
   const size_t bytes = size_t(w) * size_t(h) * 4;
+  // The class lies where the render of all classes put it: on the area the
+  // map library widens the record's to (pixels that are not square, as on
+  // the default world map), which the backgrounds must cover too.
+  const AreaOfRecord asGiven = WidenToMapExtent(MapStyle);
   SerialCompositing = 1;
   MapRendered = 1;
   CollectLayerRegions(c);
@@ -140,6 +168,7 @@ void RenderSingleLayer(int c) {
   }
   MapRendered = 0;
   SerialCompositing = 0;
+  RestoreRecordArea(MapStyle, asGiven);
 }
 
 void CompositeEditorLayer(uint8_t* work, int c) {

@@ -293,3 +293,46 @@ TEST_F(EditorRenderTest, PreviewClosesTheWaterLikeTheMapWhereNoWaterIsDrawn) {
   }
 }
 }  // namespace
+
+namespace {
+// The background re-rendered on its own (a change on the basic settings
+// page) lies where the preview of all classes put it, in both projections
+// and on maps whose pixels are not square (the default world map).
+TEST_F(EditorRenderTest, ABackgroundRenderedAloneLiesWhereThePreviewPutIt) {
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  if (access((DatabaseFolder + "bluemarble/bluemarble_wgs84.mbtiles").c_str(), R_OK) != 0)
+    GTEST_SKIP() << "no background pictures in the data folder (marble-qt-data is not installed)";
+  struct Case {
+    const char* name;
+    int projection, width, height;
+    int scrollX, scrollY;
+  };
+  const Case cases[] = {
+      {"mercator_world", 1, 4320, 2160, 0, 0},
+      {"mercator_world_vaduz", 1, 4320, 2160, 2100, 500},
+      {"geographic_world", 0, 4320, 2160, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetLiechtensteinMap(c.width, c.height, c.projection);
+    MapStyle.areaWest = -180;
+    MapStyle.areaEast = 180;
+    MapStyle.areaNorth = 90;
+    MapStyle.areaSouth = -90;
+    MapStyle.backgroundMode = 2;
+    OpenPreview();
+    EditorScrollX = c.scrollX;
+    EditorScrollY = c.scrollY;
+    RenderAllEditorLayers();
+    const std::vector<uint8_t> all = PreviewCopy();
+    RenderEditorObjectType(0);
+    const std::vector<uint8_t> alone = PreviewCopy();
+    SaveTestPng(std::string("background_all_") + c.name, all.data(), 512, 512);
+    SaveTestPng(std::string("background_alone_") + c.name, alone.data(), 512, 512);
+    size_t differing = 0;
+    for (size_t i = 0; i < all.size(); i += 4) differing += std::memcmp(&all[i], &alone[i], 4) != 0;
+    EXPECT_EQ(differing, 0u) << "the background moved when rendered alone";
+    FreePreviewPictures();
+  }
+}
+}  // namespace
