@@ -16,6 +16,7 @@
 #include "render/look/compositing_bodies.h"
 #include "render/pipeline/layer_compositor.h"
 #include "render/pipeline/packed_layers.h"
+#include "render/pipeline/tile_databases.h"
 #include "render/render.h"
 #include "render/pipeline/render_worker.h"
 
@@ -24,16 +25,7 @@ int CompositeOpacity = 255;
 uint8_t LayerSkipFlag = 0;
 int RenderOutOfMemory = 0;
 uint8_t* BackgroundRgb = nullptr;
-sqlite3* BackgroundTilesDb = nullptr;
-sqlite3* OceanTilesDb = nullptr;
-sqlite3* ElevationTilesDb = nullptr;
-char DbPathText[2048];
 char SqlText[4096];
-
-// The Preview's picture and its copy, which the compositor fills; the main
-// view allocates them.
-uint8_t* PreviewImage = nullptr;
-uint8_t* PreviewImageCopy = nullptr;
 
 namespace {
 
@@ -44,138 +36,11 @@ Rgba SplitColor(uint32_t argb) {
   return {int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF), int(argb >> 24)};
 }
 
-bool AnyRegionInView() {
-  for (int k = 0; k < kRegionCount; ++k)
-    if (RegionsInView[k]) return true;
-  return false;
-}
-
-int OpenElevationDatabase() {
-  if (ElevationTilesDb) return 0;
-  std::snprintf(DbPathText, sizeof DbPathText, "%selevation/elevation.mbtiles",
-                DatabaseFolder.c_str());
-  return OpenTileDatabase(DbPathText, &ElevationTilesDb);
-}
-
-int OpenBackgroundDatabase(int* zoom) {
-  *zoom = BackgroundDatabaseOf(MapStyle, DbPathText, sizeof DbPathText);
-  if (BackgroundTilesDb) return 0;
-  return OpenTileDatabase(DbPathText, &BackgroundTilesDb);
-}
-
-int OpenOceanDatabase(int* zoom) {
-  *zoom = OceanDatabaseOf(MapStyle, DbPathText, sizeof DbPathText);
-  if (*zoom < 0) return -1;
-  if (OceanTilesDb) return 0;
-  return OpenTileDatabase(DbPathText, &OceanTilesDb);
-}
-
 }  // namespace
-
-// ---- Tables ---------------------------------------------------------------------
-
-int BackgroundDatabaseOf(const MapStyleRecord& style, char* path, size_t size) {
-  const char* folder = DatabaseFolder.c_str();
-  const char* name = "bluemarble/bluemarble_wgs84.mbtiles";
-  int zoom = 6;
-  switch (style.backgroundMode) {
-    case 3: name = "bluemarble/classicsat_wgs84.mbtiles"; break;
-    case 4: name = "bluemarble/naturalearth2_wgs84.mbtiles"; zoom = 4; break;
-    case 5: name = "bluemarble/worldreliefmap_wgs84.mbtiles"; zoom = 4; break;
-    case 6: name = "bluemarble/wintermap_wgs84.mbtiles"; break;
-    case 7: name = "bluemarble/rtumap_wgs84.mbtiles"; break;
-    case 8:
-      if (SatelliteDataFound == 1) {
-        folder = SatelliteFolder.c_str();
-        name = "Brillwent2.mbtiles";
-        zoom = 12;
-      }
-      break;
-    default: break;
-  }
-  std::snprintf(path, size, "%s%s", folder, name);
-  return zoom;
-}
-
-int OceanDatabaseOf(const MapStyleRecord& style, char* path, size_t size) {
-  const char* folder = DatabaseFolder.c_str();
-  const char* name = "bluemarble/oceandark_wgs84.mbtiles";
-  int zoom = 6;
-  switch (style.oceanStyle) {
-    case 0: path[0] = 0; return -1;
-    case 1: name = "bluemarble/ocean_wgs84.mbtiles"; break;
-    case 3: name = "bluemarble/oceandark_winter_wgs84.mbtiles"; break;
-    case 4: name = "bluemarble/oceanlight_wgs84.mbtiles"; zoom = 4; break;
-    case 5:
-      if (SatelliteDataFound == 1) {
-        folder = SatelliteFolder.c_str();
-        name = "Brillwent2.mbtiles";
-        zoom = 12;
-      }
-      break;
-    default: break;
-  }
-  std::snprintf(path, size, "%s%s", folder, name);
-  return zoom;
-}
-
-int OpenTileDatabase(const char* path, sqlite3** db) {
-  *db = nullptr;
-  // Read-only and without SQLITE_OPEN_CREATE: a missing database stays
-  // missing instead of turning into an empty file in the data folder.
-  sqlite3* handle = nullptr;
-  if (sqlite3_open_v2(path, &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    sqlite3_close(handle);
-    return -1;
-  }
-  *db = handle;
-  return 0;
-}
-
-void CloseTileDatabases() {
-  for (sqlite3** db : {&BackgroundTilesDb, &OceanTilesDb, &ElevationTilesDb}) {
-    if (*db) sqlite3_close(*db);
-    *db = nullptr;
-  }
-}
 
 // ---- Map path ------------------------------------------------------------------
 
 namespace {
-
-uint8_t CompositePreviewPath(int p) {
-  CompositeOpacity = 255;
-  const int w = MapStyle.imageWidth, h = MapStyle.imageHeight;
-  if (!PreviewImage || !PreviewImageCopy || w <= 0 || h <= 0) return 0;
-  int zoom = 0;
-  if (p == 0 && MapStyle.backgroundMode >= 2) {
-    if (OpenBackgroundDatabase(&zoom) != 0) return 0;
-    if (BuildSatelliteBackground(BackgroundTilesDb, zoom, MapStyle.areaWest, MapStyle.areaNorth,
-                                 MapStyle.areaEast, MapStyle.areaSouth, PreviewImageCopy, w,
-                                 h) != 1)
-      return 0;
-  }
-  if (p == 83) {
-    if (MapStyle.oceanStyle == 0) return 0;
-    // Without an ocean mosaic the copy still holds the previous pass's
-    // picture; putting that under the map would show the map twice.
-    if (OpenOceanDatabase(&zoom) != 0) return 0;
-    if (BuildSatelliteBackground(OceanTilesDb, zoom, MapStyle.areaWest, MapStyle.areaNorth,
-                                 MapStyle.areaEast, MapStyle.areaSouth, PreviewImageCopy, w,
-                                 h) != 1)
-      return 0;
-  }
-  // The preview's passes take whole effect records, not the classes' plans:
-  // pass 0 is the land with all its effects, pass 119 the rest of the map.
-  EffectSettings e = ClassEffectsOf(MapStyle, p == 0 || p == 2 ? p : 119);
-  int mode = ModeOver;
-  if (p == 2) mode = ModeKnockOut;
-  else if (p == 83) { e = WaterEdgeEffects(); mode = ModeUnderlay; }
-  RunRows(ApplySendLayerSetGamma{PreviewImageCopy}, h);
-  if (ApplyTextureShadowGlow(PreviewImageCopy, PreviewImage, w, h, mode, e) < 0) return 0;
-  BlendLayer(PreviewImageCopy, PreviewImage, h, mode, MapStyle);
-  return (p == 2 || p == 83) ? 0 : 1;
-}
 
 void ClearWorkerFlags(int workerIndex) {
   if (workerIndex < 0 || workerIndex >= kMaxRenderWorkers) return;
@@ -288,21 +153,11 @@ CompositeOutcome CompositeFinishedLayer(const FinishedLayer& finished, int worke
 
 uint8_t CompositeLayer(uint8_t* layer, int workerIndex, int empty, int previewFlag,
                        int previewClass) {
-  if (previewFlag) return CompositePreviewPath(previewClass);
+  if (previewFlag) return CompositePreviewPass(previewClass);
   FinishedLayer finished;
   finished.pixels = layer;
   finished.empty = empty;
   return CompositeFinishedLayer(finished, workerIndex).result;
-}
-
-int CompositePreviewLayer(int layerClass) {
-  const int savedWidth = MapStyle.imageWidth, savedHeight = MapStyle.imageHeight;
-  MapStyle.imageWidth = PreviewWidth;
-  MapStyle.imageHeight = PreviewHeight;
-  int result = CompositeLayer(nullptr, 0, 0, 1, layerClass);
-  MapStyle.imageWidth = savedWidth;
-  MapStyle.imageHeight = savedHeight;
-  return result;
 }
 
 // ---- Editor store ----------------------------------------------------------------

@@ -32,6 +32,9 @@ struct CompositeOutcome {
 // worker index as theirs.
 CompositeOutcome CompositeFinishedLayer(const FinishedLayer& layer, int workerIndex);
 void StoreFinishedLayer(const FinishedLayer& layer, int workerIndex);
+// One pass of the Preview into its picture (preview_compositor.cpp); as
+// CompositeLayer's result.
+uint8_t CompositePreviewPass(int previewClass);
 
 // A worker's finishing pass over its rendered layer, in one sweep of the
 // image. The layer comes premultiplied, as the map library draws it; each

@@ -12,6 +12,7 @@
 #include "core/core.h"
 #include "platform/map_library.h"
 #include "render/pipeline/blend_plan.h"
+#include "render/pipeline/tile_databases.h"
 #include "render/look/compositing_bodies.h"
 #include "render/pipeline/layer_compositor.h"
 #include "render/render.h"
@@ -36,12 +37,6 @@ void ReleaseSlot(int c) {
 bool EnsureSlot(int c, size_t bytes) {
   if (!LayerImages[c]) LayerImages[c] = static_cast<uint8_t*>(std::malloc(bytes));
   return LayerImages[c] != nullptr;
-}
-
-bool AnyRegionInView() {
-  for (int k = 0; k < kRegionCount; ++k)
-    if (RegionsInView[k]) return true;
-  return false;
 }
 
 std::string StyleFilePath() { return DefinitionsFolder() + "osmdef.xml"; }
@@ -125,9 +120,7 @@ void RenderSingleLayer(int c) {
       ReleaseSlot(c);
     } else if (EnsureSlot(c, bytes)) {
       if (c == 79) std::memset(LayerImages[c], 128, bytes);
-      std::snprintf(DbPathText, sizeof DbPathText, "%selevation/elevation.mbtiles",
-                    DatabaseFolder.c_str());
-      if (ElevationTilesDb || OpenTileDatabase(DbPathText, &ElevationTilesDb) == 0)
+      if (OpenElevationDatabase() == 0)
         BuildReliefBackground(ElevationTilesDb, s.areaWest, s.areaNorth, s.areaEast,
                               s.areaSouth, LayerImages[c], w, h, c == 1 ? 2 : 1);
     }
@@ -135,8 +128,7 @@ void RenderSingleLayer(int c) {
     if (s.backgroundMode <= 1) {
       ReleaseSlot(c);  // class 0 has no image of its own in the editor
     } else if (EnsureSlot(c, bytes)) {  // the mosaic covers the world, as on the full map
-      zoom = BackgroundDatabaseOf(s, DbPathText, sizeof DbPathText);
-      if (!BackgroundTilesDb && OpenTileDatabase(DbPathText, &BackgroundTilesDb) != 0) {
+      if (OpenBackgroundDatabase(&zoom) != 0) {
         ReleaseSlot(c);
       } else {
         if (BuildSatelliteBackground(BackgroundTilesDb, zoom, s.areaWest, s.areaNorth,
@@ -152,8 +144,7 @@ void RenderSingleLayer(int c) {
     if (s.oceanStyle == 0) {
       ReleaseSlot(c);
     } else if (EnsureSlot(c, bytes)) {
-      zoom = OceanDatabaseOf(s, DbPathText, sizeof DbPathText);
-      if (!OceanTilesDb && OpenTileDatabase(DbPathText, &OceanTilesDb) != 0) {
+      if (OpenOceanDatabase(&zoom) != 0) {
         ReleaseSlot(c);
       } else {
         if (BuildSatelliteBackground(OceanTilesDb, zoom, s.areaWest, s.areaNorth, s.areaEast,

@@ -1,0 +1,61 @@
+// The Preview's compositing: each of its passes (the land, the land
+// polygons, the reduced map, the ocean) rendered into the copy picture goes
+// into the Preview picture with the whole effect record of its pass.
+#include <cstdint>
+
+#include "core/core.h"
+#include "render/look/compositing_bodies.h"
+#include "render/pipeline/blend_plan.h"
+#include "render/pipeline/layer_compositor.h"
+#include "render/pipeline/row_loop.h"
+#include "render/pipeline/tile_databases.h"
+#include "render/render.h"
+
+// The Preview's picture and its copy, which the compositor fills; the main
+// view allocates them.
+uint8_t* PreviewImage = nullptr;
+uint8_t* PreviewImageCopy = nullptr;
+
+uint8_t CompositePreviewPass(int p) {
+  CompositeOpacity = 255;
+  const int w = MapStyle.imageWidth, h = MapStyle.imageHeight;
+  if (!PreviewImage || !PreviewImageCopy || w <= 0 || h <= 0) return 0;
+  int zoom = 0;
+  if (p == 0 && MapStyle.backgroundMode >= 2) {
+    if (OpenBackgroundDatabase(&zoom) != 0) return 0;
+    if (BuildSatelliteBackground(BackgroundTilesDb, zoom, MapStyle.areaWest, MapStyle.areaNorth,
+                                 MapStyle.areaEast, MapStyle.areaSouth, PreviewImageCopy, w,
+                                 h) != 1)
+      return 0;
+  }
+  if (p == 83) {
+    if (MapStyle.oceanStyle == 0) return 0;
+    // Without an ocean mosaic the copy still holds the previous pass's
+    // picture; putting that under the map would show the map twice.
+    if (OpenOceanDatabase(&zoom) != 0) return 0;
+    if (BuildSatelliteBackground(OceanTilesDb, zoom, MapStyle.areaWest, MapStyle.areaNorth,
+                                 MapStyle.areaEast, MapStyle.areaSouth, PreviewImageCopy, w,
+                                 h) != 1)
+      return 0;
+  }
+  // The preview's passes take whole effect records, not the classes' plans:
+  // pass 0 is the land with all its effects, pass 119 the rest of the map.
+  EffectSettings e = ClassEffectsOf(MapStyle, p == 0 || p == 2 ? p : 119);
+  int mode = ModeOver;
+  if (p == 2) mode = ModeKnockOut;
+  else if (p == 83) { e = WaterEdgeEffects(); mode = ModeUnderlay; }
+  RunRows(ApplySendLayerSetGamma{PreviewImageCopy}, h);
+  if (ApplyTextureShadowGlow(PreviewImageCopy, PreviewImage, w, h, mode, e) < 0) return 0;
+  BlendLayer(PreviewImageCopy, PreviewImage, h, mode, MapStyle);
+  return (p == 2 || p == 83) ? 0 : 1;
+}
+
+int CompositePreviewLayer(int layerClass) {
+  const int savedWidth = MapStyle.imageWidth, savedHeight = MapStyle.imageHeight;
+  MapStyle.imageWidth = PreviewWidth;
+  MapStyle.imageHeight = PreviewHeight;
+  int result = CompositePreviewPass(layerClass);
+  MapStyle.imageWidth = savedWidth;
+  MapStyle.imageHeight = savedHeight;
+  return result;
+}
