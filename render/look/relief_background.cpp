@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "core/core.h"
 #include "platform/platform.h"
@@ -194,6 +196,107 @@ struct ApplyAddPerlinNoise {
   }
 };
 
+// Lanczos-2 weights of the four samples around a mosaic position: samples
+// floor(pos) - 1 to floor(pos) + 2, normalised to sum 1. Smooth enough that
+// the hillshade of the detail has no edges at the samples' cells.
+void Lanczos2Weights(double pos, int* first, float weights[4]) {
+  const double base = std::floor(pos);
+  *first = int(base) - 1;
+  double sum = 0, w[4];
+  for (int k = 0; k < 4; ++k) {
+    const double t = pos - (base - 1 + k);
+    if (std::fabs(t) < 1e-9) {
+      w[k] = 1;
+    } else if (std::fabs(t) >= 2) {
+      w[k] = 0;
+    } else {
+      const double a = M_PI * t;
+      w[k] = std::sin(a) / a * std::sin(a / 2) / (a / 2);
+    }
+    sum += w[k];
+  }
+  for (int k = 0; k < 4; ++k) weights[k] = float(w[k] / sum);
+}
+
+// The detail heights: the elevation mosaic sampled at the same positions the
+// hillshade's scaling reads for each map pixel (so both lie on one grid, in
+// either projection), through the Lanczos-2 kernel. Near the map's edges the
+// kernel reads the mosaic's samples beyond the window, which the covering
+// tiles hold, instead of repeating the edge.
+struct ApplyDetailSample {
+  const float* mosaic;
+  int mosaicWidth, mosaicHeight, width;
+  const double* rowPositions;  // mosaic row of each map row
+  const int* columnFirst;      // first of the four mosaic columns of each map column
+  const float* columnWeights;  // their four weights
+  int columnLow, columnHigh;   // the mosaic columns any map column reads
+  float* detail;
+  void operator()(int begin, int end) const {
+    std::vector<float> blended(size_t(columnHigh - columnLow + 1));
+    for (int i = begin; i < end; ++i) {
+      int first = 0;
+      float wy[4];
+      Lanczos2Weights(rowPositions[i], &first, wy);
+      const float* rows[4];
+      for (int k = 0; k < 4; ++k)
+        rows[k] = mosaic + size_t(std::clamp(first + k, 0, mosaicHeight - 1)) * mosaicWidth;
+      for (int x = columnLow; x <= columnHigh; ++x)
+        blended[size_t(x - columnLow)] =
+            wy[0] * rows[0][x] + wy[1] * rows[1][x] + wy[2] * rows[2][x] + wy[3] * rows[3][x];
+      float* out = detail + size_t(i) * width;
+      for (int j = 0; j < width; ++j) {
+        const float* w = columnWeights + size_t(j) * 4;
+        float v = 0;
+        for (int k = 0; k < 4; ++k)
+          v += w[k] * blended[size_t(std::clamp(columnFirst[j] + k, 0, mosaicWidth - 1) - columnLow)];
+        out[j] = v;
+      }
+    }
+  }
+};
+
+// Fills `detail` (width x height) from the mosaic; false without memory.
+bool SampleDetailHeights(const float* mosaic, int mw, int mh, const MosaicWindow& m, float* detail,
+                         int width, int height, int projection, double west, double east) {
+  std::vector<double> rowPositions;
+  std::vector<int> columnFirst;
+  std::vector<float> columnWeights;
+  try {
+    rowPositions.resize(size_t(height));
+    columnFirst.resize(size_t(width));
+    columnWeights.resize(size_t(width) * 4);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  // The positions of the hillshade's scaling (ApplyScaleImage and its
+  // Mercator form).
+  if (projection == 1) {
+    const BackgroundGrid& g = BackgroundTileGrid;
+    const double worldSize = std::trunc(width * 360.0 / std::fabs(east - west));
+    const double ys = worldSize - LatitudeToMercatorPixel(worldSize, g.polarSouth - 90);
+    for (int i = 0; i < height; ++i) {
+      const double phi = MercatorPixelToLatitude(worldSize, ys - i);
+      rowPositions[size_t(height - 1 - i)] =
+          ((90 - phi) - g.polarNorth) * m.spanY / (g.polarSouth - g.polarNorth) + m.startY;
+    }
+  } else {
+    for (int i = 0; i < height; ++i) rowPositions[size_t(i)] = m.spanY / height * i + m.startY;
+  }
+  const double stepX = m.spanX / width;
+  int low = mw - 1, high = 0;
+  double sx = m.startX;
+  for (int j = 0; j < width; ++j, sx += stepX) {
+    Lanczos2Weights(sx, &columnFirst[size_t(j)], &columnWeights[size_t(j) * 4]);
+    low = std::min(low, std::clamp(columnFirst[size_t(j)], 0, mw - 1));
+    high = std::max(high, std::clamp(columnFirst[size_t(j)] + 3, 0, mw - 1));
+  }
+  if (low > high) return false;
+  RunRows(ApplyDetailSample{mosaic, mw, mh, width, rowPositions.data(), columnFirst.data(),
+                            columnWeights.data(), low, high, detail},
+          height);
+  return true;
+}
+
 struct ApplyDetailShade {
   const float* d;
   uint8_t* dst;
@@ -203,10 +306,14 @@ struct ApplyDetailShade {
     const float pi = float(M_PI);
     for (int i = begin; i < end; ++i)
       for (int j = 0; j < width; ++j) {
-        const float gx = (d[size_t(i) * width + std::min(j + 1, width - 1)] -
-                          d[size_t(i) * width + std::max(j - 1, 0)]) / qx;
-        const float gy = (d[size_t(std::min(i + 1, height - 1)) * width + j] -
-                          d[size_t(std::max(i - 1, 0)) * width + j]) / qy;
+        // At the map's edges the one-sided difference spans one pixel
+        // where the central one spans two.
+        const int jl = std::max(j - 1, 0), jr = std::min(j + 1, width - 1);
+        const int iu = std::max(i - 1, 0), id = std::min(i + 1, height - 1);
+        const float gx = (d[size_t(i) * width + jr] - d[size_t(i) * width + jl]) * 2.0f /
+                         float(std::max(jr - jl, 1)) / qx;
+        const float gy = (d[size_t(id) * width + j] - d[size_t(iu) * width + j]) * 2.0f /
+                         float(std::max(id - iu, 1)) / qy;
         const float s = std::sqrt(gx * gx + gy * gy);
         const float a = s == 0 ? 0.0f : std::acos(gx / s);
         const float theta = ShadeTheta(gx, gy, a, 3 * pi / 2);
@@ -286,10 +393,8 @@ int BuildReliefBackground(sqlite3* db, double west, double north, double east, d
       RunBackgroundScale(colour, mw, mh, 1, m, image, width, height, MapStyle.projection, west,
                          east);
       if (m.spanX / width < 0.5 && m.spanY / height < 0.5 && MapStyle.reliefIntensity != 0) {
-        const int sx = std::max(1, int(m.spanX)), sy = std::max(1, int(m.spanY));
-        const int x0 = std::min(int(m.startX), mw - sx), y0 = std::min(int(m.startY), mh - sy);
-        if (ResizeImage32f(elevation + size_t(y0) * mw + x0, sx, sy, mw * 4, detail, width,
-                           height, width * 4, kResizeLanczos2) == 0) {
+        if (SampleDetailHeights(elevation, mw, mh, m, detail, width, height,
+                                MapStyle.projection, west, east)) {
           RunRows(ApplyAddPerlinNoise{elevation, detail, m.startX, m.startY, m.spanX / width,
                                       m.spanY / height, tileColumns, tileRows, width},
                   height);

@@ -37,14 +37,13 @@ int RampHeight(int gx, int gy) {
 }
 
 // The largest change of the red channel between neighbouring pixels along
-// rows or along columns, and where it is, leaving out a margin of about a
-// sample: the detail resize replicates the window's border, and its
-// overshoot there shades the map's outermost pixels on its own.
-constexpr int kMargin = 48;
+// rows or along columns, and where it is, over the whole image: the detail
+// heights near the map's edges come from the samples beyond them, so the
+// edges shade like the rest.
 int LargestStep(const std::vector<uint8_t>& img, int w, int h, bool alongRows, int* where) {
   int most = 0;
-  for (int y = kMargin; y < h - kMargin; ++y)
-    for (int x = kMargin; x < w - kMargin; ++x) {
+  for (int y = 0; y < h - (alongRows ? 0 : 1); ++y)
+    for (int x = 0; x < w - (alongRows ? 1 : 0); ++x) {
       const size_t a = (size_t(y) * w + x) * 4;
       const size_t b = alongRows ? a + 4 : a + size_t(w) * 4;
       const int step = std::abs(int(img[a]) - int(img[b]));
