@@ -255,6 +255,8 @@ int SavePreset(int mode);  // 0 last name, 1 selected preset, other: ask
 int WritePresetTo(const std::u16string& path);
 int RenderPresetPreview(int entry);
 int EncodePresetPreview(int entry);
+// Frees the entry's blob and sets its size to 0 (no picture stored for it).
+void DropPresetPreviewBlob(int entry);
 int DecodePresetPreview(int entry);
 int SavePresetUnderLastName();
 int SavePresetAs();

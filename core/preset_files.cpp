@@ -105,8 +105,14 @@ int SavePresetWith(int mode, bool needRenders) {
     PresetStyle.areaNorth = PresetPreviewAreas[entry][1];
     PresetStyle.areaEast = PresetPreviewAreas[entry][2];
     PresetStyle.areaSouth = PresetPreviewAreas[entry][3];
-    if (RenderPresetPreview(entry) != 0) rendered = false;
-    if (!rendered && needRenders) break;  // nothing will be written
+    if (RenderPresetPreview(entry) != 0) {
+      rendered = false;
+      if (needRenders) break;  // nothing will be written
+      // The picture holds nothing of this preset (blank, or another
+      // preset's): the entry is written without one.
+      DropPresetPreviewBlob(entry);
+      continue;
+    }
     EncodePresetPreview(entry);
   }
   int result = -1;
@@ -238,11 +244,16 @@ int RenderPresetPreview(int entry) {
   return haveMap && havePicture ? 0 : -1;
 }
 
-int EncodePresetPreview(int entry) {
-  if (entry < 0 || entry >= kPresetPreviewCount) return -1;
+void DropPresetPreviewBlob(int entry) {
+  if (entry < 0 || entry >= kPresetPreviewCount) return;
   std::free(PresetPreviewBlobs[entry]);
   PresetPreviewBlobs[entry] = nullptr;
   PresetStyle.presetPreviewSizes[entry] = 0;
+}
+
+int EncodePresetPreview(int entry) {
+  if (entry < 0 || entry >= kPresetPreviewCount) return -1;
+  DropPresetPreviewBlob(entry);
   if (PresetPreviewImages[entry] == nullptr) return -1;
   const int quality = AppSettings.quality;
   AppSettings.quality = kPreviewQuality;

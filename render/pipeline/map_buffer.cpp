@@ -87,8 +87,11 @@ int RenderPresetMap(int previewNumber, const uint8_t** rgba) {
   const int savedViewMode = ViewMode;
   RenderCancelled = 0;
   ViewMode = 1;
-  RenderMap(1, 1, previewNumber);
+  const uint8_t done = RenderMap(1, 1, previewNumber);
   ViewMode = savedViewMode;
+  // A failed or cancelled render leaves a cleared or partial map: no
+  // preview of the preset.
+  if (done != 1 || RenderFailed != kRenderComplete || RenderCancelled != 0) return -1;
   *rgba = MapImage;
   return MapImage ? 0 : -1;
 }

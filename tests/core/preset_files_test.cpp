@@ -158,6 +158,32 @@ TEST_F(PresetFilesTest, SaveWritesTheStyleAndThreePreviews) {
   EXPECT_EQ(AppSettings.quality, 80);  // restored after the previews
 }
 
+// A preview whose render fails is saved without a picture: before, the
+// picture of the entry (blank, or left from the preset saved before) was
+// encoded and stored as this preset's.
+int FailSecondRender(int entry, const uint8_t** rgba) {
+  if (entry == 1) {
+    g_renderedEntries.push_back(entry);
+    *rgba = nullptr;
+    return -1;
+  }
+  return FakeRender(entry, rgba);
+}
+
+TEST_F(PresetFilesTest, APreviewWhoseRenderFailsIsSavedWithoutAPicture) {
+  SaveNamed("First.prs", 0xFF100000);  // leaves its pictures in the entries
+  RenderPresetMapSeam = FailSecondRender;
+  SaveNamed("Second.prs", 0xFFC80000);
+  const std::string file = ReadBytes(presets_ + "Second.prs");
+  ASSERT_GT(file.size(), 14720u);
+  MapStyleRecord stored;
+  std::memcpy(&stored, file.data(), sizeof(stored));
+  EXPECT_GT(stored.presetPreviewSizes[0], 0u);
+  EXPECT_EQ(stored.presetPreviewSizes[1], 0u) << "a picture was stored for a failed render";
+  EXPECT_GT(stored.presetPreviewSizes[2], 0u);
+  EXPECT_EQ(file.size(), 14720u + stored.presetPreviewSizes[0] + stored.presetPreviewSizes[2]);
+}
+
 TEST_F(PresetFilesTest, LoadReadsTheStyleAndDecodesThePreviews) {
   SaveNamed("Red.prs", 0xFFC80000);
   const std::string before = ReadBytes(presets_ + "Red.prs");

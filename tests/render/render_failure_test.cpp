@@ -91,6 +91,16 @@ TEST(RenderFailure, ClassThatCannotBeDrawnFailsTheWholeRender) {
   EXPECT_EQ(Messages.size(), 1u);
   EXPECT_TRUE(again == whole);
   FreeMapBuffer();
+
+  // A preset's preview rendered so is no preview (its file gets none).
+  FailClassRenders(c, 0, 1);
+  const uint8_t* rgba = nullptr;
+  EXPECT_EQ(RenderPresetMap(0, &rgba), -1);
+  EXPECT_EQ(rgba, nullptr);
+  ReleasePresetMap();
+  EXPECT_EQ(RenderPresetMap(0, &rgba), 0);
+  EXPECT_NE(rgba, nullptr);
+  ReleasePresetMap();
 }
 
 // Layer buffers the system does not give: with three or more the render
