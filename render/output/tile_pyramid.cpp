@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +44,10 @@ namespace {
 
 std::atomic<int> TileCancelRequested{0};
 std::atomic<int> TileThreadDone{0};
+// Wakes the polling main thread as soon as the tile thread has finished, so
+// that the next piece does not wait out the rest of a polling interval.
+std::mutex TileThreadDoneLock;
+std::condition_variable TileThreadDoneSignal;
 // Set by the first tile that cannot be made or stored: the other bodies stop
 // after their current tile, and no further level starts. A tile lost on a
 // full disk would otherwise be built into the levels below it, and a resumed
@@ -121,38 +126,78 @@ struct TileCutBody {  // ApplyCreateTileMapFalse
   double sourceLeft, sourceRight, sourceTop, sourceBottom;
   int tileSize;
 
+  // The source columns and weight of every pixel column of tile column a:
+  // the same arithmetic per pixel as the rows', done once per tile instead of
+  // once per pixel. True when every pixel column is a copy of the next source
+  // column (the export renders its pieces at the tiles' scale), so that a row
+  // of the tile is one run of source pixels.
+  bool SampleColumns(int a, int* x0s, int* x1s, double* fxs, uint8_t* inside) const {
+    const int t = tileSize, w = ExportSourceWidth;
+    bool copy = true;
+    for (int j = 0; j < t; ++j) {
+      const double x = (double(a) * t + j) * tileUnitsX;
+      inside[j] = !(x < sourceLeft || x >= sourceRight);
+      if (!inside[j]) {
+        copy = false;
+        continue;
+      }
+      const double sx = Snap((x - sourceLeft) / sourceUnitsX);
+      const int ix = int(sx);
+      fxs[j] = std::max(0.0, sx - ix);
+      x0s[j] = std::clamp(ix, 0, w - 1);
+      x1s[j] = std::clamp(ix + 1, 0, w - 1);
+      if (fxs[j] != 0.0 || x0s[j] != x0s[0] + j) copy = false;
+    }
+    return copy;
+  }
+
   void operator()(int rowBegin, int rowEnd) const {
     const int t = tileSize;
-    uint8_t* tile = static_cast<uint8_t*>(std::malloc(size_t(t) * t * 4));
-    if (!tile) {
+    const size_t rowBytes = size_t(t) * 4;
+    // The column tables (a weight, two source columns and an inside flag per
+    // pixel column) and the tile in one block.
+    const size_t bytes = size_t(t) * (sizeof(double) + 2 * sizeof(int) + 1) + size_t(t) * rowBytes;
+    double* fxs = static_cast<double*>(std::malloc(bytes));
+    if (!fxs) {
       FailRun(kTileNoMemory);
       return;
     }
+    int* x0s = reinterpret_cast<int*>(fxs + t);
+    int* x1s = x0s + t;
+    uint8_t* inside = reinterpret_cast<uint8_t*>(x1s + t);
+    uint8_t* tile = inside + t;
     const int w = ExportSourceWidth, h = ExportSourceHeight;
     const uint8_t* src = MapImage;
     bool stop = false;
     for (int row = rowBegin; row < rowEnd && !stop; ++row) {
       for (int a = firstColumn + 1; a <= endColumn - 2 && !stop; ++a) {
-        std::memset(tile, 0, size_t(t) * t * 4);
+        const bool copyRows = SampleColumns(a, x0s, x1s, fxs, inside);
         for (int i = 0; i < t; ++i) {
+          uint8_t* out = tile + size_t(i) * rowBytes;
           const double y = (double(row) * t + i) * tileUnitsY;
-          if (y < sourceTop || y >= sourceBottom) continue;
+          if (y < sourceTop || y >= sourceBottom) {
+            std::memset(out, 0, rowBytes);
+            continue;
+          }
           const double sy = Snap((y - sourceTop) / sourceUnitsY);
           const int iy = int(sy);
           const double fy = std::max(0.0, sy - iy);
           const int y0 = std::clamp(iy, 0, h - 1), y1 = std::clamp(iy + 1, 0, h - 1);
-          uint8_t* out = tile + size_t(i) * t * 4;
+          // With both weights 0 the bilinear value is the first pixel's.
+          if (copyRows && fy == 0.0) {
+            std::memcpy(out, src + (size_t(y0) * w + x0s[0]) * 4, rowBytes);
+            continue;
+          }
           for (int j = 0; j < t; ++j) {
-            const double x = (double(a) * t + j) * tileUnitsX;
-            if (x < sourceLeft || x >= sourceRight) continue;
-            const double sx = Snap((x - sourceLeft) / sourceUnitsX);
-            const int ix = int(sx);
-            const double fx = std::max(0.0, sx - ix);
-            const int x0 = std::clamp(ix, 0, w - 1), x1 = std::clamp(ix + 1, 0, w - 1);
-            const uint8_t* p00 = src + (size_t(y0) * w + x0) * 4;
-            const uint8_t* p10 = src + (size_t(y0) * w + x1) * 4;
-            const uint8_t* p01 = src + (size_t(y1) * w + x0) * 4;
-            const uint8_t* p11 = src + (size_t(y1) * w + x1) * 4;
+            if (!inside[j]) {
+              std::memset(out + j * 4, 0, 4);
+              continue;
+            }
+            const double fx = fxs[j];
+            const uint8_t* p00 = src + (size_t(y0) * w + x0s[j]) * 4;
+            const uint8_t* p10 = src + (size_t(y0) * w + x1s[j]) * 4;
+            const uint8_t* p01 = src + (size_t(y1) * w + x0s[j]) * 4;
+            const uint8_t* p11 = src + (size_t(y1) * w + x1s[j]) * 4;
             for (int k = 0; k < 4; ++k) {
               const double upper = p00[k] + (p10[k] - p00[k]) * fx;
               const double lower = p01[k] + (p11[k] - p01[k]) * fx;
@@ -170,7 +215,7 @@ struct TileCutBody {  // ApplyCreateTileMapFalse
         if (CountTile()) stop = true;
       }
     }
-    std::free(tile);
+    std::free(fxs);
   }
 };
 
@@ -353,7 +398,11 @@ void TileThreadMain() {
   } catch (const std::exception&) {
     SetError(kTileNoMemory);
   }
-  TileThreadDone.store(1, std::memory_order_release);
+  {
+    std::lock_guard<std::mutex> lock(TileThreadDoneLock);
+    TileThreadDone.store(1, std::memory_order_release);
+  }
+  TileThreadDoneSignal.notify_all();
 }
 
 // The failure as the user reads it: a tile that could not be written names
@@ -450,7 +499,10 @@ void RunTileThread(int mode) {
       }
       if (cancel == 1) TileCancelRequested.store(1, std::memory_order_release);
     }
-    SleepMilliseconds(50);
+    std::unique_lock<std::mutex> lock(TileThreadDoneLock);
+    TileThreadDoneSignal.wait_for(lock, std::chrono::milliseconds(50), [] {
+      return TileThreadDone.load(std::memory_order_acquire) != 0;
+    });
   }
   thread.join();
   RenderCancelled = TileCancelRequested.load(std::memory_order_acquire);

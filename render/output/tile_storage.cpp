@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/core.h"
 #include "platform/platform.h"
@@ -38,6 +39,68 @@ FIBITMAP* BitmapOfTile(const uint8_t* pixels, int width, int height, int bpp) {
   return bitmap;
 }
 
+// Stores encoded bytes as one MBTiles row or one file.
+int StoreEncodedTile(const uint8_t* bytes, size_t size, const char* path, int level, int column,
+                     int row) {
+  if (ToMbtiles()) return InsertMbtilesTile(bytes, size, level, column, row);
+  if (!path) return -1;
+  const void* parts[1] = {bytes};
+  const size_t sizes[1] = {size};
+  return WriteFileReplacing(path, parts, sizes, 1);
+}
+
+// Tiles of one colour (sea, land beyond the data, the empty margins of the
+// lower levels) make up most of many exports, and encoding one at the best
+// PNG compression costs as much as a detailed tile. Each is encoded once per
+// encoder and settings: the encoders are deterministic, so the kept bytes are
+// the ones a fresh encode would give.
+struct UniformTileKey {
+  int encoder;  // a FreeImage format, or -1 for JPEG XL
+  int bpp, flags, width, height;
+  uint32_t pixel;
+  bool operator==(const UniformTileKey&) const = default;
+};
+struct UniformTileBytes {
+  UniformTileKey key;
+  std::vector<uint8_t> bytes;
+};
+constexpr size_t kUniformTilesKept = 64;
+std::mutex UniformTilesLock;
+std::vector<UniformTileBytes> UniformTiles;  // the oldest first
+
+// True, with the pixel, when all pixels of the tile are the same.
+bool UniformPixel(const uint8_t* pixels, int width, int height, uint32_t* pixel) {
+  const size_t n = size_t(width) * height;
+  if (n == 0) return false;
+  uint32_t first;
+  std::memcpy(&first, pixels, 4);
+  for (size_t i = 1; i < n; ++i) {
+    uint32_t v;
+    std::memcpy(&v, pixels + i * 4, 4);
+    if (v != first) return false;
+  }
+  *pixel = first;
+  return true;
+}
+
+bool FindUniformTile(const UniformTileKey& key, std::vector<uint8_t>* bytes) {
+  std::lock_guard<std::mutex> lock(UniformTilesLock);
+  for (const UniformTileBytes& kept : UniformTiles)
+    if (kept.key == key) {
+      *bytes = kept.bytes;
+      return true;
+    }
+  return false;
+}
+
+void KeepUniformTile(const UniformTileKey& key, const uint8_t* bytes, size_t size) {
+  std::lock_guard<std::mutex> lock(UniformTilesLock);
+  for (const UniformTileBytes& kept : UniformTiles)
+    if (kept.key == key) return;  // another thread encoded it at the same time
+  if (UniformTiles.size() >= kUniformTilesKept) UniformTiles.erase(UniformTiles.begin());
+  UniformTiles.push_back({key, std::vector<uint8_t>(bytes, bytes + size)});
+}
+
 // Encodes the tile in memory and stores the bytes as one MBTiles row or one
 // file. The file is written by our own checked writer, not by FreeImage's:
 // that ignores short writes and the result of the final flush, so a full disk
@@ -47,6 +110,12 @@ int WriteFreeImageTile(FREE_IMAGE_FORMAT fif, int bpp, int fileFlags, int mbtile
                        int width, int height) {
   const bool mbtiles = ToMbtiles();
   if (!mbtiles && !path) return -1;
+  const int flags = mbtiles ? mbtilesFlags : fileFlags;
+  UniformTileKey key{int(fif), bpp, flags, width, height, 0};
+  const bool uniform = UniformPixel(pixels, width, height, &key.pixel);
+  std::vector<uint8_t> kept;
+  if (uniform && FindUniformTile(key, &kept))
+    return StoreEncodedTile(kept.data(), kept.size(), path, level, column, row);
   FIBITMAP* bitmap = BitmapOfTile(pixels, width, height, bpp);
   if (!bitmap) return -1;
   int result = -1;
@@ -54,15 +123,10 @@ int WriteFreeImageTile(FREE_IMAGE_FORMAT fif, int bpp, int fileFlags, int mbtile
   if (memory) {
     BYTE* bytes = nullptr;
     DWORD size = 0;
-    if (FreeImage_SaveToMemory(fif, bitmap, memory, mbtiles ? mbtilesFlags : fileFlags) &&
+    if (FreeImage_SaveToMemory(fif, bitmap, memory, flags) &&
         FreeImage_AcquireMemory(memory, &bytes, &size) && size > 0) {
-      if (mbtiles) {
-        result = InsertMbtilesTile(bytes, size, level, column, row);
-      } else {
-        const void* parts[1] = {bytes};
-        const size_t sizes[1] = {size};
-        result = WriteFileReplacing(path, parts, sizes, 1);
-      }
+      if (uniform) KeepUniformTile(key, bytes, size);
+      result = StoreEncodedTile(bytes, size, path, level, column, row);
     }
     FreeImage_CloseMemory(memory);
   }
@@ -162,17 +226,17 @@ int WriteWebpTile(const char* path, int level, int column, int row, const uint8_
 
 int WriteJxlTile(const char* path, int level, int column, int row, const uint8_t* pixels,
                  int width, int height) {
+  UniformTileKey key{-1, 32, AppSettings.quality, width, height, 0};
+  const bool uniform = UniformPixel(pixels, width, height, &key.pixel);
+  std::vector<uint8_t> kept;
+  if (uniform && FindUniformTile(key, &kept))
+    return StoreEncodedTile(kept.data(), kept.size(), path, level, column, row);
   uint8_t* encoded = nullptr;
   const size_t size = EncodeJxlTile(pixels, size_t(width) * height * 4, width, height, &encoded);
   int result = -1;
   if (size >= 1) {
-    if (ToMbtiles()) {
-      result = InsertMbtilesTile(encoded, size, level, column, row);
-    } else if (path) {
-      const void* parts[1] = {encoded};
-      const size_t sizes[1] = {size};
-      result = WriteFileReplacing(path, parts, sizes, 1);
-    }
+    if (uniform) KeepUniformTile(key, encoded, size);
+    result = StoreEncodedTile(encoded, size, path, level, column, row);
   }
   std::free(encoded);
   return result;

@@ -138,6 +138,55 @@ TEST_F(TileStorageTest, ReplacedWholeOtherSizesMissingPngCompression) {
   EXPECT_EQ(CreateFolderPath(path + "/below-a-file"), -1);
 }
 
+std::string ReadBytes(const std::string& path) {
+  std::string bytes;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    char chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+// Tiles of one colour are encoded once and their bytes reused: a tile of
+// another colour or written at another quality must still get its own.
+TEST_F(TileStorageTest, TilesOfOneColourKeepTheirColourAndQuality) {
+  auto uniform = [](uint8_t r, uint8_t g, uint8_t b) {
+    std::vector<uint8_t> tile(size_t(kT) * kT * 4);
+    for (size_t i = 0; i < tile.size(); i += 4) {
+      tile[i] = r;
+      tile[i + 1] = g;
+      tile[i + 2] = b;
+      tile[i + 3] = 255;
+    }
+    return tile;
+  };
+  const std::vector<uint8_t> green = uniform(10, 200, 30), red = uniform(200, 40, 90);
+  for (int format = 0; format < 5; ++format) {
+    SCOPED_TRACE(format);
+    AppSettings.tileFormat = uint16_t(format);
+    const std::string dir = TileFolderPath + "/4/" + std::to_string(format);
+    ASSERT_EQ(CreateFolderPath(dir), 0);
+    auto path = [&](int row) { return dir + "/" + std::to_string(row) + "." + TileExtension(format); };
+    ASSERT_EQ(WriteTileByFormat(path(0).c_str(), 4, format, 0, green.data(), kT, kT), 0);
+    ASSERT_EQ(WriteTileByFormat(path(1).c_str(), 4, format, 1, red.data(), kT, kT), 0);
+    ASSERT_EQ(WriteTileByFormat(path(2).c_str(), 4, format, 2, green.data(), kT, kT), 0);
+    EXPECT_EQ(ReadBytes(path(0)), ReadBytes(path(2)));
+    std::vector<uint8_t> parent(size_t(kT) * kT * 4, 0);
+    ASSERT_EQ(ReduceChildTile(4, format, 1, 0, 0, parent.data()), 1);
+    EXPECT_NEAR(parent[0], 200, 4);
+    EXPECT_NEAR(parent[1], 40, 4);
+    EXPECT_NEAR(parent[2], 90, 4);
+  }
+  // JPEG at another quality: other quantisation tables, other bytes.
+  AppSettings.tileFormat = 0;
+  const std::string dir = TileFolderPath + "/4/0/";
+  AppSettings.quality = 20;
+  ASSERT_EQ(WriteTileByFormat((dir + "3.jpg").c_str(), 4, 0, 3, green.data(), kT, kT), 0);
+  EXPECT_NE(ReadBytes(dir + "3.jpg"), ReadBytes(dir + "0.jpg"));
+}
+
 // A JPEG XL child of the right size but with 16-bit samples (found by the
 // fuzzer: its samples took two bytes each in a buffer of one) is missing, and
 // the parent is left as it was.
