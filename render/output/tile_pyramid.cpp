@@ -18,6 +18,7 @@
 #include <exception>
 #include <mutex>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "core/core.h"
@@ -103,9 +104,10 @@ void CommitTiles() {
   if (UseTransactions() && ExecuteMbtilesStatement("COMMIT;") != 0) FailRun(kTileWriteFailed);
 }
 
-// Stores a finished tile as a file (creating its folder) or an MBTiles row.
-int StoreTile(int level, int column, int row, int storedRow, const uint8_t* tile, int t) {
-  if (ToMbtiles()) return WriteTileByFormat(nullptr, level, column, storedRow, tile, t, t);
+// Stores an encoded tile as a file (creating its folder) or an MBTiles row.
+int StoreTile(int level, int column, int row, int storedRow, const std::vector<uint8_t>& bytes) {
+  if (ToMbtiles())
+    return StoreEncodedTile(nullptr, level, column, storedRow, bytes.data(), bytes.size());
   char part[64];
   std::snprintf(part, sizeof part, "/%d/%d", level, column);
   const std::string folder = TileFolderPath + part;
@@ -114,7 +116,25 @@ int StoreTile(int level, int column, int row, int storedRow, const uint8_t* tile
     if (CreateFolderPath(folder) != 0) return -1;
   }
   std::snprintf(part, sizeof part, "/%d.%s", row, TileExtension(AppSettings.tileFormat));
-  return WriteTileByFormat((folder + part).c_str(), level, column, row, tile, t, t);
+  return StoreEncodedTile((folder + part).c_str(), level, column, row, bytes.data(), bytes.size());
+}
+
+constexpr int kTileEncoded = 0, kTileNotEncoded = -1, kTileNotMade = -2, kTileEmpty = 1;
+
+// The tiles of one row of a body: made and encoded by make(k, bytes) for the
+// columns k = 0 .. n - 1 (side by side in the top edition: the costly tiles,
+// those with map detail, often crowd into a few rows), then stored in column
+// order by the body, which counts them and stops as before.
+template <class Make>
+void MakeRowTiles(int n, const Make& make, std::vector<std::vector<uint8_t>>& bytes,
+                  std::vector<int>& results) {
+  bytes.resize(size_t(n));
+  results.assign(size_t(n), kTileNotMade);
+#if TV_EDITION == 2
+  tbb::parallel_for(0, n, [&](int k) { results[k] = make(k, &bytes[k]); });
+#else
+  for (int k = 0; k < n; ++k) results[k] = make(k, &bytes[k]);
+#endif
 }
 
 struct TileCutBody {  // ApplyCreateTileMapFalse
@@ -151,71 +171,88 @@ struct TileCutBody {  // ApplyCreateTileMapFalse
     return copy;
   }
 
-  void operator()(int rowBegin, int rowEnd) const {
+  // Cuts tile (a, row) out of the source and encodes it.
+  int CutTile(int row, int a, std::vector<uint8_t>* bytes) const {
     const int t = tileSize;
     const size_t rowBytes = size_t(t) * 4;
     // The column tables (a weight, two source columns and an inside flag per
     // pixel column) and the tile in one block.
-    const size_t bytes = size_t(t) * (sizeof(double) + 2 * sizeof(int) + 1) + size_t(t) * rowBytes;
-    double* fxs = static_cast<double*>(std::malloc(bytes));
-    if (!fxs) {
-      FailRun(kTileNoMemory);
-      return;
-    }
+    const size_t size = size_t(t) * (sizeof(double) + 2 * sizeof(int) + 1) + size_t(t) * rowBytes;
+    double* fxs = static_cast<double*>(std::malloc(size));
+    if (!fxs) return kTileNotMade;
     int* x0s = reinterpret_cast<int*>(fxs + t);
     int* x1s = x0s + t;
     uint8_t* inside = reinterpret_cast<uint8_t*>(x1s + t);
     uint8_t* tile = inside + t;
     const int w = ExportSourceWidth, h = ExportSourceHeight;
     const uint8_t* src = MapImage;
-    bool stop = false;
-    for (int row = rowBegin; row < rowEnd && !stop; ++row) {
-      for (int a = firstColumn + 1; a <= endColumn - 2 && !stop; ++a) {
-        const bool copyRows = SampleColumns(a, x0s, x1s, fxs, inside);
-        for (int i = 0; i < t; ++i) {
-          uint8_t* out = tile + size_t(i) * rowBytes;
-          const double y = (double(row) * t + i) * tileUnitsY;
-          if (y < sourceTop || y >= sourceBottom) {
-            std::memset(out, 0, rowBytes);
-            continue;
-          }
-          const double sy = Snap((y - sourceTop) / sourceUnitsY);
-          const int iy = int(sy);
-          const double fy = std::max(0.0, sy - iy);
-          const int y0 = std::clamp(iy, 0, h - 1), y1 = std::clamp(iy + 1, 0, h - 1);
-          // With both weights 0 the bilinear value is the first pixel's.
-          if (copyRows && fy == 0.0) {
-            std::memcpy(out, src + (size_t(y0) * w + x0s[0]) * 4, rowBytes);
-            continue;
-          }
-          for (int j = 0; j < t; ++j) {
-            if (!inside[j]) {
-              std::memset(out + j * 4, 0, 4);
-              continue;
-            }
-            const double fx = fxs[j];
-            const uint8_t* p00 = src + (size_t(y0) * w + x0s[j]) * 4;
-            const uint8_t* p10 = src + (size_t(y0) * w + x1s[j]) * 4;
-            const uint8_t* p01 = src + (size_t(y1) * w + x0s[j]) * 4;
-            const uint8_t* p11 = src + (size_t(y1) * w + x1s[j]) * 4;
-            for (int k = 0; k < 4; ++k) {
-              const double upper = p00[k] + (p10[k] - p00[k]) * fx;
-              const double lower = p01[k] + (p11[k] - p01[k]) * fx;
-              out[j * 4 + k] = uint8_t(upper + (lower - upper) * fy);
-            }
-          }
+    const bool copyRows = SampleColumns(a, x0s, x1s, fxs, inside);
+    for (int i = 0; i < t; ++i) {
+      uint8_t* out = tile + size_t(i) * rowBytes;
+      const double y = (double(row) * t + i) * tileUnitsY;
+      if (y < sourceTop || y >= sourceBottom) {
+        std::memset(out, 0, rowBytes);
+        continue;
+      }
+      const double sy = Snap((y - sourceTop) / sourceUnitsY);
+      const int iy = int(sy);
+      const double fy = std::max(0.0, sy - iy);
+      const int y0 = std::clamp(iy, 0, h - 1), y1 = std::clamp(iy + 1, 0, h - 1);
+      // With both weights 0 the bilinear value is the first pixel's.
+      if (copyRows && fy == 0.0) {
+        std::memcpy(out, src + (size_t(y0) * w + x0s[0]) * 4, rowBytes);
+        continue;
+      }
+      for (int j = 0; j < t; ++j) {
+        if (!inside[j]) {
+          std::memset(out + j * 4, 0, 4);
+          continue;
         }
-        // Columns east (or west) of the world wrap around; rows outside it
-        // do not exist.
-        int column = a % worldColumns;
-        if (column < 0) column += worldColumns;
-        if (row >= 0 && row < worldRows &&
-            StoreTile(level, column, row, worldRows - row - 1, tile, t) != 0)
-          FailRun(kTileWriteFailed);
-        if (CountTile()) stop = true;
+        const double fx = fxs[j];
+        const uint8_t* p00 = src + (size_t(y0) * w + x0s[j]) * 4;
+        const uint8_t* p10 = src + (size_t(y0) * w + x1s[j]) * 4;
+        const uint8_t* p01 = src + (size_t(y1) * w + x0s[j]) * 4;
+        const uint8_t* p11 = src + (size_t(y1) * w + x1s[j]) * 4;
+        for (int k = 0; k < 4; ++k) {
+          const double upper = p00[k] + (p10[k] - p00[k]) * fx;
+          const double lower = p01[k] + (p11[k] - p01[k]) * fx;
+          out[j * 4 + k] = uint8_t(upper + (lower - upper) * fy);
+        }
       }
     }
+    const int result = EncodeTileByFormat(tile, t, t, bytes) == 0 ? kTileEncoded : kTileNotEncoded;
     std::free(fxs);
+    return result;
+  }
+
+  void operator()(int rowBegin, int rowEnd) const {
+    // Columns E + 1 to F - 2: the first and last are the piece's margin.
+    const int n = std::max(0, endColumn - 2 - firstColumn);
+    std::vector<std::vector<uint8_t>> bytes;
+    std::vector<int> results;
+    for (int row = rowBegin; row < rowEnd; ++row) {
+      // Rows outside the world do not exist.
+      const bool inWorld = row >= 0 && row < worldRows;
+      MakeRowTiles(
+          n,
+          [&](int k, std::vector<uint8_t>* out) {
+            return inWorld ? CutTile(row, firstColumn + 1 + k, out) : kTileEmpty;
+          },
+          bytes, results);
+      for (int k = 0; k < n; ++k) {
+        if (results[k] == kTileNotMade) {
+          FailRun(kTileNoMemory);
+          return;
+        }
+        // Columns east (or west) of the world wrap around.
+        int column = (firstColumn + 1 + k) % worldColumns;
+        if (column < 0) column += worldColumns;
+        if (inWorld && (results[k] != kTileEncoded ||
+                        StoreTile(level, column, row, worldRows - row - 1, bytes[k]) != 0))
+          FailRun(kTileWriteFailed);
+        if (CountTile()) return;
+      }
+    }
   }
 };
 
@@ -225,40 +262,58 @@ struct TileReduceBody {  // ApplyCreateTileMapTrue
   int levelColumns, levelRows;
   int tileSize;
 
-  void operator()(int rowBegin, int rowEnd) const {
+  // Builds tile (w, j) from its children and encodes it; kTileEmpty when it
+  // has none.
+  int ReduceTile(int j, int w, std::vector<uint8_t>* bytes) const {
+    if (j < 0 || j >= levelRows) return kTileEmpty;
     const int t = tileSize;
-    uint8_t* tile = static_cast<uint8_t*>(std::malloc(size_t(t) * t * 4));
-    if (!tile) {
-      FailRun(kTileNoMemory);
-      return;
+    uint8_t* tile = static_cast<uint8_t*>(std::calloc(size_t(t) * t, 4));
+    if (!tile) return kTileNotMade;
+    // Files: the row of the northern child; MBTiles: the TMS row of the
+    // southern one.
+    const int childRow = ToMbtiles() ? 2 * levelRows - 2 - 2 * j : 2 * j;
+    int bits = 0;
+    for (int q = 0; q < 4; ++q) {
+      const int qx = q & 1, qy = q >> 1;
+      if (ReduceChildTile(level + 1, 2 * w, childRow, qx, qy, tile)) bits |= 1 << q;
     }
-    const bool mbtiles = ToMbtiles();
-    for (int j = rowBegin; j < rowEnd; ++j) {
-      for (int c = firstColumn; c < endColumn; ++c) {
-        std::memset(tile, 0, size_t(t) * t * 4);
-        int w = c % levelColumns;
-        if (w < 0) w += levelColumns;
-        // Files: the row of the northern child; MBTiles: the TMS row of the
-        // southern one.
-        const int childRow = mbtiles ? 2 * levelRows - 2 - 2 * j : 2 * j;
-        int bits = 0;
-        if (j >= 0 && j < levelRows) {
-          for (int q = 0; q < 4; ++q) {
-            const int qx = q & 1, qy = q >> 1;
-            if (ReduceChildTile(level + 1, 2 * w, childRow, qx, qy, tile)) bits |= 1 << q;
-          }
-        }
-        if (bits != 0) {
-          FillMissingQuadrants(bits, tile, t);
-          if (StoreTile(level, w, j, levelRows - j - 1, tile, t) != 0) FailRun(kTileWriteFailed);
-        }
-        if (CountTile()) {
-          std::free(tile);
-          return;
-        }
-      }
+    int result = kTileEmpty;
+    if (bits != 0) {
+      FillMissingQuadrants(bits, tile, t);
+      result = EncodeTileByFormat(tile, t, t, bytes) == 0 ? kTileEncoded : kTileNotEncoded;
     }
     std::free(tile);
+    return result;
+  }
+
+  void operator()(int rowBegin, int rowEnd) const {
+    const int n = std::max(0, endColumn - firstColumn);
+    std::vector<std::vector<uint8_t>> bytes;
+    std::vector<int> results;
+    auto wrapped = [this](int c) {
+      int w = c % levelColumns;
+      return w < 0 ? w + levelColumns : w;
+    };
+    for (int j = rowBegin; j < rowEnd; ++j) {
+      MakeRowTiles(
+          n,
+          [&](int k, std::vector<uint8_t>* out) {
+            return ReduceTile(j, wrapped(firstColumn + k), out);
+          },
+          bytes, results);
+      for (int k = 0; k < n; ++k) {
+        if (results[k] == kTileNotMade) {
+          FailRun(kTileNoMemory);
+          return;
+        }
+        // No child found: nothing is stored (the tile still counts).
+        if (results[k] != kTileEmpty &&
+            (results[k] != kTileEncoded ||
+             StoreTile(level, wrapped(firstColumn + k), j, levelRows - j - 1, bytes[k]) != 0))
+          FailRun(kTileWriteFailed);
+        if (CountTile()) return;
+      }
+    }
   }
 };
 

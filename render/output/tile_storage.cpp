@@ -39,16 +39,6 @@ FIBITMAP* BitmapOfTile(const uint8_t* pixels, int width, int height, int bpp) {
   return bitmap;
 }
 
-// Stores encoded bytes as one MBTiles row or one file.
-int StoreEncodedTile(const uint8_t* bytes, size_t size, const char* path, int level, int column,
-                     int row) {
-  if (ToMbtiles()) return InsertMbtilesTile(bytes, size, level, column, row);
-  if (!path) return -1;
-  const void* parts[1] = {bytes};
-  const size_t sizes[1] = {size};
-  return WriteFileReplacing(path, parts, sizes, 1);
-}
-
 // Tiles of one colour (sea, land beyond the data, the empty margins of the
 // lower levels) make up most of many exports, and encoding one at the best
 // PNG compression costs as much as a detailed tile. Each is encoded once per
@@ -101,21 +91,15 @@ void KeepUniformTile(const UniformTileKey& key, const uint8_t* bytes, size_t siz
   UniformTiles.push_back({key, std::vector<uint8_t>(bytes, bytes + size)});
 }
 
-// Encodes the tile in memory and stores the bytes as one MBTiles row or one
-// file. The file is written by our own checked writer, not by FreeImage's:
-// that ignores short writes and the result of the final flush, so a full disk
-// would leave a cut-off tile that looks written.
-int WriteFreeImageTile(FREE_IMAGE_FORMAT fif, int bpp, int fileFlags, int mbtilesFlags,
-                       const char* path, int level, int column, int row, const uint8_t* pixels,
-                       int width, int height) {
-  const bool mbtiles = ToMbtiles();
-  if (!mbtiles && !path) return -1;
-  const int flags = mbtiles ? mbtilesFlags : fileFlags;
+// Encodes the tile in memory for the output (a file or an MBTiles row, which
+// may take other settings). 0, or -1.
+int EncodeFreeImageTile(FREE_IMAGE_FORMAT fif, int bpp, int fileFlags, int mbtilesFlags,
+                        const uint8_t* pixels, int width, int height, std::vector<uint8_t>* out) {
+  out->clear();
+  const int flags = ToMbtiles() ? mbtilesFlags : fileFlags;
   UniformTileKey key{int(fif), bpp, flags, width, height, 0};
   const bool uniform = UniformPixel(pixels, width, height, &key.pixel);
-  std::vector<uint8_t> kept;
-  if (uniform && FindUniformTile(key, &kept))
-    return StoreEncodedTile(kept.data(), kept.size(), path, level, column, row);
+  if (uniform && FindUniformTile(key, out)) return 0;
   FIBITMAP* bitmap = BitmapOfTile(pixels, width, height, bpp);
   if (!bitmap) return -1;
   int result = -1;
@@ -126,12 +110,56 @@ int WriteFreeImageTile(FREE_IMAGE_FORMAT fif, int bpp, int fileFlags, int mbtile
     if (FreeImage_SaveToMemory(fif, bitmap, memory, flags) &&
         FreeImage_AcquireMemory(memory, &bytes, &size) && size > 0) {
       if (uniform) KeepUniformTile(key, bytes, size);
-      result = StoreEncodedTile(bytes, size, path, level, column, row);
+      out->assign(bytes, bytes + size);
+      result = 0;
     }
     FreeImage_CloseMemory(memory);
   }
   FreeImage_Unload(bitmap);
   return result;
+}
+
+int EncodeJxlTileFor(const uint8_t* pixels, int width, int height, std::vector<uint8_t>* out) {
+  out->clear();
+  UniformTileKey key{-1, 32, AppSettings.quality, width, height, 0};
+  const bool uniform = UniformPixel(pixels, width, height, &key.pixel);
+  if (uniform && FindUniformTile(key, out)) return 0;
+  uint8_t* encoded = nullptr;
+  const size_t size = EncodeJxlTile(pixels, size_t(width) * height * 4, width, height, &encoded);
+  if (size >= 1) {
+    if (uniform) KeepUniformTile(key, encoded, size);
+    out->assign(encoded, encoded + size);
+  }
+  std::free(encoded);
+  return size >= 1 ? 0 : -1;
+}
+
+int EncodeByFormat(int format, const uint8_t* pixels, int width, int height,
+                   std::vector<uint8_t>* out) {
+  switch (format) {
+    case 0: {
+      const int flags = AppSettings.quality | 0x62000;
+      return EncodeFreeImageTile(FIF_JPEG, 24, flags, flags, pixels, width, height, out);
+    }
+    case 2: return EncodeFreeImageTile(FIF_TIFF, 32, TIFF_LZW, TIFF_LZW, pixels, width, height, out);
+    case 3:
+      return EncodeFreeImageTile(FIF_WEBP, 32, AppSettings.quality, AppSettings.quality, pixels,
+                                 width, height, out);
+    case 4: return EncodeJxlTileFor(pixels, width, height, out);
+    default:
+      return EncodeFreeImageTile(FIF_PNG, 32, 0, PNG_Z_BEST_COMPRESSION, pixels, width, height, out);
+  }
+}
+
+// Encodes and stores. The file is written by our own checked writer, not by
+// FreeImage's: that ignores short writes and the result of the final flush,
+// so a full disk would leave a cut-off tile that looks written.
+int EncodeAndStore(int format, const char* path, int level, int column, int row,
+                   const uint8_t* pixels, int width, int height) {
+  if (!ToMbtiles() && !path) return -1;
+  std::vector<uint8_t> bytes;
+  if (EncodeByFormat(format, pixels, width, height, &bytes) != 0) return -1;
+  return StoreEncodedTile(path, level, column, row, bytes.data(), bytes.size());
 }
 
 // 2 x 2 reduction of a T x T R, G, B, A (or R, G, B with `channels` 3) image
@@ -199,58 +227,49 @@ const char* TileExtension(int format) {
   return format >= 0 && format < 5 ? kExtensions[format] : "png";
 }
 
+int EncodeTileByFormat(const uint8_t* pixels, int width, int height, std::vector<uint8_t>* bytes) {
+  return EncodeByFormat(AppSettings.tileFormat, pixels, width, height, bytes);
+}
+
+int StoreEncodedTile(const char* path, int level, int column, int row, const uint8_t* bytes,
+                     size_t size) {
+  if (ToMbtiles()) return InsertMbtilesTile(bytes, size, level, column, row);
+  if (!path || size == 0) return -1;
+  const void* parts[1] = {bytes};
+  const size_t sizes[1] = {size};
+  return WriteFileReplacing(path, parts, sizes, 1);
+}
+
 int WriteJpegTile(const char* path, int level, int column, int row, const uint8_t* pixels,
                   int width, int height) {
-  const int flags = AppSettings.quality | 0x62000;
-  return WriteFreeImageTile(FIF_JPEG, 24, flags, flags, path, level, column, row, pixels, width,
-                            height);
+  return EncodeAndStore(0, path, level, column, row, pixels, width, height);
 }
 
 int WritePngTile(const char* path, int level, int column, int row, const uint8_t* pixels,
                  int width, int height) {
-  return WriteFreeImageTile(FIF_PNG, 32, 0, PNG_Z_BEST_COMPRESSION, path, level, column, row,
-                            pixels, width, height);
+  return EncodeAndStore(1, path, level, column, row, pixels, width, height);
 }
 
 int WriteTiffTile(const char* path, int level, int column, int row, const uint8_t* pixels,
                   int width, int height) {
-  return WriteFreeImageTile(FIF_TIFF, 32, TIFF_LZW, TIFF_LZW, path, level, column, row, pixels,
-                            width, height);
+  return EncodeAndStore(2, path, level, column, row, pixels, width, height);
 }
 
 int WriteWebpTile(const char* path, int level, int column, int row, const uint8_t* pixels,
                   int width, int height) {
-  return WriteFreeImageTile(FIF_WEBP, 32, AppSettings.quality, AppSettings.quality, path, level,
-                            column, row, pixels, width, height);
+  return EncodeAndStore(3, path, level, column, row, pixels, width, height);
 }
 
 int WriteJxlTile(const char* path, int level, int column, int row, const uint8_t* pixels,
                  int width, int height) {
-  UniformTileKey key{-1, 32, AppSettings.quality, width, height, 0};
-  const bool uniform = UniformPixel(pixels, width, height, &key.pixel);
-  std::vector<uint8_t> kept;
-  if (uniform && FindUniformTile(key, &kept))
-    return StoreEncodedTile(kept.data(), kept.size(), path, level, column, row);
-  uint8_t* encoded = nullptr;
-  const size_t size = EncodeJxlTile(pixels, size_t(width) * height * 4, width, height, &encoded);
-  int result = -1;
-  if (size >= 1) {
-    if (uniform) KeepUniformTile(key, encoded, size);
-    result = StoreEncodedTile(encoded, size, path, level, column, row);
-  }
-  std::free(encoded);
-  return result;
+  return EncodeAndStore(4, path, level, column, row, pixels, width, height);
 }
 
 int WriteTileByFormat(const char* path, int level, int column, int row, const uint8_t* pixels,
                       int width, int height) {
-  switch (AppSettings.tileFormat) {
-    case 0: return WriteJpegTile(path, level, column, row, pixels, width, height);
-    case 2: return WriteTiffTile(path, level, column, row, pixels, width, height);
-    case 3: return WriteWebpTile(path, level, column, row, pixels, width, height);
-    case 4: return WriteJxlTile(path, level, column, row, pixels, width, height);
-    default: return WritePngTile(path, level, column, row, pixels, width, height);
-  }
+  const int format = AppSettings.tileFormat;
+  return EncodeAndStore(format >= 0 && format < 5 ? format : 1, path, level, column, row, pixels,
+                        width, height);
 }
 
 int CreateFolderPath(const std::string& path) { return MakeFolders(path) ? 0 : -1; }
