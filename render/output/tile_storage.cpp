@@ -141,13 +141,15 @@ int EncodeByFormat(int format, const uint8_t* pixels, int width, int height,
       const int flags = AppSettings.quality | 0x62000;
       return EncodeFreeImageTile(FIF_JPEG, 24, flags, flags, pixels, width, height, out);
     }
-    case 2: return EncodeFreeImageTile(FIF_TIFF, 32, TIFF_LZW, TIFF_LZW, pixels, width, height, out);
+    case 2:
+      return EncodeFreeImageTile(FIF_TIFF, 32, TIFF_LZW, TIFF_LZW, pixels, width, height, out);
     case 3:
       return EncodeFreeImageTile(FIF_WEBP, 32, AppSettings.quality, AppSettings.quality, pixels,
                                  width, height, out);
     case 4: return EncodeJxlTileFor(pixels, width, height, out);
     default:
-      return EncodeFreeImageTile(FIF_PNG, 32, 0, PNG_Z_BEST_COMPRESSION, pixels, width, height, out);
+      return EncodeFreeImageTile(FIF_PNG, 32, 0, PNG_Z_BEST_COMPRESSION, pixels, width, height,
+                                 out);
   }
 }
 
@@ -220,6 +222,64 @@ uint8_t* ReadWholeFile(const std::string& path, size_t* size) {
   return data;
 }
 
+// Children of one colour, by their stored bytes: most children in the empty
+// parts of a map are the same few tiles, and decoding one costs more than the
+// halving. What is kept is the decoder's own result for those bytes.
+struct UniformChild {
+  std::vector<uint8_t> bytes;
+  int edge = 0, channels = 0;
+  uint8_t pixel[4] = {};
+};
+constexpr size_t kUniformChildrenKept = 64;
+constexpr size_t kLargestUniformChild = 64 * 1024;
+std::mutex UniformChildrenLock;
+std::vector<UniformChild> UniformChildren;  // the oldest first
+
+bool FindUniformChild(const uint8_t* blob, size_t size, int edge, UniformChild* found) {
+  if (size > kLargestUniformChild) return false;
+  std::lock_guard<std::mutex> lock(UniformChildrenLock);
+  for (const UniformChild& child : UniformChildren)
+    if (child.edge == edge && child.bytes.size() == size &&
+        std::memcmp(child.bytes.data(), blob, size) == 0) {
+      *found = child;
+      return true;
+    }
+  return false;
+}
+
+void KeepIfUniformChild(const uint8_t* blob, size_t size, int edge, int channels,
+                        const uint8_t* rows) {
+  if (size > kLargestUniformChild) return;
+  const size_t n = size_t(edge) * edge;
+  for (size_t i = 1; i < n; ++i)
+    if (std::memcmp(rows + i * channels, rows, size_t(channels)) != 0) return;
+  UniformChild child;
+  child.bytes.assign(blob, blob + size);
+  child.edge = edge;
+  child.channels = channels;
+  std::memcpy(child.pixel, rows, size_t(channels));
+  std::lock_guard<std::mutex> lock(UniformChildrenLock);
+  for (const UniformChild& kept : UniformChildren)
+    if (kept.edge == edge && kept.bytes == child.bytes) return;
+  if (UniformChildren.size() >= kUniformChildrenKept)
+    UniformChildren.erase(UniformChildren.begin());
+  UniformChildren.push_back(std::move(child));
+}
+
+// The quadrant of a child of one colour: the halving of two by two such
+// pixels, everywhere in the quadrant.
+void HalveUniformInto(const UniformChild& child, int t, int qx, int qy, uint8_t* tile) {
+  uint8_t square[16], halved[16] = {};
+  for (int k = 0; k < 4; ++k)
+    std::memcpy(square + k * child.channels, child.pixel, size_t(child.channels));
+  HalveInto(square, child.channels, 2, 0, 0, halved);
+  const int half = t / 2;
+  for (int r = 0; r < half; ++r) {
+    uint8_t* dst = tile + (size_t(qy * half + r) * t + size_t(qx) * half) * 4;
+    for (int c = 0; c < half; ++c) std::memcpy(dst + c * 4, halved, 4);
+  }
+}
+
 }  // namespace
 
 const char* TileExtension(int format) {
@@ -277,29 +337,34 @@ int CreateFolderPath(const std::string& path) { return MakeFolders(path) ? 0 : -
 int ReduceChildTile(int level, int column, int row, int qx, int qy, uint8_t* tile) {
   if (AppSettings.tileFormat == 4) return ReduceJxlChildTile(level, column, row, qx, qy, tile);
   const int t = TileSize();
-  FIBITMAP* bitmap = nullptr;
-  if (ToMbtiles()) {
-    size_t size = 0;
-    uint8_t* blob = ReadMbtilesTile(level, column + qx, row - qy + 1, &size);
-    if (!blob) return 0;
-    FIMEMORY* memory = FreeImage_OpenMemory(blob, DWORD(size));
-    if (memory) {
-      const FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromMemory(memory, 0);
-      if (fif != FIF_UNKNOWN) bitmap = FreeImage_LoadFromMemory(fif, memory, 0);
-      FreeImage_CloseMemory(memory);
-    }
+  size_t size = 0;
+  uint8_t* blob = ToMbtiles() ? ReadMbtilesTile(level, column + qx, row - qy + 1, &size)
+                              : ReadWholeFile(ChildFilePath(level, column + qx, row + qy,
+                                                            TileExtension(AppSettings.tileFormat)),
+                                              &size);
+  if (!blob) return 0;
+  UniformChild known;
+  if (FindUniformChild(blob, size, t, &known)) {
     std::free(blob);
-  } else {
-    const std::string path =
-        ChildFilePath(level, column + qx, row + qy, TileExtension(AppSettings.tileFormat));
-    const FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(path.c_str(), 0);
-    if (fif != FIF_UNKNOWN) bitmap = FreeImage_Load(fif, path.c_str(), 0);
+    HalveUniformInto(known, t, qx, qy, tile);
+    return 1;
   }
-  if (!bitmap) return 0;
+  FIBITMAP* bitmap = nullptr;
+  FIMEMORY* memory = FreeImage_OpenMemory(blob, DWORD(size));
+  if (memory) {
+    const FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromMemory(memory, 0);
+    if (fif != FIF_UNKNOWN) bitmap = FreeImage_LoadFromMemory(fif, memory, 0);
+    FreeImage_CloseMemory(memory);
+  }
+  if (!bitmap) {
+    std::free(blob);
+    return 0;
+  }
   const int bpp = int(FreeImage_GetBPP(bitmap));
   if (int(FreeImage_GetWidth(bitmap)) != t || int(FreeImage_GetHeight(bitmap)) != t ||
       (bpp != 24 && bpp != 32)) {
     FreeImage_Unload(bitmap);
+    std::free(blob);
     return 0;
   }
   // Into top-down R, G, B (, A) rows for the halving.
@@ -307,6 +372,7 @@ int ReduceChildTile(int level, int column, int row, int qx, int qy, uint8_t* til
   uint8_t* rows = static_cast<uint8_t*>(std::malloc(size_t(t) * t * channels));
   if (!rows) {
     FreeImage_Unload(bitmap);
+    std::free(blob);
     return 0;
   }
   for (int y = 0; y < t; ++y) {
@@ -319,9 +385,11 @@ int ReduceChildTile(int level, int column, int row, int qx, int qy, uint8_t* til
       if (channels == 4) dst[x * 4 + 3] = src[x * 4 + FI_RGBA_ALPHA];
     }
   }
+  KeepIfUniformChild(blob, size, t, channels, rows);
   HalveInto(rows, channels, t, qx, qy, tile);
   std::free(rows);
   FreeImage_Unload(bitmap);
+  std::free(blob);
   return 1;
 }
 
