@@ -9,10 +9,10 @@
 //    process for two renders (the first, cold, is reported apart); the
 //    rounds alternate their order. Medians of the wall time, CPU time per
 //    render and peak resident size of each;
-//  - an MBTiles export of one piece at zoom 15 in Web Mercator with 256-px
-//    tiles (the yardstick's tiles, z/x/y alike) against the yardstick's
-//    tiles_parallel.sh over the same tiles with K = N processes in 8 x 8
-//    metatiles: zoom-15 tiles per second (ours until the lower levels start),
+//  - an MBTiles export at zoom 15 (by default one piece; see ExportArea) in
+//    Web Mercator with 256-px tiles (the yardstick's tiles, z/x/y alike)
+//    against the yardstick's tiles_parallel.sh over the same tiles with
+//    K = N processes in 8 x 8 metatiles: zoom-15 tiles per second (ours until the lower levels start),
 //    and the CPU time each side spends on them (the yardstick's processes
 //    together; "cpu ratio" is theirs over ours, 1 or more when ours costs no
 //    more): on a machine that other work shares, the rate follows the cores
@@ -25,6 +25,7 @@
 //
 // Usage: render_ratio_bench [--sizes 2048,4096] [--projections 0,1] [--runs 5]
 //   [--export] [--export-only] [--export-pieces 8192,0] [--export-runs 3] [--keep-files]
+//   [--export-area W,N,E,S]
 // (piece size 0: the record's default; --keep-files keeps the definitions and
 // exports of the run, under build/bench-data/tmp-<process id>)
 #include <fcntl.h>
@@ -440,18 +441,24 @@ int CountTiles(const std::string& path, int zoom) {
   return n;
 }
 
-// The export's record: one piece of the grid around Vaduz (a small area
-// inside one piece), Web Mercator, 256-px PNG tiles into MBTiles.
+// The export's area (west, north, east, south): by default a small area in
+// Vaduz, whose grid is one piece, most of it beyond the data (tiles of one
+// colour); --export-area sets another (the whole country: several pieces,
+// nearly every tile with map detail).
+double ExportArea[4] = {9.515, 47.145, 9.525, 47.135};
+
+// The export's record: the grid of pieces around the area, Web Mercator,
+// 256-px PNG tiles into MBTiles.
 void SetExportRecord(int pieceSize) {
   ResetMapStyleDefaults();
   MapStyle.projection = 1;
   MapStyle.mapMode = 2;
   MapStyle.zoomLevel = kZoom;
   MapStyle.tileSize = kTileSize;
-  MapStyle.areaWest = 9.515;
-  MapStyle.areaEast = 9.525;
-  MapStyle.areaNorth = 47.145;
-  MapStyle.areaSouth = 47.135;
+  MapStyle.areaWest = ExportArea[0];
+  MapStyle.areaNorth = ExportArea[1];
+  MapStyle.areaEast = ExportArea[2];
+  MapStyle.areaSouth = ExportArea[3];
   MapStyle.imageWidth = MapStyle.imageHeight = 1024;
   ViewMode = 1;
   RenderCancelled = 0;
@@ -597,10 +604,15 @@ int main(int argc, char** argv) {
     else if (a == "--export-pieces" && i + 1 < argc) pieces = IntList(argv[++i]);
     else if (a == "--export-runs" && i + 1 < argc) exportRuns = std::max(1, std::atoi(argv[++i]));
     else if (a == "--keep-files") keepFiles = true;
+    else if (a == "--export-area" && i + 1 < argc &&
+             std::sscanf(argv[i + 1], "%lf,%lf,%lf,%lf", &ExportArea[0], &ExportArea[1],
+                         &ExportArea[2], &ExportArea[3]) == 4)
+      ++i;
     else {
       std::fprintf(stderr,
                    "usage: %s [--sizes 2048,4096] [--projections 0,1] [--runs 5] [--export] "
-                   "[--export-only] [--export-pieces 8192,0] [--export-runs 3] [--keep-files]\n",
+                   "[--export-only] [--export-pieces 8192,0] [--export-runs 3] [--keep-files] "
+                   "[--export-area W,N,E,S]\n",
                    argv[0]);
       return 2;
     }
