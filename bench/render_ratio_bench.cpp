@@ -9,10 +9,14 @@
 //    process for two renders (the first, cold, is reported apart); the
 //    rounds alternate their order. Medians of the wall time, CPU time per
 //    render and peak resident size of each;
-//  - an MBTiles export of one piece at zoom 15 in Web Mercator with 256-px
-//    tiles (the yardstick's tiles, z/x/y alike) against the yardstick's
-//    tiles_parallel.sh over the same tiles with K = N processes in 8 x 8
-//    metatiles: zoom-15 tiles per second (ours until the lower levels start).
+//  - an MBTiles export at zoom 15 (by default one piece; see ExportArea) in
+//    Web Mercator with 256-px tiles (the yardstick's tiles, z/x/y alike)
+//    against the yardstick's tiles_parallel.sh over the same tiles with
+//    K = N processes in 8 x 8 metatiles: zoom-15 tiles per second (ours until the lower levels start),
+//    and the CPU time each side spends on them (the yardstick's processes
+//    together; "cpu ratio" is theirs over ours, 1 or more when ours costs no
+//    more): on a machine that other work shares, the rate follows the cores
+//    each side gets, the CPU time much less.
 // The class definitions are the ones the workers write for the render being
 // timed, in the yardstick's folder format, merged by its script (with its
 // tint, so a tinted class draws in its colour as a single pass would). The
@@ -21,6 +25,7 @@
 //
 // Usage: render_ratio_bench [--sizes 2048,4096] [--projections 0,1] [--runs 5]
 //   [--export] [--export-only] [--export-pieces 8192,0] [--export-runs 3] [--keep-files]
+//   [--export-area W,N,E,S]
 // (piece size 0: the record's default; --keep-files keeps the definitions and
 // exports of the run, under build/bench-data/tmp-<process id>)
 #include <fcntl.h>
@@ -129,10 +134,11 @@ struct RunResult {
   int status = -1;       // exit code; -1 when it could not be started or a signal ended it
   std::string output;    // standard output and error together
   double peakMb = 0.0;   // largest peak resident size of the program and its children
+  double cpuSeconds = 0.0;  // CPU time of the program and its children
 };
 
 // Starts the program from a small process of its own and prints its peak
-// resident size ("peak_kb=N") after it: a process started straight from
+// resident size ("peak_kb=N") and CPU time ("cpu_s=S") after it: a process started straight from
 // this one would count this process's peak as its own (the peak of the
 // memory it replaces at its start is kept).
 constexpr const char* kPeakWrapper =
@@ -144,7 +150,8 @@ constexpr const char* kPeakWrapper =
     "    finally:\n"
     "        os._exit(127)\n"
     "_, status, usage = os.wait4(pid, 0)\n"
-    "print('peak_kb=%d' % usage.ru_maxrss, flush=True)\n"
+    "print('peak_kb=%d cpu_s=%.3f' % (usage.ru_maxrss, usage.ru_utime + usage.ru_stime), "
+    "flush=True)\n"
     "sys.exit(os.waitstatus_to_exitcode(status) if os.WIFEXITED(status) else 128)\n";
 
 // Runs argv (argv[0] searched in PATH) with `extraEnv` added to the
@@ -188,6 +195,8 @@ RunResult Run(const std::vector<std::string>& program,
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   const size_t peak = r.output.rfind("peak_kb=");
   if (peak != std::string::npos) r.peakMb = std::atof(r.output.c_str() + peak + 8) / 1024.0;
+  const size_t cpu = r.output.rfind("cpu_s=");
+  if (cpu != std::string::npos) r.cpuSeconds = std::atof(r.output.c_str() + cpu + 6);
   return r;
 }
 
@@ -400,11 +409,14 @@ constexpr int kZoom = 15;
 constexpr int kTileSize = 256;
 constexpr int kMeta = 8;
 
-double LowerLevelsStart = 0.0;
+double LowerLevelsStart = 0.0, LowerLevelsCpu = 0.0;
 Clock::time_point ExportStart;
 int NoteProgress(int, float, const char* text, int) {
-  if (text && LowerLevelsStart == 0.0 && std::strcmp(text, "Die unteren Kacheln berechnen...") == 0)
+  if (text && LowerLevelsStart == 0.0 &&
+      std::strcmp(text, "Die unteren Kacheln berechnen...") == 0) {
     LowerLevelsStart = Seconds(ExportStart);
+    LowerLevelsCpu = ProcessCpu();
+  }
   return 0;
 }
 std::string ChosenPath;
@@ -429,18 +441,24 @@ int CountTiles(const std::string& path, int zoom) {
   return n;
 }
 
-// The export's record: one piece of the grid around Vaduz (a small area
-// inside one piece), Web Mercator, 256-px PNG tiles into MBTiles.
+// The export's area (west, north, east, south): by default a small area in
+// Vaduz, whose grid is one piece, most of it beyond the data (tiles of one
+// colour); --export-area sets another (the whole country: several pieces,
+// nearly every tile with map detail).
+double ExportArea[4] = {9.515, 47.145, 9.525, 47.135};
+
+// The export's record: the grid of pieces around the area, Web Mercator,
+// 256-px PNG tiles into MBTiles.
 void SetExportRecord(int pieceSize) {
   ResetMapStyleDefaults();
   MapStyle.projection = 1;
   MapStyle.mapMode = 2;
   MapStyle.zoomLevel = kZoom;
   MapStyle.tileSize = kTileSize;
-  MapStyle.areaWest = 9.515;
-  MapStyle.areaEast = 9.525;
-  MapStyle.areaNorth = 47.145;
-  MapStyle.areaSouth = 47.135;
+  MapStyle.areaWest = ExportArea[0];
+  MapStyle.areaNorth = ExportArea[1];
+  MapStyle.areaEast = ExportArea[2];
+  MapStyle.areaSouth = ExportArea[3];
   MapStyle.imageWidth = MapStyle.imageHeight = 1024;
   ViewMode = 1;
   RenderCancelled = 0;
@@ -450,7 +468,7 @@ void SetExportRecord(int pieceSize) {
 }
 
 struct ExportFigures {
-  double topSeconds = 0, totalSeconds = 0, cpu = 0, peak = 0;
+  double topSeconds = 0, totalSeconds = 0, topCpu = 0, cpu = 0, peak = 0;
   int tiles = 0;
 };
 
@@ -473,6 +491,7 @@ ExportFigures RunOurExport(int pieceSize, const std::string& folder) {
   f.peak = PeakMb();
   f.tiles = CountTiles(db, kZoom);
   f.topSeconds = LowerLevelsStart > 0 ? LowerLevelsStart : f.totalSeconds;
+  f.topCpu = LowerLevelsStart > 0 ? LowerLevelsCpu - c0 : f.cpu;
   UpdateDualProgressSeam = DefaultUpdateDualProgress;
   ChooseFileSeam = DefaultChooseFile;
   ExportPieceSizeOverride = 0;
@@ -507,7 +526,8 @@ void CompareExport(int pieceSize, int runs, int cores) {
   const std::string folder = TempFolder() + "export-" + std::to_string(getpid()) + "/";
   MakeFolders(folder);
   const std::string loadBefore = LoadAverage();
-  std::vector<double> ourRate, ourTop, ourTotal, ourCpu, ourPeak, yardRate, yardPeak;
+  std::vector<double> ourRate, ourTop, ourTopCpu, ourTotal, ourCpu, ourPeak, yardRate, yardCpu,
+      yardPeak;
   int tiles = 0;
   for (int i = 0; i < runs; ++i) {
     auto runOurs = [&] {
@@ -515,6 +535,7 @@ void CompareExport(int pieceSize, int runs, int cores) {
       tiles = f.tiles;
       ourRate.push_back(f.tiles / std::max(f.topSeconds, 1e-9));
       ourTop.push_back(f.topSeconds);
+      ourTopCpu.push_back(f.topCpu);
       ourTotal.push_back(f.totalSeconds);
       ourCpu.push_back(f.cpu);
       ourPeak.push_back(f.peak);
@@ -534,6 +555,7 @@ void CompareExport(int pieceSize, int runs, int cores) {
       }
       yardRate.push_back(rate);
       yardPeak.push_back(r.peakMb);
+      yardCpu.push_back(r.cpuSeconds);
     };
     if (i % 2 == 0) {
       runOurs();
@@ -545,13 +567,15 @@ void CompareExport(int pieceSize, int runs, int cores) {
     if (yardFailed) return;
   }
   const double ours = Median(ourRate), yard = Median(yardRate);
+  const double topCpu = Median(ourTopCpu), yardCpuMedian = Median(yardCpu);
   std::printf("export %5d-px pieces: %4d z15 tiles (%d..%d, %d..%d) | ours %7.1f tiles/s "
-              "(top %6.2f s, whole export %6.2f s, cpu %6.2f s, peak %6.0f MB) | "
-              "tiles_parallel K=%d %7.1f tiles/s (peak %5.0f MB a process) | ratio %5.2f | "
-              "load %s -> %s\n",
-              pieceSize, tiles, x0, x1, y0, y1, ours, Median(ourTop), Median(ourTotal),
-              Median(ourCpu), Median(ourPeak), cores, yard, Median(yardPeak),
-              yard > 0 ? ours / yard : 0.0, loadBefore.c_str(), LoadAverage().c_str());
+              "(top %6.2f s cpu %6.2f s, whole export %6.2f s cpu %6.2f s, peak %6.0f MB) | "
+              "tiles_parallel K=%d %7.1f tiles/s (cpu %6.2f s, peak %5.0f MB a process) | "
+              "ratio %5.2f | cpu ratio %5.2f | load %s -> %s\n",
+              pieceSize, tiles, x0, x1, y0, y1, ours, Median(ourTop), topCpu, Median(ourTotal),
+              Median(ourCpu), Median(ourPeak), cores, yard, yardCpuMedian, Median(yardPeak),
+              yard > 0 ? ours / yard : 0.0, topCpu > 0 ? yardCpuMedian / topCpu : 0.0,
+              loadBefore.c_str(), LoadAverage().c_str());
   std::fflush(stdout);
 }
 
@@ -580,10 +604,15 @@ int main(int argc, char** argv) {
     else if (a == "--export-pieces" && i + 1 < argc) pieces = IntList(argv[++i]);
     else if (a == "--export-runs" && i + 1 < argc) exportRuns = std::max(1, std::atoi(argv[++i]));
     else if (a == "--keep-files") keepFiles = true;
+    else if (a == "--export-area" && i + 1 < argc &&
+             std::sscanf(argv[i + 1], "%lf,%lf,%lf,%lf", &ExportArea[0], &ExportArea[1],
+                         &ExportArea[2], &ExportArea[3]) == 4)
+      ++i;
     else {
       std::fprintf(stderr,
                    "usage: %s [--sizes 2048,4096] [--projections 0,1] [--runs 5] [--export] "
-                   "[--export-only] [--export-pieces 8192,0] [--export-runs 3] [--keep-files]\n",
+                   "[--export-only] [--export-pieces 8192,0] [--export-runs 3] [--keep-files] "
+                   "[--export-area W,N,E,S]\n",
                    argv[0]);
       return 2;
     }

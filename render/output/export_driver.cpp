@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/core.h"
@@ -129,6 +131,19 @@ void ReleaseWorkerBuffers() {
     worker->done.store(0, std::memory_order_release);
     worker->composited.store(0, std::memory_order_release);
     SendWorkerRequest(worker, WorkerRequest(kRequestReleaseBuffer, 0));
+  }
+}
+
+// Closes the tile databases and releases the workers' buffers on a thread of
+// its own; when no thread can be started, the caller does it later.
+void StartReleasingWorkers(std::thread& releaser) {
+  if (releaser.joinable()) return;
+  try {
+    releaser = std::thread([] {
+      CloseTileDatabases();
+      ReleaseWorkerBuffers();
+    });
+  } catch (const std::exception&) {
   }
 }
 
@@ -274,6 +289,7 @@ void ExportMap() {
       s.areaSouth = piece[3];
     };
     bool stop = false;
+    std::thread releaser;
     for (int I = 0; I < F && !stop && !failed; I += d) {
       rowEdges(I);
       for (int M = 0; M < D; M += e) {
@@ -308,6 +324,10 @@ void ExportMap() {
               RenderedExtent[1] = (u + I + d + 1) * h;
               RenderedExtent[3] = (u + I - 1) * h;
             }
+            // The last piece's tiles need only the map image: the workers'
+            // buffers (some hundred megabytes at these sizes, slow to give
+            // back) are released meanwhile.
+            if (I + d >= F && M + e >= D) StartReleasingWorkers(releaser);
             RunTileThread(0);
             stored = TileThreadError == kTileOk;
           } else {
@@ -355,8 +375,12 @@ void ExportMap() {
     (void)stop;
 
     // Step 7 and 8: the tile databases of the backgrounds and the workers.
-    CloseTileDatabases();
-    ReleaseWorkerBuffers();
+    if (releaser.joinable()) {
+      releaser.join();
+    } else {
+      CloseTileDatabases();
+      ReleaseWorkerBuffers();
+    }
 
     // Step 9: joining the GeoTIFF pieces.
     if (mode == 1 && AppSettings.geotiffPieces == 1 && RenderCancelled == 0 && !failed) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <exception>
 #include <mutex>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "core/core.h"
@@ -43,6 +45,10 @@ namespace {
 
 std::atomic<int> TileCancelRequested{0};
 std::atomic<int> TileThreadDone{0};
+// Wakes the polling main thread as soon as the tile thread has finished, so
+// that the next piece does not wait out the rest of a polling interval.
+std::mutex TileThreadDoneLock;
+std::condition_variable TileThreadDoneSignal;
 // Set by the first tile that cannot be made or stored: the other bodies stop
 // after their current tile, and no further level starts. A tile lost on a
 // full disk would otherwise be built into the levels below it, and a resumed
@@ -98,9 +104,10 @@ void CommitTiles() {
   if (UseTransactions() && ExecuteMbtilesStatement("COMMIT;") != 0) FailRun(kTileWriteFailed);
 }
 
-// Stores a finished tile as a file (creating its folder) or an MBTiles row.
-int StoreTile(int level, int column, int row, int storedRow, const uint8_t* tile, int t) {
-  if (ToMbtiles()) return WriteTileByFormat(nullptr, level, column, storedRow, tile, t, t);
+// Stores an encoded tile as a file (creating its folder) or an MBTiles row.
+int StoreTile(int level, int column, int row, int storedRow, const std::vector<uint8_t>& bytes) {
+  if (ToMbtiles())
+    return StoreEncodedTile(nullptr, level, column, storedRow, bytes.data(), bytes.size());
   char part[64];
   std::snprintf(part, sizeof part, "/%d/%d", level, column);
   const std::string folder = TileFolderPath + part;
@@ -109,7 +116,25 @@ int StoreTile(int level, int column, int row, int storedRow, const uint8_t* tile
     if (CreateFolderPath(folder) != 0) return -1;
   }
   std::snprintf(part, sizeof part, "/%d.%s", row, TileExtension(AppSettings.tileFormat));
-  return WriteTileByFormat((folder + part).c_str(), level, column, row, tile, t, t);
+  return StoreEncodedTile((folder + part).c_str(), level, column, row, bytes.data(), bytes.size());
+}
+
+constexpr int kTileEncoded = 0, kTileNotEncoded = -1, kTileNotMade = -2, kTileEmpty = 1;
+
+// The tiles of one row of a body: made and encoded by make(k, bytes) for the
+// columns k = 0 .. n - 1 (side by side in the top edition: the costly tiles,
+// those with map detail, often crowd into a few rows), then stored in column
+// order by the body, which counts them and stops as before.
+template <class Make>
+void MakeRowTiles(int n, const Make& make, std::vector<std::vector<uint8_t>>& bytes,
+                  std::vector<int>& results) {
+  bytes.resize(size_t(n));
+  results.assign(size_t(n), kTileNotMade);
+#if TV_EDITION == 2
+  tbb::parallel_for(0, n, [&](int k) { results[k] = make(k, &bytes[k]); });
+#else
+  for (int k = 0; k < n; ++k) results[k] = make(k, &bytes[k]);
+#endif
 }
 
 struct TileCutBody {  // ApplyCreateTileMapFalse
@@ -121,56 +146,113 @@ struct TileCutBody {  // ApplyCreateTileMapFalse
   double sourceLeft, sourceRight, sourceTop, sourceBottom;
   int tileSize;
 
-  void operator()(int rowBegin, int rowEnd) const {
-    const int t = tileSize;
-    uint8_t* tile = static_cast<uint8_t*>(std::malloc(size_t(t) * t * 4));
-    if (!tile) {
-      FailRun(kTileNoMemory);
-      return;
+  // The source columns and weight of every pixel column of tile column a:
+  // the same arithmetic per pixel as the rows', done once per tile instead of
+  // once per pixel. True when every pixel column is a copy of the next source
+  // column (the export renders its pieces at the tiles' scale), so that a row
+  // of the tile is one run of source pixels.
+  bool SampleColumns(int a, int* x0s, int* x1s, double* fxs, uint8_t* inside) const {
+    const int t = tileSize, w = ExportSourceWidth;
+    bool copy = true;
+    for (int j = 0; j < t; ++j) {
+      const double x = (double(a) * t + j) * tileUnitsX;
+      inside[j] = !(x < sourceLeft || x >= sourceRight);
+      if (!inside[j]) {
+        copy = false;
+        continue;
+      }
+      const double sx = Snap((x - sourceLeft) / sourceUnitsX);
+      const int ix = int(sx);
+      fxs[j] = std::max(0.0, sx - ix);
+      x0s[j] = std::clamp(ix, 0, w - 1);
+      x1s[j] = std::clamp(ix + 1, 0, w - 1);
+      if (fxs[j] != 0.0 || x0s[j] != x0s[0] + j) copy = false;
     }
+    return copy;
+  }
+
+  // Cuts tile (a, row) out of the source and encodes it.
+  int CutTile(int row, int a, std::vector<uint8_t>* bytes) const {
+    const int t = tileSize;
+    const size_t rowBytes = size_t(t) * 4;
+    // The column tables (a weight, two source columns and an inside flag per
+    // pixel column) and the tile in one block.
+    const size_t size = size_t(t) * (sizeof(double) + 2 * sizeof(int) + 1) + size_t(t) * rowBytes;
+    double* fxs = static_cast<double*>(std::malloc(size));
+    if (!fxs) return kTileNotMade;
+    int* x0s = reinterpret_cast<int*>(fxs + t);
+    int* x1s = x0s + t;
+    uint8_t* inside = reinterpret_cast<uint8_t*>(x1s + t);
+    uint8_t* tile = inside + t;
     const int w = ExportSourceWidth, h = ExportSourceHeight;
     const uint8_t* src = MapImage;
-    bool stop = false;
-    for (int row = rowBegin; row < rowEnd && !stop; ++row) {
-      for (int a = firstColumn + 1; a <= endColumn - 2 && !stop; ++a) {
-        std::memset(tile, 0, size_t(t) * t * 4);
-        for (int i = 0; i < t; ++i) {
-          const double y = (double(row) * t + i) * tileUnitsY;
-          if (y < sourceTop || y >= sourceBottom) continue;
-          const double sy = Snap((y - sourceTop) / sourceUnitsY);
-          const int iy = int(sy);
-          const double fy = std::max(0.0, sy - iy);
-          const int y0 = std::clamp(iy, 0, h - 1), y1 = std::clamp(iy + 1, 0, h - 1);
-          uint8_t* out = tile + size_t(i) * t * 4;
-          for (int j = 0; j < t; ++j) {
-            const double x = (double(a) * t + j) * tileUnitsX;
-            if (x < sourceLeft || x >= sourceRight) continue;
-            const double sx = Snap((x - sourceLeft) / sourceUnitsX);
-            const int ix = int(sx);
-            const double fx = std::max(0.0, sx - ix);
-            const int x0 = std::clamp(ix, 0, w - 1), x1 = std::clamp(ix + 1, 0, w - 1);
-            const uint8_t* p00 = src + (size_t(y0) * w + x0) * 4;
-            const uint8_t* p10 = src + (size_t(y0) * w + x1) * 4;
-            const uint8_t* p01 = src + (size_t(y1) * w + x0) * 4;
-            const uint8_t* p11 = src + (size_t(y1) * w + x1) * 4;
-            for (int k = 0; k < 4; ++k) {
-              const double upper = p00[k] + (p10[k] - p00[k]) * fx;
-              const double lower = p01[k] + (p11[k] - p01[k]) * fx;
-              out[j * 4 + k] = uint8_t(upper + (lower - upper) * fy);
-            }
-          }
+    const bool copyRows = SampleColumns(a, x0s, x1s, fxs, inside);
+    for (int i = 0; i < t; ++i) {
+      uint8_t* out = tile + size_t(i) * rowBytes;
+      const double y = (double(row) * t + i) * tileUnitsY;
+      if (y < sourceTop || y >= sourceBottom) {
+        std::memset(out, 0, rowBytes);
+        continue;
+      }
+      const double sy = Snap((y - sourceTop) / sourceUnitsY);
+      const int iy = int(sy);
+      const double fy = std::max(0.0, sy - iy);
+      const int y0 = std::clamp(iy, 0, h - 1), y1 = std::clamp(iy + 1, 0, h - 1);
+      // With both weights 0 the bilinear value is the first pixel's.
+      if (copyRows && fy == 0.0) {
+        std::memcpy(out, src + (size_t(y0) * w + x0s[0]) * 4, rowBytes);
+        continue;
+      }
+      for (int j = 0; j < t; ++j) {
+        if (!inside[j]) {
+          std::memset(out + j * 4, 0, 4);
+          continue;
         }
-        // Columns east (or west) of the world wrap around; rows outside it
-        // do not exist.
-        int column = a % worldColumns;
-        if (column < 0) column += worldColumns;
-        if (row >= 0 && row < worldRows &&
-            StoreTile(level, column, row, worldRows - row - 1, tile, t) != 0)
-          FailRun(kTileWriteFailed);
-        if (CountTile()) stop = true;
+        const double fx = fxs[j];
+        const uint8_t* p00 = src + (size_t(y0) * w + x0s[j]) * 4;
+        const uint8_t* p10 = src + (size_t(y0) * w + x1s[j]) * 4;
+        const uint8_t* p01 = src + (size_t(y1) * w + x0s[j]) * 4;
+        const uint8_t* p11 = src + (size_t(y1) * w + x1s[j]) * 4;
+        for (int k = 0; k < 4; ++k) {
+          const double upper = p00[k] + (p10[k] - p00[k]) * fx;
+          const double lower = p01[k] + (p11[k] - p01[k]) * fx;
+          out[j * 4 + k] = uint8_t(upper + (lower - upper) * fy);
+        }
       }
     }
-    std::free(tile);
+    const int result = EncodeTileByFormat(tile, t, t, bytes) == 0 ? kTileEncoded : kTileNotEncoded;
+    std::free(fxs);
+    return result;
+  }
+
+  void operator()(int rowBegin, int rowEnd) const {
+    // Columns E + 1 to F - 2: the first and last are the piece's margin.
+    const int n = std::max(0, endColumn - 2 - firstColumn);
+    std::vector<std::vector<uint8_t>> bytes;
+    std::vector<int> results;
+    for (int row = rowBegin; row < rowEnd; ++row) {
+      // Rows outside the world do not exist.
+      const bool inWorld = row >= 0 && row < worldRows;
+      MakeRowTiles(
+          n,
+          [&](int k, std::vector<uint8_t>* out) {
+            return inWorld ? CutTile(row, firstColumn + 1 + k, out) : kTileEmpty;
+          },
+          bytes, results);
+      for (int k = 0; k < n; ++k) {
+        if (results[k] == kTileNotMade) {
+          FailRun(kTileNoMemory);
+          return;
+        }
+        // Columns east (or west) of the world wrap around.
+        int column = (firstColumn + 1 + k) % worldColumns;
+        if (column < 0) column += worldColumns;
+        if (inWorld && (results[k] != kTileEncoded ||
+                        StoreTile(level, column, row, worldRows - row - 1, bytes[k]) != 0))
+          FailRun(kTileWriteFailed);
+        if (CountTile()) return;
+      }
+    }
   }
 };
 
@@ -180,40 +262,58 @@ struct TileReduceBody {  // ApplyCreateTileMapTrue
   int levelColumns, levelRows;
   int tileSize;
 
-  void operator()(int rowBegin, int rowEnd) const {
+  // Builds tile (w, j) from its children and encodes it; kTileEmpty when it
+  // has none.
+  int ReduceTile(int j, int w, std::vector<uint8_t>* bytes) const {
+    if (j < 0 || j >= levelRows) return kTileEmpty;
     const int t = tileSize;
-    uint8_t* tile = static_cast<uint8_t*>(std::malloc(size_t(t) * t * 4));
-    if (!tile) {
-      FailRun(kTileNoMemory);
-      return;
+    uint8_t* tile = static_cast<uint8_t*>(std::calloc(size_t(t) * t, 4));
+    if (!tile) return kTileNotMade;
+    // Files: the row of the northern child; MBTiles: the TMS row of the
+    // southern one.
+    const int childRow = ToMbtiles() ? 2 * levelRows - 2 - 2 * j : 2 * j;
+    int bits = 0;
+    for (int q = 0; q < 4; ++q) {
+      const int qx = q & 1, qy = q >> 1;
+      if (ReduceChildTile(level + 1, 2 * w, childRow, qx, qy, tile)) bits |= 1 << q;
     }
-    const bool mbtiles = ToMbtiles();
-    for (int j = rowBegin; j < rowEnd; ++j) {
-      for (int c = firstColumn; c < endColumn; ++c) {
-        std::memset(tile, 0, size_t(t) * t * 4);
-        int w = c % levelColumns;
-        if (w < 0) w += levelColumns;
-        // Files: the row of the northern child; MBTiles: the TMS row of the
-        // southern one.
-        const int childRow = mbtiles ? 2 * levelRows - 2 - 2 * j : 2 * j;
-        int bits = 0;
-        if (j >= 0 && j < levelRows) {
-          for (int q = 0; q < 4; ++q) {
-            const int qx = q & 1, qy = q >> 1;
-            if (ReduceChildTile(level + 1, 2 * w, childRow, qx, qy, tile)) bits |= 1 << q;
-          }
-        }
-        if (bits != 0) {
-          FillMissingQuadrants(bits, tile, t);
-          if (StoreTile(level, w, j, levelRows - j - 1, tile, t) != 0) FailRun(kTileWriteFailed);
-        }
-        if (CountTile()) {
-          std::free(tile);
-          return;
-        }
-      }
+    int result = kTileEmpty;
+    if (bits != 0) {
+      FillMissingQuadrants(bits, tile, t);
+      result = EncodeTileByFormat(tile, t, t, bytes) == 0 ? kTileEncoded : kTileNotEncoded;
     }
     std::free(tile);
+    return result;
+  }
+
+  void operator()(int rowBegin, int rowEnd) const {
+    const int n = std::max(0, endColumn - firstColumn);
+    std::vector<std::vector<uint8_t>> bytes;
+    std::vector<int> results;
+    auto wrapped = [this](int c) {
+      int w = c % levelColumns;
+      return w < 0 ? w + levelColumns : w;
+    };
+    for (int j = rowBegin; j < rowEnd; ++j) {
+      MakeRowTiles(
+          n,
+          [&](int k, std::vector<uint8_t>* out) {
+            return ReduceTile(j, wrapped(firstColumn + k), out);
+          },
+          bytes, results);
+      for (int k = 0; k < n; ++k) {
+        if (results[k] == kTileNotMade) {
+          FailRun(kTileNoMemory);
+          return;
+        }
+        // No child found: nothing is stored (the tile still counts).
+        if (results[k] != kTileEmpty &&
+            (results[k] != kTileEncoded ||
+             StoreTile(level, wrapped(firstColumn + k), j, levelRows - j - 1, bytes[k]) != 0))
+          FailRun(kTileWriteFailed);
+        if (CountTile()) return;
+      }
+    }
   }
 };
 
@@ -353,7 +453,11 @@ void TileThreadMain() {
   } catch (const std::exception&) {
     SetError(kTileNoMemory);
   }
-  TileThreadDone.store(1, std::memory_order_release);
+  {
+    std::lock_guard<std::mutex> lock(TileThreadDoneLock);
+    TileThreadDone.store(1, std::memory_order_release);
+  }
+  TileThreadDoneSignal.notify_all();
 }
 
 // The failure as the user reads it: a tile that could not be written names
@@ -450,7 +554,10 @@ void RunTileThread(int mode) {
       }
       if (cancel == 1) TileCancelRequested.store(1, std::memory_order_release);
     }
-    SleepMilliseconds(50);
+    std::unique_lock<std::mutex> lock(TileThreadDoneLock);
+    TileThreadDoneSignal.wait_for(lock, std::chrono::milliseconds(50), [] {
+      return TileThreadDone.load(std::memory_order_acquire) != 0;
+    });
   }
   thread.join();
   RenderCancelled = TileCancelRequested.load(std::memory_order_acquire);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/core.h"
 #include "platform/platform.h"
@@ -38,15 +39,67 @@ FIBITMAP* BitmapOfTile(const uint8_t* pixels, int width, int height, int bpp) {
   return bitmap;
 }
 
-// Encodes the tile in memory and stores the bytes as one MBTiles row or one
-// file. The file is written by our own checked writer, not by FreeImage's:
-// that ignores short writes and the result of the final flush, so a full disk
-// would leave a cut-off tile that looks written.
-int WriteFreeImageTile(FREE_IMAGE_FORMAT fif, int bpp, int fileFlags, int mbtilesFlags,
-                       const char* path, int level, int column, int row, const uint8_t* pixels,
-                       int width, int height) {
-  const bool mbtiles = ToMbtiles();
-  if (!mbtiles && !path) return -1;
+// Tiles of one colour (sea, land beyond the data, the empty margins of the
+// lower levels) make up most of many exports, and encoding one at the best
+// PNG compression costs as much as a detailed tile. Each is encoded once per
+// encoder and settings: the encoders are deterministic, so the kept bytes are
+// the ones a fresh encode would give.
+struct UniformTileKey {
+  int encoder;  // a FreeImage format, or -1 for JPEG XL
+  int bpp, flags, width, height;
+  uint32_t pixel;
+  bool operator==(const UniformTileKey&) const = default;
+};
+struct UniformTileBytes {
+  UniformTileKey key;
+  std::vector<uint8_t> bytes;
+};
+constexpr size_t kUniformTilesKept = 64;
+std::mutex UniformTilesLock;
+std::vector<UniformTileBytes> UniformTiles;  // the oldest first
+
+// True, with the pixel, when all pixels of the tile are the same.
+bool UniformPixel(const uint8_t* pixels, int width, int height, uint32_t* pixel) {
+  const size_t n = size_t(width) * height;
+  if (n == 0) return false;
+  uint32_t first;
+  std::memcpy(&first, pixels, 4);
+  for (size_t i = 1; i < n; ++i) {
+    uint32_t v;
+    std::memcpy(&v, pixels + i * 4, 4);
+    if (v != first) return false;
+  }
+  *pixel = first;
+  return true;
+}
+
+bool FindUniformTile(const UniformTileKey& key, std::vector<uint8_t>* bytes) {
+  std::lock_guard<std::mutex> lock(UniformTilesLock);
+  for (const UniformTileBytes& kept : UniformTiles)
+    if (kept.key == key) {
+      *bytes = kept.bytes;
+      return true;
+    }
+  return false;
+}
+
+void KeepUniformTile(const UniformTileKey& key, const uint8_t* bytes, size_t size) {
+  std::lock_guard<std::mutex> lock(UniformTilesLock);
+  for (const UniformTileBytes& kept : UniformTiles)
+    if (kept.key == key) return;  // another thread encoded it at the same time
+  if (UniformTiles.size() >= kUniformTilesKept) UniformTiles.erase(UniformTiles.begin());
+  UniformTiles.push_back({key, std::vector<uint8_t>(bytes, bytes + size)});
+}
+
+// Encodes the tile in memory for the output (a file or an MBTiles row, which
+// may take other settings). 0, or -1.
+int EncodeFreeImageTile(FREE_IMAGE_FORMAT fif, int bpp, int fileFlags, int mbtilesFlags,
+                        const uint8_t* pixels, int width, int height, std::vector<uint8_t>* out) {
+  out->clear();
+  const int flags = ToMbtiles() ? mbtilesFlags : fileFlags;
+  UniformTileKey key{int(fif), bpp, flags, width, height, 0};
+  const bool uniform = UniformPixel(pixels, width, height, &key.pixel);
+  if (uniform && FindUniformTile(key, out)) return 0;
   FIBITMAP* bitmap = BitmapOfTile(pixels, width, height, bpp);
   if (!bitmap) return -1;
   int result = -1;
@@ -54,20 +107,61 @@ int WriteFreeImageTile(FREE_IMAGE_FORMAT fif, int bpp, int fileFlags, int mbtile
   if (memory) {
     BYTE* bytes = nullptr;
     DWORD size = 0;
-    if (FreeImage_SaveToMemory(fif, bitmap, memory, mbtiles ? mbtilesFlags : fileFlags) &&
+    if (FreeImage_SaveToMemory(fif, bitmap, memory, flags) &&
         FreeImage_AcquireMemory(memory, &bytes, &size) && size > 0) {
-      if (mbtiles) {
-        result = InsertMbtilesTile(bytes, size, level, column, row);
-      } else {
-        const void* parts[1] = {bytes};
-        const size_t sizes[1] = {size};
-        result = WriteFileReplacing(path, parts, sizes, 1);
-      }
+      if (uniform) KeepUniformTile(key, bytes, size);
+      out->assign(bytes, bytes + size);
+      result = 0;
     }
     FreeImage_CloseMemory(memory);
   }
   FreeImage_Unload(bitmap);
   return result;
+}
+
+int EncodeJxlTileFor(const uint8_t* pixels, int width, int height, std::vector<uint8_t>* out) {
+  out->clear();
+  UniformTileKey key{-1, 32, AppSettings.quality, width, height, 0};
+  const bool uniform = UniformPixel(pixels, width, height, &key.pixel);
+  if (uniform && FindUniformTile(key, out)) return 0;
+  uint8_t* encoded = nullptr;
+  const size_t size = EncodeJxlTile(pixels, size_t(width) * height * 4, width, height, &encoded);
+  if (size >= 1) {
+    if (uniform) KeepUniformTile(key, encoded, size);
+    out->assign(encoded, encoded + size);
+  }
+  std::free(encoded);
+  return size >= 1 ? 0 : -1;
+}
+
+int EncodeByFormat(int format, const uint8_t* pixels, int width, int height,
+                   std::vector<uint8_t>* out) {
+  switch (format) {
+    case 0: {
+      const int flags = AppSettings.quality | 0x62000;
+      return EncodeFreeImageTile(FIF_JPEG, 24, flags, flags, pixels, width, height, out);
+    }
+    case 2:
+      return EncodeFreeImageTile(FIF_TIFF, 32, TIFF_LZW, TIFF_LZW, pixels, width, height, out);
+    case 3:
+      return EncodeFreeImageTile(FIF_WEBP, 32, AppSettings.quality, AppSettings.quality, pixels,
+                                 width, height, out);
+    case 4: return EncodeJxlTileFor(pixels, width, height, out);
+    default:
+      return EncodeFreeImageTile(FIF_PNG, 32, 0, PNG_Z_BEST_COMPRESSION, pixels, width, height,
+                                 out);
+  }
+}
+
+// Encodes and stores. The file is written by our own checked writer, not by
+// FreeImage's: that ignores short writes and the result of the final flush,
+// so a full disk would leave a cut-off tile that looks written.
+int EncodeAndStore(int format, const char* path, int level, int column, int row,
+                   const uint8_t* pixels, int width, int height) {
+  if (!ToMbtiles() && !path) return -1;
+  std::vector<uint8_t> bytes;
+  if (EncodeByFormat(format, pixels, width, height, &bytes) != 0) return -1;
+  return StoreEncodedTile(path, level, column, row, bytes.data(), bytes.size());
 }
 
 // 2 x 2 reduction of a T x T R, G, B, A (or R, G, B with `channels` 3) image
@@ -128,6 +222,64 @@ uint8_t* ReadWholeFile(const std::string& path, size_t* size) {
   return data;
 }
 
+// Children of one colour, by their stored bytes: most children in the empty
+// parts of a map are the same few tiles, and decoding one costs more than the
+// halving. What is kept is the decoder's own result for those bytes.
+struct UniformChild {
+  std::vector<uint8_t> bytes;
+  int edge = 0, channels = 0;
+  uint8_t pixel[4] = {};
+};
+constexpr size_t kUniformChildrenKept = 64;
+constexpr size_t kLargestUniformChild = 64 * 1024;
+std::mutex UniformChildrenLock;
+std::vector<UniformChild> UniformChildren;  // the oldest first
+
+bool FindUniformChild(const uint8_t* blob, size_t size, int edge, UniformChild* found) {
+  if (size > kLargestUniformChild) return false;
+  std::lock_guard<std::mutex> lock(UniformChildrenLock);
+  for (const UniformChild& child : UniformChildren)
+    if (child.edge == edge && child.bytes.size() == size &&
+        std::memcmp(child.bytes.data(), blob, size) == 0) {
+      *found = child;
+      return true;
+    }
+  return false;
+}
+
+void KeepIfUniformChild(const uint8_t* blob, size_t size, int edge, int channels,
+                        const uint8_t* rows) {
+  if (size > kLargestUniformChild) return;
+  const size_t n = size_t(edge) * edge;
+  for (size_t i = 1; i < n; ++i)
+    if (std::memcmp(rows + i * channels, rows, size_t(channels)) != 0) return;
+  UniformChild child;
+  child.bytes.assign(blob, blob + size);
+  child.edge = edge;
+  child.channels = channels;
+  std::memcpy(child.pixel, rows, size_t(channels));
+  std::lock_guard<std::mutex> lock(UniformChildrenLock);
+  for (const UniformChild& kept : UniformChildren)
+    if (kept.edge == edge && kept.bytes == child.bytes) return;
+  if (UniformChildren.size() >= kUniformChildrenKept)
+    UniformChildren.erase(UniformChildren.begin());
+  UniformChildren.push_back(std::move(child));
+}
+
+// The quadrant of a child of one colour: the halving of two by two such
+// pixels, everywhere in the quadrant.
+void HalveUniformInto(const UniformChild& child, int t, int qx, int qy, uint8_t* tile) {
+  uint8_t square[16], halved[16] = {};
+  for (int k = 0; k < 4; ++k)
+    std::memcpy(square + k * child.channels, child.pixel, size_t(child.channels));
+  HalveInto(square, child.channels, 2, 0, 0, halved);
+  const int half = t / 2;
+  for (int r = 0; r < half; ++r) {
+    uint8_t* dst = tile + (size_t(qy * half + r) * t + size_t(qx) * half) * 4;
+    for (int c = 0; c < half; ++c) std::memcpy(dst + c * 4, halved, 4);
+  }
+}
+
 }  // namespace
 
 const char* TileExtension(int format) {
@@ -135,58 +287,49 @@ const char* TileExtension(int format) {
   return format >= 0 && format < 5 ? kExtensions[format] : "png";
 }
 
+int EncodeTileByFormat(const uint8_t* pixels, int width, int height, std::vector<uint8_t>* bytes) {
+  return EncodeByFormat(AppSettings.tileFormat, pixels, width, height, bytes);
+}
+
+int StoreEncodedTile(const char* path, int level, int column, int row, const uint8_t* bytes,
+                     size_t size) {
+  if (ToMbtiles()) return InsertMbtilesTile(bytes, size, level, column, row);
+  if (!path || size == 0) return -1;
+  const void* parts[1] = {bytes};
+  const size_t sizes[1] = {size};
+  return WriteFileReplacing(path, parts, sizes, 1);
+}
+
 int WriteJpegTile(const char* path, int level, int column, int row, const uint8_t* pixels,
                   int width, int height) {
-  const int flags = AppSettings.quality | 0x62000;
-  return WriteFreeImageTile(FIF_JPEG, 24, flags, flags, path, level, column, row, pixels, width,
-                            height);
+  return EncodeAndStore(0, path, level, column, row, pixels, width, height);
 }
 
 int WritePngTile(const char* path, int level, int column, int row, const uint8_t* pixels,
                  int width, int height) {
-  return WriteFreeImageTile(FIF_PNG, 32, 0, PNG_Z_BEST_COMPRESSION, path, level, column, row,
-                            pixels, width, height);
+  return EncodeAndStore(1, path, level, column, row, pixels, width, height);
 }
 
 int WriteTiffTile(const char* path, int level, int column, int row, const uint8_t* pixels,
                   int width, int height) {
-  return WriteFreeImageTile(FIF_TIFF, 32, TIFF_LZW, TIFF_LZW, path, level, column, row, pixels,
-                            width, height);
+  return EncodeAndStore(2, path, level, column, row, pixels, width, height);
 }
 
 int WriteWebpTile(const char* path, int level, int column, int row, const uint8_t* pixels,
                   int width, int height) {
-  return WriteFreeImageTile(FIF_WEBP, 32, AppSettings.quality, AppSettings.quality, path, level,
-                            column, row, pixels, width, height);
+  return EncodeAndStore(3, path, level, column, row, pixels, width, height);
 }
 
 int WriteJxlTile(const char* path, int level, int column, int row, const uint8_t* pixels,
                  int width, int height) {
-  uint8_t* encoded = nullptr;
-  const size_t size = EncodeJxlTile(pixels, size_t(width) * height * 4, width, height, &encoded);
-  int result = -1;
-  if (size >= 1) {
-    if (ToMbtiles()) {
-      result = InsertMbtilesTile(encoded, size, level, column, row);
-    } else if (path) {
-      const void* parts[1] = {encoded};
-      const size_t sizes[1] = {size};
-      result = WriteFileReplacing(path, parts, sizes, 1);
-    }
-  }
-  std::free(encoded);
-  return result;
+  return EncodeAndStore(4, path, level, column, row, pixels, width, height);
 }
 
 int WriteTileByFormat(const char* path, int level, int column, int row, const uint8_t* pixels,
                       int width, int height) {
-  switch (AppSettings.tileFormat) {
-    case 0: return WriteJpegTile(path, level, column, row, pixels, width, height);
-    case 2: return WriteTiffTile(path, level, column, row, pixels, width, height);
-    case 3: return WriteWebpTile(path, level, column, row, pixels, width, height);
-    case 4: return WriteJxlTile(path, level, column, row, pixels, width, height);
-    default: return WritePngTile(path, level, column, row, pixels, width, height);
-  }
+  const int format = AppSettings.tileFormat;
+  return EncodeAndStore(format >= 0 && format < 5 ? format : 1, path, level, column, row, pixels,
+                        width, height);
 }
 
 int CreateFolderPath(const std::string& path) { return MakeFolders(path) ? 0 : -1; }
@@ -194,29 +337,34 @@ int CreateFolderPath(const std::string& path) { return MakeFolders(path) ? 0 : -
 int ReduceChildTile(int level, int column, int row, int qx, int qy, uint8_t* tile) {
   if (AppSettings.tileFormat == 4) return ReduceJxlChildTile(level, column, row, qx, qy, tile);
   const int t = TileSize();
-  FIBITMAP* bitmap = nullptr;
-  if (ToMbtiles()) {
-    size_t size = 0;
-    uint8_t* blob = ReadMbtilesTile(level, column + qx, row - qy + 1, &size);
-    if (!blob) return 0;
-    FIMEMORY* memory = FreeImage_OpenMemory(blob, DWORD(size));
-    if (memory) {
-      const FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromMemory(memory, 0);
-      if (fif != FIF_UNKNOWN) bitmap = FreeImage_LoadFromMemory(fif, memory, 0);
-      FreeImage_CloseMemory(memory);
-    }
+  size_t size = 0;
+  uint8_t* blob = ToMbtiles() ? ReadMbtilesTile(level, column + qx, row - qy + 1, &size)
+                              : ReadWholeFile(ChildFilePath(level, column + qx, row + qy,
+                                                            TileExtension(AppSettings.tileFormat)),
+                                              &size);
+  if (!blob) return 0;
+  UniformChild known;
+  if (FindUniformChild(blob, size, t, &known)) {
     std::free(blob);
-  } else {
-    const std::string path =
-        ChildFilePath(level, column + qx, row + qy, TileExtension(AppSettings.tileFormat));
-    const FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(path.c_str(), 0);
-    if (fif != FIF_UNKNOWN) bitmap = FreeImage_Load(fif, path.c_str(), 0);
+    HalveUniformInto(known, t, qx, qy, tile);
+    return 1;
   }
-  if (!bitmap) return 0;
+  FIBITMAP* bitmap = nullptr;
+  FIMEMORY* memory = FreeImage_OpenMemory(blob, DWORD(size));
+  if (memory) {
+    const FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromMemory(memory, 0);
+    if (fif != FIF_UNKNOWN) bitmap = FreeImage_LoadFromMemory(fif, memory, 0);
+    FreeImage_CloseMemory(memory);
+  }
+  if (!bitmap) {
+    std::free(blob);
+    return 0;
+  }
   const int bpp = int(FreeImage_GetBPP(bitmap));
   if (int(FreeImage_GetWidth(bitmap)) != t || int(FreeImage_GetHeight(bitmap)) != t ||
       (bpp != 24 && bpp != 32)) {
     FreeImage_Unload(bitmap);
+    std::free(blob);
     return 0;
   }
   // Into top-down R, G, B (, A) rows for the halving.
@@ -224,6 +372,7 @@ int ReduceChildTile(int level, int column, int row, int qx, int qy, uint8_t* til
   uint8_t* rows = static_cast<uint8_t*>(std::malloc(size_t(t) * t * channels));
   if (!rows) {
     FreeImage_Unload(bitmap);
+    std::free(blob);
     return 0;
   }
   for (int y = 0; y < t; ++y) {
@@ -236,9 +385,11 @@ int ReduceChildTile(int level, int column, int row, int qx, int qy, uint8_t* til
       if (channels == 4) dst[x * 4 + 3] = src[x * 4 + FI_RGBA_ALPHA];
     }
   }
+  KeepIfUniformChild(blob, size, t, channels, rows);
   HalveInto(rows, channels, t, qx, qy, tile);
   std::free(rows);
   FreeImage_Unload(bitmap);
+  std::free(blob);
   return 1;
 }
 

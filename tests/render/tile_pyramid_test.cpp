@@ -305,6 +305,42 @@ TEST_F(TilePyramidTest, MercatorFarNorthHasNoShift) {
   ExpectCutOut(LoadTileFile(Tile(17, 1003, 50003)), 1024, 1024);
 }
 
+// A source half a pixel off the tile grid: every tile pixel is the mean of
+// two source columns, truncated, in all four channels.
+TEST_F(TilePyramidTest, SourceOffTheGridIsSampledBilinearly) {
+  GeographicPiece(2, 1);
+  const double halfPixel = 22.5 / kT / 2;
+  RenderedExtent[0] -= halfPixel;
+  RenderedExtent[2] -= halfPixel;
+  RunTileThread(0);
+  ASSERT_EQ(TileThreadError, kTileOk);
+  // The tile columns move one west with the source: column 9 now starts at
+  // source x 0.5, column 10 at 256.5; tile row 3 is source rows 256 on.
+  const std::vector<uint8_t> west = LoadTileFile(Tile(3, 9, 3));
+  const std::vector<uint8_t> east = LoadTileFile(Tile(3, 10, 3));
+  ASSERT_EQ(west.size(), size_t(kT) * kT * 4);
+  ASSERT_EQ(east.size(), west.size());
+  struct Case {
+    const std::vector<uint8_t>* tile;
+    int row, column;
+    uint8_t r, g, b, a;
+  } cases[] = {
+      {&west, 0, 0, 0, 0, 1, 255},       // x 0 and 1: 0.5 truncated
+      {&west, 7, 100, 100, 7, 1, 255},   // 100.5
+      {&west, 7, 255, 127, 7, 9, 255},   // x 255 and 256: R 255 and 0, B 1 and 17
+      {&east, 50, 43, 43, 50, 17, 127},  // x 299 opaque, x 300 transparent
+      {&east, 50, 44, 44, 50, 17, 0},    // both transparent, the colour stays
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.row) + ", " + std::to_string(c.column));
+    const uint8_t* p = At(*c.tile, c.row, c.column);
+    EXPECT_EQ(p[0], c.r);
+    EXPECT_EQ(p[1], c.g);
+    EXPECT_EQ(p[2], c.b);
+    EXPECT_EQ(p[3], c.a);
+  }
+}
+
 TEST_F(TilePyramidTest, CancelStopsAfterTheCurrentTileAndSmallSourcesFail) {
   GeographicPiece(2, 1);
   UpdateDualProgressSeam = [](int, float, const char*, int poll) { return poll; };

@@ -3,6 +3,7 @@
 // another size count as missing; an old tile file is replaced whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -136,6 +137,83 @@ TEST_F(TileStorageTest, ReplacedWholeOtherSizesMissingPngCompression) {
   EXPECT_EQ(ReduceChildTile(2, 1, 0, 0, 1, parent.data()), 0);
   // A folder that cannot be made.
   EXPECT_EQ(CreateFolderPath(path + "/below-a-file"), -1);
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::string bytes;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    char chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+// Tiles of one colour are encoded once and their bytes reused, and read back
+// without decoding them again: a tile of another colour or written at another
+// quality must still get its own bytes, and a child its own colour.
+TEST_F(TileStorageTest, TilesOfOneColourKeepTheirColourAndQuality) {
+  auto uniform = [](uint8_t r, uint8_t g, uint8_t b) {
+    std::vector<uint8_t> tile(size_t(kT) * kT * 4);
+    for (size_t i = 0; i < tile.size(); i += 4) {
+      tile[i] = r;
+      tile[i + 1] = g;
+      tile[i + 2] = b;
+      tile[i + 3] = 255;
+    }
+    return tile;
+  };
+  const std::vector<uint8_t> green = uniform(10, 200, 30), red = uniform(200, 40, 90);
+  for (int format = 0; format < 5; ++format) {
+    SCOPED_TRACE(format);
+    AppSettings.tileFormat = uint16_t(format);
+    const std::string dir = TileFolderPath + "/4/" + std::to_string(format);
+    ASSERT_EQ(CreateFolderPath(dir), 0);
+    auto path = [&](int row) {
+      return dir + "/" + std::to_string(row) + "." + TileExtension(format);
+    };
+    ASSERT_EQ(WriteTileByFormat(path(0).c_str(), 4, format, 0, green.data(), kT, kT), 0);
+    ASSERT_EQ(WriteTileByFormat(path(1).c_str(), 4, format, 1, red.data(), kT, kT), 0);
+    ASSERT_EQ(WriteTileByFormat(path(2).c_str(), 4, format, 2, green.data(), kT, kT), 0);
+    EXPECT_EQ(ReadBytes(path(0)), ReadBytes(path(2)));
+    // Read back twice (the second time without decoding again): the same
+    // colour in both quadrants.
+    std::vector<uint8_t> parent(size_t(kT) * kT * 4, 0);
+    ASSERT_EQ(ReduceChildTile(4, format, 1, 0, 0, parent.data()), 1);
+    ASSERT_EQ(ReduceChildTile(4, format - 1, 1, 1, 0, parent.data()), 1);  // child (format, 1)
+    for (const uint8_t* p : {&parent[0], &parent[(size_t(kT) - 1) * 4]}) {
+      EXPECT_NEAR(p[0], 200, 4);
+      EXPECT_NEAR(p[1], 40, 4);
+      EXPECT_NEAR(p[2], 90, 4);
+      EXPECT_EQ(p[3], 255);
+    }
+    if (format == 1 || format == 2) {
+      // Lossless: half transparent stays as it is, wholly transparent halves
+      // to transparent black, the second time as the first.
+      std::vector<uint8_t> half = green, clear = red;
+      for (size_t i = 3; i < half.size(); i += 4) half[i] = 128, clear[i] = 0;
+      ASSERT_EQ(WriteTileByFormat(path(3).c_str(), 4, format, 3, half.data(), kT, kT), 0);
+      ASSERT_EQ(WriteTileByFormat(path(4).c_str(), 4, format, 4, clear.data(), kT, kT), 0);
+      for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        std::fill(parent.begin(), parent.end(), 99);
+        ASSERT_EQ(ReduceChildTile(4, format, 2, 0, 1, parent.data()), 1);      // child row 3
+        ASSERT_EQ(ReduceChildTile(4, format - 1, 3, 1, 1, parent.data()), 1);  // child row 4
+        const uint8_t* p = &parent[(size_t(kT) / 2 * kT + 5) * 4];
+        const uint8_t* q = &parent[(size_t(kT) / 2 * kT + kT / 2 + 5) * 4];
+        EXPECT_EQ(std::vector<uint8_t>(p, p + 4), std::vector<uint8_t>({10, 200, 30, 128}));
+        EXPECT_EQ(std::vector<uint8_t>(q, q + 4), std::vector<uint8_t>({0, 0, 0, 0}));
+        EXPECT_EQ(parent[0], 99);  // the upper quadrants untouched
+      }
+    }
+  }
+  // JPEG at another quality: other quantisation tables, other bytes.
+  AppSettings.tileFormat = 0;
+  const std::string dir = TileFolderPath + "/4/0/";
+  AppSettings.quality = 20;
+  ASSERT_EQ(WriteTileByFormat((dir + "3.jpg").c_str(), 4, 0, 3, green.data(), kT, kT), 0);
+  EXPECT_NE(ReadBytes(dir + "3.jpg"), ReadBytes(dir + "0.jpg"));
 }
 
 // A JPEG XL child of the right size but with 16-bit samples (found by the
