@@ -112,9 +112,12 @@ inline __m128i FlattenTwo(__m128i p, __m128i u) {
 void FlattenRow(uint8_t* p, int w, const uint32_t* ground) {
   const __m128i zero = _mm_setzero_si128();
   int x = 0;
+  const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
   for (; x + 4 <= w; x += 4) {
     __m128i* q = reinterpret_cast<__m128i*>(p + size_t(x) * 4);
     const __m128i v = _mm_loadu_si128(q);
+    // Most of a map is opaque already.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, alpha), alpha)) == 0xFFFF) continue;
     const __m128i u =
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(ground + x % kTextureSize));
     _mm_storeu_si128(q, _mm_packus_epi16(
