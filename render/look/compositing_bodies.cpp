@@ -2,7 +2,7 @@
 // "/ 255" drops the remainder.
 #include "render/look/compositing_bodies.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstring>
@@ -210,10 +210,76 @@ void ApplySendLayerDataCopy2MapFlag01::operator()(int first, int end) const {
     BlendLayerPixels(flag, layer + RowStart(y, w) * 4, map + RowStart(y, w) * 4, w);
 }
 
+namespace {
+
+// The AVX2 forms of BlendTwo, OverFour and CutFour: the same lane
+// arithmetic on eight pixels, each 128-bit half as the SSE2 form.
+__attribute__((target("avx2"))) inline __m256i DivideBy255Avx2(__m256i x) {
+  const __m256i sum =
+      _mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8));
+  return _mm256_srli_epi16(sum, 8);
+}
+
+__attribute__((target("avx2"))) inline __m256i BlendTwoAvx2(__m256i l, __m256i m) {
+  const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(l, 0xFF), 0xFF);
+  const __m256i lOpaque = _mm256_or_si256(
+      l, _mm256_set_epi16(255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0));
+  const __m256i t =
+      _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(_mm256_set1_epi16(255), a), m),
+                       _mm256_mullo_epi16(a, lOpaque));
+  return DivideBy255Avx2(t);
+}
+
+__attribute__((target("avx2"))) inline __m256i OverEight(__m256i l, __m256i m) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+  const __m256i blended =
+      _mm256_packus_epi16(BlendTwoAvx2(_mm256_unpacklo_epi8(l, zero), _mm256_unpacklo_epi8(m, zero)),
+                          BlendTwoAvx2(_mm256_unpackhi_epi8(l, zero), _mm256_unpackhi_epi8(m, zero)));
+  const __m256i mapClear = _mm256_cmpeq_epi32(_mm256_and_si256(m, alpha), zero);
+  const __m256i layerVisible = _mm256_xor_si256(
+      _mm256_cmpeq_epi32(_mm256_and_si256(l, alpha), zero), _mm256_set1_epi32(-1));
+  const __m256i copy = _mm256_and_si256(mapClear, layerVisible);
+  return _mm256_blendv_epi8(blended, l, copy);
+}
+
+__attribute__((target("avx2"))) inline __m256i CutEight(__m256i l, __m256i m) {
+  const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+  return _mm256_or_si256(_mm256_andnot_si256(alpha, m),
+                         _mm256_and_si256(alpha, _mm256_subs_epu8(m, l)));
+}
+
+// Eight pixels at a time from x on while they fit; the first pixel left.
+__attribute__((target("avx2"))) int BlendLayerEights(int flag, const uint8_t* l, uint8_t* m,
+                                                     int x, int w) {
+  const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+  const __m256i zero = _mm256_setzero_si256();
+  while (x + 8 <= w) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l + size_t(x) * 4));
+    const __m256i a = _mm256_and_si256(v, alpha);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, zero)) == -1) {
+      x = SkipTransparentPixels(l, x + 8, w);
+      continue;
+    }
+    __m256i* mp = reinterpret_cast<__m256i*>(m + size_t(x) * 4);
+    if (flag == 0 && _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, alpha)) == -1)
+      _mm256_storeu_si256(mp, v);
+    else if (flag == 0)
+      _mm256_storeu_si256(mp, OverEight(v, _mm256_loadu_si256(mp)));
+    else
+      _mm256_storeu_si256(mp, CutEight(v, _mm256_loadu_si256(mp)));
+    x += 8;
+  }
+  return x;
+}
+
+}  // namespace
+
 void BlendLayerPixels(int flag, const uint8_t* l, uint8_t* m, int w) {
   const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
   const __m128i zero = _mm_setzero_si128();
   int x = SkipTransparentPixels(l, 0, w);
+  if (PixelRunVectorLevel >= 2) x = BlendLayerEights(flag, l, m, x, w);
   while (x + 4 <= w) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + size_t(x) * 4));
     const __m128i a = _mm_and_si128(v, alpha);
