@@ -233,9 +233,9 @@ __attribute__((target("avx2"))) inline __m256i BlendTwoAvx2(__m256i l, __m256i m
 __attribute__((target("avx2"))) inline __m256i OverEight(__m256i l, __m256i m) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
-  const __m256i blended =
-      _mm256_packus_epi16(BlendTwoAvx2(_mm256_unpacklo_epi8(l, zero), _mm256_unpacklo_epi8(m, zero)),
-                          BlendTwoAvx2(_mm256_unpackhi_epi8(l, zero), _mm256_unpackhi_epi8(m, zero)));
+  const __m256i low = BlendTwoAvx2(_mm256_unpacklo_epi8(l, zero), _mm256_unpacklo_epi8(m, zero));
+  const __m256i high = BlendTwoAvx2(_mm256_unpackhi_epi8(l, zero), _mm256_unpackhi_epi8(m, zero));
+  const __m256i blended = _mm256_packus_epi16(low, high);
   const __m256i mapClear = _mm256_cmpeq_epi32(_mm256_and_si256(m, alpha), zero);
   const __m256i layerVisible = _mm256_xor_si256(
       _mm256_cmpeq_epi32(_mm256_and_si256(l, alpha), zero), _mm256_set1_epi32(-1));
