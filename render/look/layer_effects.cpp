@@ -83,9 +83,27 @@ void SetNonZeroSerial(uint8_t* t, long count, uint8_t value) {
     if (t[i]) t[i] = value;
 }
 
+// The alpha bytes of pixels [first, end), sixteen at a time.
+void ExtractAlphaRange(const uint8_t* image, uint8_t* mask, long first, long end) {
+  long i = first;
+  for (; i + 16 <= end; i += 16) {
+    const __m128i* p = reinterpret_cast<const __m128i*>(image + i * 4);
+    const __m128i a0 = _mm_srli_epi32(_mm_loadu_si128(p), 24);
+    const __m128i a1 = _mm_srli_epi32(_mm_loadu_si128(p + 1), 24);
+    const __m128i a2 = _mm_srli_epi32(_mm_loadu_si128(p + 2), 24);
+    const __m128i a3 = _mm_srli_epi32(_mm_loadu_si128(p + 3), 24);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(mask + i),
+                     _mm_packus_epi16(_mm_packs_epi32(a0, a1), _mm_packs_epi32(a2, a3)));
+  }
+  for (; i < end; ++i) mask[i] = image[i * 4 + 3];
+}
+
 void ExtractAlphaBody(const uint8_t* image, uint8_t* mask, long count) {
+  constexpr long kChunk = 16 * 1024;
+  const long chunks = (count + kChunk - 1) / kChunk;
   TV_OMP_STATIC_FOR_LARGE(count)
-  for (long i = 0; i < count; ++i) mask[i] = image[i * 4 + 3];
+  for (long c = 0; c < chunks; ++c)
+    ExtractAlphaRange(image, mask, c * kChunk, std::min(count, (c + 1) * kChunk));
 }
 
 // x / 255 for 16-bit lanes x <= 65280, exact (see the compositing bodies).
