@@ -3,6 +3,9 @@
 #pragma once
 #include <mapnik/box2d.hpp>
 #include <mapnik/map.hpp>
+#include <mapnik/projection.hpp>
+
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -22,6 +25,9 @@ struct MapContextState {
     long long modified = -1, size = -1;
   };
   std::vector<SourceFile> sources;
+  // The projection of the map's srs, kept between renders (null until the
+  // first render).
+  std::unique_ptr<mapnik::projection> projection;
 };
 
 // Spherical Web Mercator on a sphere of this radius (metres).

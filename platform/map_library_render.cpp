@@ -21,6 +21,9 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "platform/map_library_internal.h"
 
@@ -239,16 +242,64 @@ class PremultipliedRenderer
     : public mapnik::agg_renderer<mapnik::image_rgba8>,
       public mapnik::feature_style_processor<PremultipliedRenderer> {
  public:
-  PremultipliedRenderer(const mapnik::Map& map, mapnik::image_rgba8& image)
-      : mapnik::agg_renderer<mapnik::image_rgba8>(map, image),
-        mapnik::feature_style_processor<PremultipliedRenderer>(map) {}
   PremultipliedRenderer(const mapnik::Map& map, mapnik::image_rgba8& image,
+                        const mapnik::projection& projection)
+      : mapnik::agg_renderer<mapnik::image_rgba8>(map, image),
+        mapnik::feature_style_processor<PremultipliedRenderer>(map),
+        mapProjection(projection) {}
+  PremultipliedRenderer(const mapnik::Map& map, mapnik::image_rgba8& image,
+                        const mapnik::projection& projection,
                         std::shared_ptr<mapnik::label_collision_detector4> detector)
       : mapnik::agg_renderer<mapnik::image_rgba8>(map, image, std::move(detector)),
-        mapnik::feature_style_processor<PremultipliedRenderer>(map) {}
+        mapnik::feature_style_processor<PremultipliedRenderer>(map),
+        mapProjection(projection) {}
   void end_map_processing(const mapnik::Map&) {}
-  void Draw() { mapnik::feature_style_processor<PremultipliedRenderer>::apply(); }
+  void Draw();
+  // The map's projection, made once per loaded map (see apply below).
+  const mapnik::projection& mapProjection;
 };
+
+}  // namespace
+
+// The processor's own apply makes a projection of the map's srs on every
+// render; for an srs Mapnik does not know by name (the Mercator definition)
+// that is a PROJ set-up, once per class and render. This one is the same
+// walk over the layers with the projection the context keeps.
+template <>
+void mapnik::feature_style_processor<PremultipliedRenderer>::apply(double scale_denom) {
+  PremultipliedRenderer& p = static_cast<PremultipliedRenderer&>(*this);
+  p.start_map_processing(m_);
+  const mapnik::projection& proj = p.mapProjection;
+  if (scale_denom <= 0.0)
+    scale_denom = mapnik::scale_denominator(m_.scale(), proj.is_geographic());
+  scale_denom *= p.scale_factor();
+  std::vector<layer_rendering_material> materials;
+  feature_style_context_map contexts;
+  for (const mapnik::layer& lyr : m_.layers()) {
+    if (!lyr.visible(scale_denom)) continue;
+    std::set<std::string> names;
+    layer_rendering_material material(lyr, proj);
+    prepare_layer(material, contexts, p, m_.scale(), scale_denom, m_.width(), m_.height(),
+                  m_.get_current_extent(), m_.buffer_size(), names);
+    if (!material.active_styles_.empty()) materials.emplace_back(std::move(material));
+  }
+  for (const layer_rendering_material& material : materials)
+    if (!material.active_styles_.empty()) render_material(material, p);
+  p.end_map_processing(m_);
+}
+
+namespace {
+
+void PremultipliedRenderer::Draw() {
+  mapnik::feature_style_processor<PremultipliedRenderer>::apply();
+}
+
+// The projection of the context's map, made anew only when its srs changed.
+const mapnik::projection& MapProjectionOf(MapContextState& state) {
+  if (!state.projection || state.projection->params() != state.map.srs())
+    state.projection = std::make_unique<mapnik::projection>(state.map.srs(), true);
+  return *state.projection;
+}
 
 long RenderInto(MapContext& context, double west, double north, double east, double south,
                 uint8_t* pixels, int width, int height, double* minX, double* minY, double* maxX,
@@ -319,10 +370,11 @@ long RenderInto(MapContext& context, double west, double north, double east, dou
     // rgba8 layout on little-endian machines.
     mapnik::image_rgba8 image(width, height, pixels, false, false);
     if (premultiplied && labels) {
-      PremultipliedRenderer renderer(map, image, DetectorFor(*labels, map));
+      PremultipliedRenderer renderer(map, image, MapProjectionOf(*context.state),
+                                     DetectorFor(*labels, map));
       renderer.Draw();
     } else if (premultiplied) {
-      PremultipliedRenderer renderer(map, image);
+      PremultipliedRenderer renderer(map, image, MapProjectionOf(*context.state));
       renderer.Draw();
     } else {
       mapnik::agg_renderer<mapnik::image_rgba8> renderer(map, image);

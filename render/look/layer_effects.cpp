@@ -83,9 +83,83 @@ void SetNonZeroSerial(uint8_t* t, long count, uint8_t value) {
     if (t[i]) t[i] = value;
 }
 
+// The alpha bytes of pixels [first, end), sixteen at a time.
+void ExtractAlphaRange(const uint8_t* image, uint8_t* mask, long first, long end) {
+  long i = first;
+  for (; i + 16 <= end; i += 16) {
+    const __m128i* p = reinterpret_cast<const __m128i*>(image + i * 4);
+    const __m128i a0 = _mm_srli_epi32(_mm_loadu_si128(p), 24);
+    const __m128i a1 = _mm_srli_epi32(_mm_loadu_si128(p + 1), 24);
+    const __m128i a2 = _mm_srli_epi32(_mm_loadu_si128(p + 2), 24);
+    const __m128i a3 = _mm_srli_epi32(_mm_loadu_si128(p + 3), 24);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(mask + i),
+                     _mm_packus_epi16(_mm_packs_epi32(a0, a1), _mm_packs_epi32(a2, a3)));
+  }
+  for (; i < end; ++i) mask[i] = image[i * 4 + 3];
+}
+
 void ExtractAlphaBody(const uint8_t* image, uint8_t* mask, long count) {
+  constexpr long kChunk = 16 * 1024;
+  const long chunks = (count + kChunk - 1) / kChunk;
   TV_OMP_STATIC_FOR_LARGE(count)
-  for (long i = 0; i < count; ++i) mask[i] = image[i * 4 + 3];
+  for (long c = 0; c < chunks; ++c)
+    ExtractAlphaRange(image, mask, c * kChunk, std::min(count, (c + 1) * kChunk));
+}
+
+// x / 255 for 16-bit lanes x <= 65280, exact (see the compositing bodies).
+inline __m128i DivideBy255(__m128i x) {
+  const __m128i sum = _mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8));
+  return _mm_srli_epi16(sum, 8);
+}
+
+// Two pixels of 16-bit lanes over their ground: (c * t + u * (255 - t)) /
+// 255 in every lane, t the pixel's alpha; the ground's alpha lane is 255
+// and the pixel's alpha lane taken as 255, so the alpha becomes 255.
+inline __m128i FlattenTwo(__m128i p, __m128i u) {
+  const __m128i t = _mm_shufflehi_epi16(_mm_shufflelo_epi16(p, 0xFF), 0xFF);
+  const __m128i opaque = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+  const __m128i sum =
+      _mm_add_epi16(_mm_mullo_epi16(_mm_or_si128(p, opaque), t),
+                    _mm_mullo_epi16(u, _mm_sub_epi16(_mm_set1_epi16(255), t)));
+  return DivideBy255(sum);
+}
+
+// Every pixel of the row over its ground (ground[x % kTextureSize]): an
+// opaque pixel keeps its colour ((c * 255 + u * 0) / 255), every pixel
+// ends opaque.
+void FlattenRow(uint8_t* p, int w, const uint32_t* ground) {
+  const __m128i zero = _mm_setzero_si128();
+  int x = 0;
+  const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+  for (; x + 4 <= w; x += 4) {
+    __m128i* q = reinterpret_cast<__m128i*>(p + size_t(x) * 4);
+    const __m128i v = _mm_loadu_si128(q);
+    // Most of a map is opaque already.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, alpha), alpha)) == 0xFFFF) continue;
+    const __m128i u =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(ground + x % kTextureSize));
+    _mm_storeu_si128(q, _mm_packus_epi16(
+                            FlattenTwo(_mm_unpacklo_epi8(v, zero), _mm_unpacklo_epi8(u, zero)),
+                            FlattenTwo(_mm_unpackhi_epi8(v, zero), _mm_unpackhi_epi8(u, zero))));
+  }
+  for (; x < w; ++x) {
+    uint8_t* q = p + size_t(x) * 4;
+    const int t = q[3];
+    const uint32_t u = ground[x % kTextureSize];
+    for (int c = 0; c < 3; ++c)
+      q[c] = uint8_t((q[c] * t + int((u >> (8 * c)) & 0xFF) * (255 - t)) / 255);
+    q[3] = 255;
+  }
+}
+
+// Whether 16 pixels keep their colour under the shadow: each was opaque
+// (own alpha 255) or has a transparent shadow source.
+inline bool UnshadedSixteen(const uint8_t* own, const uint8_t* source) {
+  const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(own));
+  const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
+  const __m128i keep = _mm_or_si128(_mm_cmpeq_epi8(o, _mm_set1_epi8(char(0xFF))),
+                                    _mm_cmpeq_epi8(s, _mm_setzero_si128()));
+  return _mm_movemask_epi8(keep) == 0xFFFF;
 }
 
 }  // namespace
@@ -232,21 +306,23 @@ int ApplyLayerEffects(uint8_t* image, int w, int h, int baseR, int baseG, int ba
   }
   const int base[3] = {baseR, baseG, baseB};
   const uint8_t* texture = (effect.textureOn & 1) ? EffectTexture(effect.textureIndex) : nullptr;
+  // The ground under each texture value (or the plain base colour).
+  uint32_t under[256];
+  for (int v = 0; v < 256; ++v) {
+    uint32_t pixel = 0xFF000000u;
+    for (int c = 0; c < 3; ++c)
+      pixel |= uint32_t(texture ? base[c] * v / 255 : base[c]) << (8 * c);
+    under[v] = pixel;
+  }
   // Rows are independent: the flattening and the shadow below run as static
   // row loops in the top edition.
   TV_OMP_STATIC_FOR_LARGE(count)
   for (int y = 0; y < h; ++y) {
-    uint8_t* p = image + size_t(y) * w * 4;
+    // The ground of this row, one texture period of it.
+    uint32_t ground[kTextureSize];
     const uint8_t* texRow = texture ? texture + (y % kTextureSize) * kTextureSize : nullptr;
-    for (int x = 0; x < w; ++x, p += 4) {
-      const int t = p[3];
-      if (t == 255) continue;  // an opaque pixel keeps its colour
-      for (int c = 0; c < 3; ++c) {
-        const int under = texRow ? base[c] * texRow[x % kTextureSize] / 255 : base[c];
-        p[c] = uint8_t((p[c] * t + under * (255 - t)) / 255);
-      }
-      p[3] = 255;
-    }
+    for (int i = 0; i < kTextureSize; ++i) ground[i] = under[texRow ? texRow[i] : 255];
+    FlattenRow(image + size_t(y) * w * 4, w, ground);
   }
   if (effect.flags & 2) {
     const double angle = effect.shadowAngle * 2.0 * 3.141592653589793 / 360.0;
@@ -255,16 +331,24 @@ int ApplyLayerEffects(uint8_t* image, int w, int h, int baseR, int baseG, int ba
     const uint32_t sc = effect.shadowColor;
     const int shadow[3] = {int((sc >> 16) & 0xFF), int((sc >> 8) & 0xFF), int(sc & 0xFF)};
     const int sa = int(sc >> 24);
+    // The map pixels x whose shadow source x + dx lies inside the row.
+    const int x0 = std::max(0, -dx), x1 = std::min(w, w - dx);
     TV_OMP_STATIC_FOR_LARGE(count)
     for (int y = 0; y < h; ++y) {
       const int sy = y + dy;
-      if (sy < 0 || sy >= h) continue;
+      if (sy < 0 || sy >= h || x0 >= x1) continue;
       uint8_t* p = image + size_t(y) * w * 4;
-      for (int x = 0; x < w; ++x) {
-        const int sx = x + dx;
-        if (sx < 0 || sx >= w) continue;
-        const int s = mask[size_t(sy) * w + sx] * sa / 255;
-        const int o = mask[size_t(y) * w + x];
+      const uint8_t* own = mask + size_t(y) * w;
+      const uint8_t* source = mask + size_t(sy) * w;
+      for (int x = x0; x < x1; ++x) {
+        // A pixel that was opaque, or whose shadow source was transparent,
+        // keeps its colour: whole stretches of them are passed over.
+        if (x + 16 <= x1 && UnshadedSixteen(own + x, source + x + dx)) {
+          x += 15;
+          continue;
+        }
+        const int s = source[x + dx] * sa / 255;
+        const int o = own[x];
         for (int c = 0; c < 3; ++c) {
           const int shaded = (p[x * 4 + c] * (255 - s) + s * shadow[c]) / 255;
           p[x * 4 + c] = uint8_t((p[x * 4 + c] * o + (255 - o) * shaded) / 255);

@@ -271,6 +271,61 @@ TEST(BodiesLarge, LayerOverAndCutOutOfMapForEveryAlphaPair) {
   MapStyle = saved;
 }
 
+// The shadow of every layer alpha on every map byte, for offsets in every
+// direction, with transparent stretches of many lengths between visible
+// pixels and a row width that is no multiple of the vector widths: each map
+// pixel is exactly (shadow * s + c * (255 - s)) / 255 with s = A * a / 255
+// of the layer pixel it lies under, its alpha untouched.
+TEST(BodiesLarge, DropShadowOfEveryAlphaOnEveryByte) {
+  constexpr int kWidth = 301, kHeight = 230;
+  const size_t n = size_t(kWidth) * kHeight;
+  Image layer(n * 4, 0), map(n * 4);
+  uint32_t seed = 99;
+  for (size_t i = 0; i < n; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    map[i * 4] = uint8_t(i);  // every byte value in every channel
+    map[i * 4 + 1] = uint8_t(i >> 8);
+    map[i * 4 + 2] = uint8_t(seed >> 16);
+    map[i * 4 + 3] = uint8_t(seed >> 24);
+    // Visible stretches of 1 to 7 pixels between transparent ones of 0 to 90.
+    const size_t j = i % 97;
+    if (j < 1 + (i / 97) % 7 || (i / 13) % 5 == 0) {
+      layer[i * 4] = uint8_t(seed >> 8);
+      layer[i * 4 + 3] = uint8_t(i * 7 + (i >> 8));
+    }
+  }
+  struct Case { int r, g, b, a, dx, dy; } cases[] = {
+      {0, 0, 0, 255, 3, 2}, {10, 200, 255, 200, -7, 5}, {255, 255, 255, 1, 0, -4},
+      {40, 80, 120, 128, 12, 0}, {1, 2, 3, 77, -1, -1}, {0, 0, 0, 255, 400, 0}};
+  const MapStyleRecord saved = MapStyle;
+  const int savedLevel = PixelRunVectorLevel;
+  MapStyle.imageWidth = kWidth;
+  MapStyle.imageHeight = kHeight;
+  for (const Case& k : cases) {
+    Image expected = map;
+    const int colour[3] = {k.r, k.g, k.b};
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const int sx = x + k.dx, sy = y + k.dy;
+        if (sx < 0 || sx >= kWidth || sy < 0 || sy >= kHeight) continue;
+        const int s = k.a * layer[(size_t(sy) * kWidth + sx) * 4 + 3] / 255;
+        uint8_t* p = &expected[(size_t(y) * kWidth + x) * 4];
+        for (int c = 0; c < 3; ++c) p[c] = uint8_t((colour[c] * s + p[c] * (255 - s)) / 255);
+      }
+    for (int level = 1; level <= 3; ++level) {
+      if ((level == 2 && !CpuSupportsAvx2()) || (level == 3 && !CpuSupportsAvx512f())) continue;
+      PixelRunVectorLevel = level;
+      Image shaded = map;
+      RunRows(ApplySendLayerDropShadow{layer.data(), shaded.data(), k.r, k.g, k.b, k.a, k.dx, k.dy},
+              kHeight);
+      EXPECT_TRUE(shaded == expected) << "a " << k.a << " dx " << k.dx << " dy " << k.dy
+                                      << " level " << level;
+    }
+  }
+  PixelRunVectorLevel = savedLevel;
+  MapStyle = saved;
+}
+
 // Rows are independent: the parallel loop gives the same bytes as one
 // serial pass over all rows.
 TEST(BodiesLarge, ParallelEqualsSerial) {

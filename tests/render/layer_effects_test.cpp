@@ -1,6 +1,7 @@
 // Glow, box filter, texture and drop shadow of the layer effects.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -131,6 +132,75 @@ TEST(LayerEffects, TextureScalesTheBase) {
   for (int x = 0; x < 8; ++x) {
     EXPECT_EQ(200 * t[x] / 255 * 255 / 255, img[x * 4]);
     EXPECT_EQ(50 * t[x] / 255, img[x * 4 + 2]);
+  }
+}
+
+// Flattening and shadow on an image holding every alpha over every colour
+// byte, with and without texture, the shadow offset every way, a width that
+// is no multiple of 4 or 16 and a texture period that falls mid-row: each
+// pixel is (c * t + u * (255 - t)) / 255 over its ground u, then
+// shaded = (c * (255 - s) + s * S) / 255 with s = A(x + dx, y + dy) * a / 255
+// and mixed back as (c * o + (255 - o) * shaded) / 255, o its own alpha.
+TEST(LayerEffects, FlattenAndShadowFollowTheRuleForEveryAlpha) {
+  const int w = 301, h = 67;
+  Image img(size_t(w) * h * 4);
+  uint32_t seed = 7;
+  for (size_t i = 0; i < size_t(w) * h; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    img[i * 4] = uint8_t(i);
+    img[i * 4 + 1] = uint8_t(seed >> 16);
+    img[i * 4 + 2] = uint8_t(i >> 8);
+    // Opaque and transparent stretches as on a map, every alpha between.
+    const size_t j = i % 211;
+    img[i * 4 + 3] = j < 60 ? 255 : j < 110 ? 0 : uint8_t(seed >> 24);
+  }
+  struct Case { bool texture; uint32_t shadow; int distance, angle; } cases[] = {
+      {false, 0, 0, 0}, {true, 0, 0, 0}, {false, 0xFF000000, 8, 135},
+      {true, 0x80102030, 20, 300}, {false, 0xC0FFFFFF, 5, 45}, {true, 0x40806040, 12, 200}};
+  for (const Case& k : cases) {
+    EffectSettings e = Plain();
+    e.flags = k.shadow ? 2 : 0;
+    e.shadowColor = k.shadow;
+    e.shadowDistance = k.distance;
+    e.shadowAngle = k.angle;
+    e.textureOn = k.texture ? 1 : 0;
+    e.textureIndex = 3;
+    const int base[3] = {90, 180, 240};
+    const uint8_t* t = EffectTexture(3);
+    Image expected = img;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        uint8_t* p = &expected[(size_t(y) * w + x) * 4];
+        const int a = p[3];
+        for (int c = 0; c < 3; ++c) {
+          const int u = k.texture ? base[c] * t[(y % 128) * 128 + x % 128] / 255 : base[c];
+          p[c] = uint8_t((p[c] * a + u * (255 - a)) / 255);
+        }
+        p[3] = 255;
+      }
+    if (k.shadow) {
+      const double angle = k.angle * 2.0 * 3.141592653589793 / 360.0;
+      const int dx = -int(std::trunc(std::sin(angle) * k.distance));
+      const int dy = int(std::trunc(std::cos(angle) * k.distance));
+      const int colour[3] = {int((k.shadow >> 16) & 0xFF), int((k.shadow >> 8) & 0xFF),
+                             int(k.shadow & 0xFF)};
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const int sx = x + dx, sy = y + dy;
+          if (sx < 0 || sx >= w || sy < 0 || sy >= h) continue;
+          const int s = img[(size_t(sy) * w + sx) * 4 + 3] * int(k.shadow >> 24) / 255;
+          const int o = img[(size_t(y) * w + x) * 4 + 3];
+          uint8_t* p = &expected[(size_t(y) * w + x) * 4];
+          for (int c = 0; c < 3; ++c) {
+            const int shaded = (p[c] * (255 - s) + s * colour[c]) / 255;
+            p[c] = uint8_t((p[c] * o + (255 - o) * shaded) / 255);
+          }
+        }
+    }
+    Image out = img;
+    ASSERT_EQ(0, ApplyLayerEffects(out.data(), w, h, base[0], base[1], base[2], e, Mask(w, h)));
+    EXPECT_TRUE(out == expected) << "texture " << k.texture << " shadow " << std::hex << k.shadow
+                                 << std::dec << " angle " << k.angle;
   }
 }
 
