@@ -447,11 +447,14 @@ int RenderWorker::RenderLayer(int c) {
   // the finishing sweep has run over it.
   layerBuffer.known = kRowsUnknown;
   const bool sharesLabels = LayerClassPlacesLabels(c) && RenderLabelsOn.load(kAcquire) != 0;
+  // The library names the parts of the rows it can have drawn in; the
+  // finishing sweep reads only those.
+  layerBuffer.spans.resize(2 * size_t(h));
   const long result = render_premultiplied(
       kept.context, style.areaWest, style.areaNorth, style.areaEast, style.areaSouth,
       layerBuffer.pixels, w, h, &renderedExtent[0], &renderedExtent[1], &renderedExtent[2],
       &renderedExtent[3], style.projection, rowsKnown ? 1 : 0,
-      sharesLabels ? &RenderLabels : nullptr);
+      sharesLabels ? &RenderLabels : nullptr, layerBuffer.spans.data());
   // The next label class need not wait for this one's finishing.
   if (sharesLabels) MarkLabelsPlaced(c);
   if (result == 0) return 0;
@@ -476,11 +479,12 @@ int RenderAndFinishClass(RenderWorker& worker, WorkerSide& side, int c) {
     LayerBuffer& buffer = worker.layerBuffer;
     const int w = buffer.width, h = buffer.height;
     buffer.rows.resize(size_t(h));
-    buffer.spans.resize(2 * size_t(h));
+    // The spans hold where the render can have drawn (RenderLayer); the
+    // sweep reads them as it writes the drawn parts over them.
     const bool small = long(w) * long(h) < kSerialPassPixels;
     if (FinishRenderedLayer(buffer.pixels, w, h, worker.style, c,
                             small ? 1 : GuardedTeamSize(WorkerTeamSize()), buffer.rows.data(),
-                            buffer.spans.data()) == 1)
+                            buffer.spans.data(), buffer.spans.data()) == 1)
       worker.empty.store(1, kRelease);
     buffer.known = kRowsFlagged;
     // A layer that blends plainly and drew on at most half its buffer
