@@ -91,11 +91,16 @@ int label_space_boxes(LabelSpace& space, double* boxes, int capacity);
 // byte to zero (a worker clears only the rows its last layer left non-zero),
 // so the library does not clear it again. Failures leave every byte zero.
 // With `labels` the render places its labels against those already in it
-// and adds its own; without, against none.
+// and adds its own; without, against none. `drawnSpans` (null, or two a
+// row) gets where the render can have drawn: per row the part [from, to)
+// outside which it left every byte as it was ([0, 0) for a row it did not
+// touch); [0, width) for every row where the library cannot tell, and
+// after a failure.
 long render_premultiplied(MapContext& context, double west, double north, double east,
                           double south, uint8_t* pixels, int width, int height, double* minX,
                           double* minY, double* maxX, double* maxY, int projection,
-                          int alreadyClear, LabelSpace* labels = nullptr);
+                          int alreadyClear, LabelSpace* labels = nullptr,
+                          int32_t* drawnSpans = nullptr);
 // The scale denominator Mapnik uses for rule scale limits for that area at
 // that size; depends on the arguments only, never on what the context holds.
 // -1 for an unusable area, size or projection.

@@ -14,7 +14,10 @@
 #include <mapnik/label_collision_detector.hpp>
 #include <mapnik/projection.hpp>
 #include <mapnik/scale_denominator.hpp>
+#include <mapnik/symbolizer.hpp>
+#include <mapnik/view_transform.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -231,6 +234,83 @@ std::shared_ptr<mapnik::label_collision_detector4> DetectorFor(LabelSpace& space
   return detector;
 }
 
+void SpansWhole(int32_t* spans, int width, int height) {
+  if (!spans) return;
+  for (int y = 0; y < height; ++y) {
+    spans[2 * y] = 0;
+    spans[2 * y + 1] = width;
+  }
+}
+
+// Where a render can have drawn: per row the part [from, to) outside which
+// it wrote nothing. Polygons and lines drawn plainly (no offset, smoothing,
+// geometry transform or compositing) stay within their feature's envelope
+// widened by their stroke's reach and the anti-aliasing; for anything else
+// (labels, symbols, patterns, rasters, style compositing, a layer in a
+// projection whose transform bends the envelope) every row counts as drawn
+// whole.
+class DrawnRows {
+ public:
+  DrawnRows(int32_t* spans, int width, int height)
+      : spans_(spans), width_(width), height_(height) {
+    if (spans_) std::fill(spans_, spans_ + 2 * size_t(height_), 0);
+  }
+  bool Tracking() const { return spans_ && !whole_; }
+  void MarkWhole() {
+    if (!Tracking()) return;
+    whole_ = true;
+    SpansWhole(spans_, width_, height_);
+  }
+  // Rows and columns of the box (pixels) widened by `margin`.
+  void Mark(const mapnik::box2d<double>& box, double margin) {
+    if (!Tracking()) return;
+    const double x0 = std::floor(box.minx() - margin), x1 = std::ceil(box.maxx() + margin);
+    const double y0 = std::floor(box.miny() - margin), y1 = std::ceil(box.maxy() + margin);
+    if (!(x0 <= x1 && y0 <= y1)) {  // NaN or an inverted box: nothing to bound it by
+      MarkWhole();
+      return;
+    }
+    const int from = int(std::clamp(x0, 0.0, double(width_)));
+    const int to = int(std::clamp(x1 + 1.0, 0.0, double(width_)));
+    const int top = int(std::clamp(y0, 0.0, double(height_)));
+    const int bottom = int(std::clamp(y1 + 1.0, 0.0, double(height_)));
+    if (from >= to) return;
+    for (int y = top; y < bottom; ++y) {
+      int32_t* span = spans_ + 2 * y;
+      if (span[0] >= span[1]) {
+        span[0] = from;
+        span[1] = to;
+      } else {
+        span[0] = std::min(span[0], int32_t(from));
+        span[1] = std::max(span[1], int32_t(to));
+      }
+    }
+  }
+
+ private:
+  int32_t* spans_;
+  int width_, height_;
+  bool whole_ = false;
+};
+
+// Whether the srs is longitude/latitude on WGS84 or spherical Mercator.
+bool LongitudeLatitudeOrMercator(const std::string& srs) {
+  if (srs == MapSrsOfProjection(1)) return true;  // ours, which Mapnik does not know by name
+  try {
+    return bool(mapnik::projection(srs, true).well_known());
+  } catch (...) {
+    return false;
+  }
+}
+
+// Whether every property the symbolizer sets is among `allowed`.
+bool OnlyProperties(const mapnik::symbolizer_base& sym,
+                    std::initializer_list<mapnik::keys> allowed) {
+  for (const auto& property : sym.properties)
+    if (std::find(allowed.begin(), allowed.end(), property.first) == allowed.end()) return false;
+  return true;
+}
+
 // Mapnik's agg renderer ends every render by demultiplying the whole image,
 // also where nothing was drawn. A worker's finishing sweep demultiplies the
 // parts of the rows that hold pixels itself, so its renders use this
@@ -238,25 +318,121 @@ std::shared_ptr<mapnik::label_collision_detector4> DetectorFor(LabelSpace& space
 // the renderer's start and end hooks by its template type, so this type
 // brings its own processor (instantiated here from Mapnik's implementation
 // header); everything else is the agg renderer's.
+//
+// The processor also hands every symbolizer through this type first, which
+// notes where it can draw (see DrawnRows).
 class PremultipliedRenderer
     : public mapnik::agg_renderer<mapnik::image_rgba8>,
       public mapnik::feature_style_processor<PremultipliedRenderer> {
+  using Agg = mapnik::agg_renderer<mapnik::image_rgba8>;
+
  public:
   PremultipliedRenderer(const mapnik::Map& map, mapnik::image_rgba8& image,
-                        const mapnik::projection& projection)
-      : mapnik::agg_renderer<mapnik::image_rgba8>(map, image),
+                        const mapnik::projection& projection, DrawnRows& drawn)
+      : Agg(map, image),
         mapnik::feature_style_processor<PremultipliedRenderer>(map),
-        mapProjection(projection) {}
+        mapProjection(projection),
+        drawn_(drawn),
+        view_(map.width(), map.height(), map.get_current_extent()),
+        srs_(map.srs()) {}
   PremultipliedRenderer(const mapnik::Map& map, mapnik::image_rgba8& image,
                         const mapnik::projection& projection,
-                        std::shared_ptr<mapnik::label_collision_detector4> detector)
-      : mapnik::agg_renderer<mapnik::image_rgba8>(map, image, std::move(detector)),
+                        std::shared_ptr<mapnik::label_collision_detector4> detector,
+                        DrawnRows& drawn)
+      : Agg(map, image, std::move(detector)),
         mapnik::feature_style_processor<PremultipliedRenderer>(map),
-        mapProjection(projection) {}
+        mapProjection(projection),
+        drawn_(drawn),
+        view_(map.width(), map.height(), map.get_current_extent()),
+        srs_(map.srs()) {}
+  void start_map_processing(const mapnik::Map& map) {
+    if (map.background() || map.background_image()) drawn_.MarkWhole();
+    Agg::start_map_processing(map);
+  }
   void end_map_processing(const mapnik::Map&) {}
+  void start_layer_processing(const mapnik::layer& layer, const mapnik::box2d<double>& extent) {
+    axesApart_ = LongitudeLatitudeOrMercator(layer.srs()) && LongitudeLatitudeOrMercator(srs_);
+    Agg::start_layer_processing(layer, extent);
+  }
+  void start_style_processing(const mapnik::feature_type_style& style) {
+    // Such a style draws into an image of its own, then composites it whole.
+    if (style.comp_op() || style.get_opacity() < 1.0 || !style.image_filters().empty() ||
+        !style.direct_image_filters().empty())
+      drawn_.MarkWhole();
+    Agg::start_style_processing(style);
+  }
+  // The processor offers the rule's symbolizers together first.
+  bool process(const mapnik::rule::symbolizers&, mapnik::feature_impl&,
+               const mapnik::proj_transform&) {
+    return false;
+  }
+  template <typename Symbolizer>
+  void process(const Symbolizer& sym, mapnik::feature_impl& feature,
+               const mapnik::proj_transform& transform) {
+    if (drawn_.Tracking()) Note(sym, feature, transform);
+    Agg::process(sym, feature, transform);
+  }
   void Draw();
   // The map's projection, made once per loaded map (see apply below).
   const mapnik::projection& mapProjection;
+
+ private:
+  template <typename Symbolizer>
+  void Note(const Symbolizer&, mapnik::feature_impl&, const mapnik::proj_transform&) {
+    drawn_.MarkWhole();
+  }
+  void Note(const mapnik::polygon_symbolizer& sym, mapnik::feature_impl& feature,
+            const mapnik::proj_transform& transform) {
+    using mapnik::keys;
+    if (!OnlyProperties(sym, {keys::fill, keys::fill_opacity, keys::gamma, keys::gamma_method,
+                              keys::clip, keys::simplify_algorithm, keys::simplify_tolerance}))
+      drawn_.MarkWhole();
+    else
+      NoteFeature(feature, transform, 2.0);
+  }
+  void Note(const mapnik::line_symbolizer& sym, mapnik::feature_impl& feature,
+            const mapnik::proj_transform& transform) {
+    using mapnik::keys;
+    if (!OnlyProperties(sym, {keys::stroke, keys::stroke_width, keys::stroke_opacity,
+                              keys::stroke_linejoin, keys::stroke_linecap, keys::stroke_gamma,
+                              keys::stroke_gamma_method, keys::stroke_dashoffset,
+                              keys::stroke_dasharray, keys::stroke_miterlimit, keys::clip,
+                              keys::simplify_algorithm, keys::simplify_tolerance,
+                              keys::line_rasterizer})) {
+      drawn_.MarkWhole();
+      return;
+    }
+    const double width = mapnik::get<mapnik::value_double, keys::stroke_width>(sym, feature,
+                                                                                variables());
+    const double miter = mapnik::get<mapnik::value_double, keys::stroke_miterlimit>(
+        sym, feature, variables());
+    // A miter join reaches miterlimit half-widths from its vertex, a square
+    // cap's corner under 1.5; two pixels for the anti-aliasing.
+    const double reach = 0.5 * std::fabs(width) * scale_factor() * std::max(miter, 2.0) + 2.0;
+    if (!std::isfinite(reach)) drawn_.MarkWhole();
+    else NoteFeature(feature, transform, reach);
+  }
+  void NoteFeature(mapnik::feature_impl& feature, const mapnik::proj_transform& transform,
+                   double margin) {
+    const mapnik::box2d<double> envelope = feature.envelope();
+    if (!envelope.valid()) return;  // no geometry: nothing drawn
+    if (transform.equal()) {
+      drawn_.Mark(view_.forward(envelope), margin);
+    } else if (axesApart_) {
+      // Each axis maps on its own, monotonically: the envelope's corners
+      // bound the vertices as the renderer transforms them.
+      drawn_.Mark(view_.forward(envelope, transform), margin);
+    } else {
+      drawn_.MarkWhole();
+    }
+  }
+
+  DrawnRows& drawn_;
+  mapnik::view_transform view_;
+  std::string srs_;
+  // The layer's srs and the map's are longitude/latitude or spherical
+  // Mercator, whose transforms map x and y each on their own.
+  bool axesApart_ = false;
 };
 
 }  // namespace
@@ -304,7 +480,7 @@ const mapnik::projection& MapProjectionOf(MapContextState& state) {
 long RenderInto(MapContext& context, double west, double north, double east, double south,
                 uint8_t* pixels, int width, int height, double* minX, double* minY, double* maxX,
                 double* maxY, int projection, bool alreadyClear, bool premultiplied,
-                LabelSpace* labels) {
+                LabelSpace* labels, int32_t* drawnSpans) {
   // The out values are only written once known: callers seed them with the
   // last extent and keep it when the area is unusable.
   if (!pixels || !MapImageSizeValid(width, height)) {
@@ -314,6 +490,8 @@ long RenderInto(MapContext& context, double west, double north, double east, dou
   // Buffers are reused without clearing and an all-transparent result means
   // an empty layer, so every pixel is written, also when the render fails.
   const size_t bytes = size_t(width) * size_t(height) * 4;
+  // Until the drawing has bounded them, all rows may be written.
+  SpansWhole(drawnSpans, width, height);
 
   mapnik::box2d<double> area, widened;
   double scale = 0.0;
@@ -369,12 +547,13 @@ long RenderInto(MapContext& context, double west, double north, double east, dou
     // Draw straight into the caller's buffer: R, G, B, A bytes are Mapnik's
     // rgba8 layout on little-endian machines.
     mapnik::image_rgba8 image(width, height, pixels, false, false);
+    DrawnRows drawnRows(drawnSpans, width, height);
     if (premultiplied && labels) {
       PremultipliedRenderer renderer(map, image, MapProjectionOf(*context.state),
-                                     DetectorFor(*labels, map));
+                                     DetectorFor(*labels, map), drawnRows);
       renderer.Draw();
     } else if (premultiplied) {
-      PremultipliedRenderer renderer(map, image, MapProjectionOf(*context.state));
+      PremultipliedRenderer renderer(map, image, MapProjectionOf(*context.state), drawnRows);
       renderer.Draw();
     } else {
       mapnik::agg_renderer<mapnik::image_rgba8> renderer(map, image);
@@ -386,14 +565,17 @@ long RenderInto(MapContext& context, double west, double north, double east, dou
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "map library: render failed: out of memory\n");
     std::memset(pixels, 0, bytes);
+    SpansWhole(drawnSpans, width, height);
     return -2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "map library: render failed: %s\n", e.what());
     std::memset(pixels, 0, bytes);
+    SpansWhole(drawnSpans, width, height);
     return -1;
   } catch (...) {
     std::fprintf(stderr, "map library: render failed\n");
     std::memset(pixels, 0, bytes);
+    SpansWhole(drawnSpans, width, height);
     return -1;
   }
   return 0;
@@ -406,13 +588,13 @@ long render_to_buffer(MapContext& context, double west, double north, double eas
                       double* minY, double* maxX, double* maxY, void* callback, int projection) {
   (void)callback;  // progress reports are not supported
   return RenderInto(context, west, north, east, south, pixels, width, height, minX, minY, maxX,
-                    maxY, projection, false, false, nullptr);
+                    maxY, projection, false, false, nullptr, nullptr);
 }
 
 long render_premultiplied(MapContext& context, double west, double north, double east,
                           double south, uint8_t* pixels, int width, int height, double* minX,
                           double* minY, double* maxX, double* maxY, int projection,
-                          int alreadyClear, LabelSpace* labels) {
+                          int alreadyClear, LabelSpace* labels, int32_t* drawnSpans) {
   return RenderInto(context, west, north, east, south, pixels, width, height, minX, minY, maxX,
-                    maxY, projection, alreadyClear != 0, true, labels);
+                    maxY, projection, alreadyClear != 0, true, labels, drawnSpans);
 }

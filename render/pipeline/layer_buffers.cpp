@@ -1,18 +1,16 @@
 #include "render/pipeline/layer_buffers.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <map>
+#include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace {
-// The mapped length of every buffer handed out, for the unmapping.
-std::mutex Lock;
-std::map<const uint8_t*, size_t> Lengths;
-
 size_t PageBytes() {
   static const size_t bytes = [] {
     const long page = sysconf(_SC_PAGESIZE);
@@ -20,9 +18,7 @@ size_t PageBytes() {
   }();
   return bytes;
 }
-}  // namespace
 
-namespace {
 // Allocations that tests make fail: FailingAfter more succeed, then the
 // next FailingCount fail.
 std::atomic<int> FailingAfter{0};
@@ -39,7 +35,55 @@ bool ForcedAllocationFailure() {
       return true;
   return false;
 }
+
+std::atomic<uint64_t> Mappings{0};
+std::mutex SpareLock;
+std::vector<LayerBuffer> Spares;
+
+bool UnderAddressLimit() {
+  rlimit limit{};
+  return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
 }  // namespace
+
+LayerBuffer::LayerBuffer(LayerBuffer&& other) noexcept { *this = std::move(other); }
+
+LayerBuffer& LayerBuffer::operator=(LayerBuffer&& other) noexcept {
+  if (this == &other) return *this;
+  Free();
+  pixels = std::exchange(other.pixels, nullptr);
+  width = std::exchange(other.width, 0);
+  height = std::exchange(other.height, 0);
+  known = std::exchange(other.known, uint8_t(kRowsUnknown));
+  mapped = std::exchange(other.mapped, 0);
+  rows = std::move(other.rows);
+  spans = std::move(other.spans);
+  other.rows.clear();
+  other.spans.clear();
+  return *this;
+}
+
+LayerBuffer::~LayerBuffer() { Free(); }
+
+void LayerBuffer::Free() {
+  if (pixels) munmap(pixels, mapped);
+  pixels = nullptr;
+  width = height = 0;
+  mapped = 0;
+  known = kRowsUnknown;
+}
+
+void LayerBuffer::Clear() {
+  if (!pixels || known == kRowsClean) return;
+  const size_t rowBytes = size_t(width) * 4;
+  if (known == kRowsFlagged && rows.size() == size_t(height)) {
+    for (int y = 0; y < height; ++y)
+      if (rows[size_t(y)]) std::memset(pixels + size_t(y) * rowBytes, 0, rowBytes);
+  } else {
+    std::memset(pixels, 0, rowBytes * size_t(height));
+  }
+  known = kRowsClean;
+}
 
 void FailNewLayerBuffers(int after, int count) {
   FailingCount.store(0, std::memory_order_release);
@@ -47,27 +91,65 @@ void FailNewLayerBuffers(int after, int count) {
   FailingCount.store(count, std::memory_order_release);
 }
 
-uint8_t* NewLayerBuffer(size_t bytes) {
-  if (bytes == 0 || ForcedAllocationFailure()) return nullptr;
+LayerBuffer NewLayerBuffer(int width, int height) {
+  LayerBuffer buffer;
+  if (width <= 0 || height <= 0) return buffer;
+  {
+    std::lock_guard<std::mutex> hold(SpareLock);
+    for (size_t k = Spares.size(); k-- > 0;)
+      if (Spares[k].Fits(width, height)) {
+        buffer = std::move(Spares[k]);
+        Spares.erase(Spares.begin() + long(k));
+        return buffer;
+      }
+  }
+  if (ForcedAllocationFailure()) return buffer;
+  const size_t bytes = size_t(width) * size_t(height) * 4;
   const size_t page = PageBytes();
   const size_t length = (bytes + page - 1) / page * page;
   void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) return nullptr;
-  uint8_t* buffer = static_cast<uint8_t*>(p);
-  std::lock_guard<std::mutex> hold(Lock);
-  Lengths[buffer] = length;
+  if (p == MAP_FAILED) return buffer;
+  Mappings.fetch_add(1, std::memory_order_relaxed);
+  buffer.pixels = static_cast<uint8_t*>(p);
+  buffer.mapped = length;
+  buffer.width = width;
+  buffer.height = height;
+  buffer.known = kRowsClean;  // the system zeroes new pages
   return buffer;
 }
 
-void DeleteLayerBuffer(uint8_t* buffer) {
-  if (!buffer) return;
-  size_t length = 0;
-  {
-    std::lock_guard<std::mutex> hold(Lock);
-    auto it = Lengths.find(buffer);
-    if (it == Lengths.end()) return;
-    length = it->second;
-    Lengths.erase(it);
+void KeepSpareLayerBuffer(LayerBuffer&& buffer) {
+  if (!buffer.pixels) return;
+  if (UnderAddressLimit()) {
+    buffer.Free();
+    return;
   }
-  munmap(buffer, length);
+  std::lock_guard<std::mutex> hold(SpareLock);
+  Spares.push_back(std::move(buffer));
+}
+
+int SpareLayerBuffers() {
+  std::lock_guard<std::mutex> hold(SpareLock);
+  return int(Spares.size());
+}
+
+uint64_t LayerBufferMappings() { return Mappings.load(std::memory_order_relaxed); }
+
+void TrimSpareLayerBuffers(int keep, int width, int height) {
+  std::vector<LayerBuffer> freed;
+  {
+    std::lock_guard<std::mutex> hold(SpareLock);
+    int kept = 0;
+    std::vector<LayerBuffer> left;
+    for (LayerBuffer& spare : Spares) {
+      if (spare.Fits(width, height) && kept < keep) {
+        ++kept;
+        left.push_back(std::move(spare));
+      } else {
+        freed.push_back(std::move(spare));
+      }
+    }
+    Spares.swap(left);
+  }
+  // Unmapped outside the lock (freed's destructors).
 }

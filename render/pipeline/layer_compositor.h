@@ -50,9 +50,13 @@ uint8_t CompositePreviewPass(int previewClass);
 // every alpha was 0 as rendered (the layer is empty; the pass has then
 // changed nothing that is read). `spans` (null, or two a row) gets the
 // drawn part [from, to) of each row, outside which the row is all zero
-// afterwards ([0, 0) for a row without alpha).
+// afterwards ([0, 0) for a row without alpha). `drawn` (null, or two a row;
+// may be `spans` itself) names the part of each row outside which every
+// byte is known to be zero already (the map library's drawn spans over a
+// cleared buffer): only that part is read.
 int FinishRenderedLayer(uint8_t* pixels, int width, int height, const MapStyleRecord& style,
-                        int layerClass, int threads, uint8_t* rowFlags, int32_t* spans = nullptr);
+                        int layerClass, int threads, uint8_t* rowFlags, int32_t* spans = nullptr,
+                        const int32_t* drawn = nullptr);
 // How many workers render at once at most in this render: a worker's
 // finishing sweep runs on its share of the cores.
 void SetConcurrentRenders(int renders);

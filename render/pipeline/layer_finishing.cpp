@@ -171,15 +171,16 @@ void PostProcessPremultipliedLayer(uint8_t* pixels, int width, int height,
 }
 
 namespace {
-// The part [*first, *end) of a row from its first to its last pixel with a
-// non-zero byte; false for a row of zero bytes. Read from both ends: a row
-// with pixels near its ends is decided after a few reads, and only rows
-// that are empty, or nearly so, are read whole.
-bool PixelSpan(const uint8_t* row, int width, int* first, int* end) {
-  const int x = SkipZeroPixels(row, 0, width);
-  if (x == width) return false;
+// The part [*first, *end) of the row's part [from, to) from its first to
+// its last pixel with a non-zero byte; false when it holds only zero bytes.
+// Read from both ends: a row with pixels near its ends is decided after a
+// few reads, and only rows that are empty, or nearly so, are read whole.
+bool PixelSpan(const uint8_t* row, int from, int to, int* first, int* end) {
+  if (from >= to) return false;
+  const int x = SkipZeroPixels(row, from, to);
+  if (x == to) return false;
   *first = x;
-  *end = SkipZeroPixelsBack(row, x, width);
+  *end = SkipZeroPixelsBack(row, x, to);
   return true;
 }
 
@@ -205,7 +206,8 @@ inline __m128i FourPixels(const uint8_t* p) {
 }  // namespace
 
 int FinishRenderedLayer(uint8_t* pixels, int width, int height, const MapStyleRecord& style,
-                        int layerClass, int threads, uint8_t* rowFlags, int32_t* spans) {
+                        int layerClass, int threads, uint8_t* rowFlags, int32_t* spans,
+                        const int32_t* drawn) {
   if (!pixels || width <= 0 || height <= 0) return 1;
 #if TV_EDITION == 2
   const int team = threads > 0 ? threads : omp_get_max_threads();
@@ -237,8 +239,11 @@ int FinishRenderedLayer(uint8_t* pixels, int width, int height, const MapStyleRe
   for (int y = 0; y < height; ++y) {
     uint8_t* row = pixels + size_t(y) * rowBytes;
     int first = 0, end = 0;
+    // Read before `spans` is written: the two may be one array.
+    const int drawnFrom = drawn ? std::clamp(drawn[2 * y], 0, width) : 0;
+    const int drawnTo = drawn ? std::clamp(drawn[2 * y + 1], 0, width) : width;
     if (spans) spans[2 * y] = spans[2 * y + 1] = 0;
-    if (!PixelSpan(row, width, &first, &end)) {
+    if (!PixelSpan(row, drawnFrom, drawnTo, &first, &end)) {
       rowFlags[y] = 0;
       continue;
     }

@@ -17,19 +17,33 @@ PieceViewSaved PieceExportSaved = {};
 int SelectedPieceColumn = 0;
 int SelectedPieceRow = 0;
 
+namespace {
+// The buffer this file allocated and its size: a buffer of the same size
+// is kept for the next render (its pages are mapped already; the render
+// clears it).
+uint8_t* AllocatedImage = nullptr;
+uint64_t AllocatedBytes = 0;
+}  // namespace
+
 int AllocateMapBuffer() {
-  FreeMapBuffer();
   const uint64_t w = uint64_t(std::max(MapStyle.imageWidth, 0));
   const uint64_t h = uint64_t(std::max(MapStyle.imageHeight, 0));
   const uint64_t bytes = w * h * 4;  // below 2^64 for any two 31-bit sizes
+  if (MapImage && MapImage == AllocatedImage && bytes == AllocatedBytes) return 0;
+  FreeMapBuffer();
   if (bytes > 0 && bytes <= SIZE_MAX) MapImage = static_cast<uint8_t*>(std::malloc(size_t(bytes)));
-  if (MapImage) return 0;
+  if (MapImage) {
+    AllocatedImage = MapImage;
+    AllocatedBytes = bytes;
+    return 0;
+  }
   ShowMessageSeam(GetUiText(13), 10);
   return -1;
 }
 
 void FreeMapBuffer() {
   std::free(MapImage);
+  if (MapImage == AllocatedImage) AllocatedImage = nullptr;
   MapImage = nullptr;
 }
 

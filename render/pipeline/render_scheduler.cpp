@@ -76,12 +76,11 @@ bool OceanFromMosaic(const MapStyleRecord& s) {
 // Finished classes that wait for their turn off their workers, so that the
 // workers go on rendering: an empty result needs nothing kept; a packed
 // layer (see packed_layers.h) keeps only what it drew; any other keeps its
-// buffer (counted in the buffer budget) and its row flags.
+// buffer with its row flags (counted in the buffer budget).
 struct ParkedLayer {
   int layerClass = 0;
   int empty = 0;
-  uint8_t* buffer = nullptr;
-  std::vector<uint8_t> rows;
+  LayerBuffer buffer;
   bool isPacked = false;
   PackedLayer packed;
 };
@@ -89,12 +88,12 @@ std::vector<ParkedLayer> Parked;
 int ParkedBuffers() {
   int n = 0;
   for (const ParkedLayer& p : Parked)
-    if (p.buffer) ++n;
+    if (p.buffer.pixels) ++n;
   return n;
 }
 
 void DropParkedLayers() {
-  for (ParkedLayer& p : Parked) DeleteLayerBuffer(p.buffer);
+  for (ParkedLayer& p : Parked) KeepSpareLayerBuffer(std::move(p.buffer));
   Parked.clear();
 }
 
@@ -140,24 +139,18 @@ int LayerBufferCap(int w, int h) {
 }
 
 bool HasBufferOfSize(const RenderWorker* worker, int w, int h) {
-  return worker->layerBuffer && worker->bufferWidth == uint32_t(w) &&
-         worker->bufferHeight == uint32_t(h);
+  return worker->layerBuffer.Fits(w, h);
 }
 
+// The buffers mapped: the workers', the parked layers' and the spares.
 int LiveLayerBuffers() {
-  int n = ParkedBuffers();
+  int n = ParkedBuffers() + SpareLayerBuffers();
   for (RenderWorker* worker : RenderWorkers)
-    if (worker && worker->layerBuffer) ++n;
+    if (worker && worker->layerBuffer.pixels) ++n;
   return n;
 }
 
-void FreeLayerBuffer(RenderWorker* worker) {
-  ForgetLayerBufferRows(worker->index);
-  worker->bufferWidth = 0;
-  worker->bufferHeight = 0;
-  DeleteLayerBuffer(worker->layerBuffer);
-  worker->layerBuffer = nullptr;
-}
+void FreeLayerBuffer(RenderWorker* worker) { worker->layerBuffer.Free(); }
 
 // Packed layers may hold what the layer buffers leave of their budget, at
 // least kPackedPoolKeep and at most this.
@@ -187,6 +180,8 @@ void PrepareWorkers(int w, int h) {
     if (HasBufferOfSize(worker, w, h) && kept < LayerBufferLimit) ++kept;
     else FreeLayerBuffer(worker);
   }
+  // Spares of the size stay mapped for the workers that have none.
+  TrimSpareLayerBuffers(LayerBufferLimit - kept, w, h);
 }
 
 // A class is handed out ahead of its turn only while at most this many are
@@ -202,18 +197,16 @@ constexpr int kMostAhead = 2;
 // with fewer the render fails.
 bool EnsureLayerBuffer(RenderWorker* worker, int w, int h) {
   if (HasBufferOfSize(worker, w, h)) return true;
-  if (LiveLayerBuffers() >= LayerBufferLimit) return false;
   FreeLayerBuffer(worker);
-  worker->layerBuffer = NewLayerBuffer(size_t(w) * size_t(h) * 4);
-  ForgetLayerBufferRows(worker->index);
-  if (!worker->layerBuffer) {
+  // A spare (always of this render's size) is counted already.
+  if (SpareLayerBuffers() == 0 && LiveLayerBuffers() >= LayerBufferLimit) return false;
+  worker->layerBuffer = NewLayerBuffer(w, h);
+  if (!worker->layerBuffer.pixels) {
     const int live = LiveLayerBuffers();
     if (live > kMostAhead) LayerBufferLimit = live;
     else if (RenderFailed == kRenderComplete) RenderFailed = kRenderNoMemory;
     return false;
   }
-  worker->bufferWidth = uint32_t(w);
-  worker->bufferHeight = uint32_t(h);
   return true;
 }
 
@@ -322,7 +315,7 @@ void HandOutClasses() {
   int count = 0;
   for (int pass = 0; pass < 2; ++pass)
     for (int i = 0; i < SlotCount(); ++i)
-      if (RenderWorkers[i] && (RenderWorkers[i]->layerBuffer != nullptr) == (pass == 0))
+      if (RenderWorkers[i] && (RenderWorkers[i]->layerBuffer.pixels != nullptr) == (pass == 0))
         order[count++] = i;
   for (int k = 0; k < count; ++k) {
     RenderWorker* worker = RenderWorkers[order[k]];
@@ -428,7 +421,6 @@ uint8_t CompositeSpecialLayers(bool editor, int heldClass) {
 // workers (an empty one always, a layer while the budget leaves room for
 // the worker's next buffer), so that the workers can take further classes.
 void ParkFinishedWorkers() {
-  const MapStyleRecord& s = MapStyle;
   if (NextLayerToStart >= kEndClass) return;  // nothing left to hand out
   for (int i = 0; i < SlotCount(); ++i) {
     RenderWorker* worker = RenderWorkers[i];
@@ -449,15 +441,10 @@ void ParkFinishedWorkers() {
       parked.isPacked = TakeFinishedPackedLayer(i, parked.packed);
       Parked.push_back(std::move(parked));
     } else {
-      if (LiveLayerBuffers() >= LayerBufferLimit) continue;
-      const uint8_t* rows = FinishedLayerRows(i);
-      parked.buffer = worker->layerBuffer;
-      if (rows) parked.rows.assign(rows, rows + s.imageHeight);
+      if (LiveLayerBuffers() >= LayerBufferLimit && SpareLayerBuffers() == 0) continue;
+      // The buffer goes with its row flags.
+      parked.buffer = std::move(worker->layerBuffer);
       Parked.push_back(std::move(parked));
-      worker->layerBuffer = nullptr;
-      worker->bufferWidth = 0;
-      worker->bufferHeight = 0;
-      ForgetLayerBufferRows(i);
     }
     // The result is taken: the worker is idle again.
     SendWorkerRequest(worker, WorkerRequest(kRequestAcknowledge, 0));
@@ -472,24 +459,22 @@ uint8_t CompositeParkedLayer(bool editor) {
     if (Parked[k].layerClass != NextLayerToComposite) continue;
     ParkedLayer parked = std::move(Parked[k]);
     Parked.erase(Parked.begin() + long(k));
-    const uint8_t* rows = parked.empty || parked.rows.empty() ? nullptr : parked.rows.data();
     if (parked.isPacked)
-      return CompositeOrStore(parked.packed.pixels, -1, 0, 0, editor, rows, &parked.packed);
-    const uint8_t result = CompositeOrStore(parked.buffer, -1, parked.empty, 0, editor, rows);
-    if (parked.buffer) {
-      const int w = MapStyle.imageWidth, h = MapStyle.imageHeight;
-      for (int i = 0; i < SlotCount() && parked.buffer; ++i) {
+      return CompositeOrStore(parked.packed.pixels, -1, 0, 0, editor, nullptr, &parked.packed);
+    const uint8_t* rows = parked.empty ? nullptr : parked.buffer.FlaggedRows();
+    uint8_t spread = 0;
+    const uint8_t result =
+        CompositeOrStore(parked.buffer.pixels, -1, parked.empty, 0, editor, rows, nullptr, &spread);
+    if (spread) parked.buffer.known = kRowsUnknown;
+    if (parked.buffer.pixels) {
+      for (int i = 0; i < SlotCount() && parked.buffer.pixels; ++i) {
         RenderWorker* worker = RenderWorkers[i];
-        if (!worker || worker->layerBuffer || worker->busy.load(kAcquire) ||
+        if (!worker || worker->layerBuffer.pixels || worker->busy.load(kAcquire) ||
             worker->done.load(kAcquire))
           continue;
-        worker->layerBuffer = parked.buffer;
-        worker->bufferWidth = uint32_t(w);
-        worker->bufferHeight = uint32_t(h);
-        ForgetLayerBufferRows(i);
-        parked.buffer = nullptr;
+        worker->layerBuffer = std::move(parked.buffer);
       }
-      DeleteLayerBuffer(parked.buffer);
+      KeepSpareLayerBuffer(std::move(parked.buffer));
     }
     return result;
   }
@@ -512,7 +497,8 @@ uint8_t CompositeFinishedWorkers(bool editor) {
     const uint8_t* rows = empty ? nullptr : FinishedLayerRows(i);
     const PackedLayer* packed = empty ? nullptr : FinishedPackedLayer(i);
     uint8_t spread = 0;
-    result |= CompositeOrStore(worker->layerBuffer, i, empty, 0, editor, rows, packed, &spread);
+    result |=
+        CompositeOrStore(worker->layerBuffer.pixels, i, empty, 0, editor, rows, packed, &spread);
     if (spread) ForgetLayerBufferRows(i);
   }
   return result;
@@ -670,6 +656,7 @@ uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
       ResetWorkerWords();
       for (RenderWorker* worker : RenderWorkers)
         if (worker) SendWorkerRequest(worker, WorkerRequest(kRequestReleaseBuffer, 0));
+      TrimSpareLayerBuffers(0, 0, 0);
     }
     if (editor) CloseTileDatabases();
     RenderCancelled = RenderCancelRequested;

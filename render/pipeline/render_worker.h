@@ -6,15 +6,14 @@
 #include <cstdint>
 #include <string>
 
+#include "render/pipeline/layer_buffers.h"
 #include "stylewriter/worker_definition_writer.h"
 
 struct RenderWorker : WorkerDefinitionWriter {
-  // Layer buffer: bufferWidth x bufferHeight x 4 bytes R, G, B, A. It
-  // belongs to the worker thread while `busy` is 1 and to the main thread
-  // otherwise; only the main thread allocates or frees it, never while busy.
-  uint32_t bufferWidth = 0;
-  uint32_t bufferHeight = 0;
-  uint8_t* layerBuffer = nullptr;
+  // The layer buffer and its row flags. It belongs to the worker thread
+  // while `busy` is 1 and to the main thread otherwise; only the main
+  // thread allocates, moves or frees it, never while busy.
+  LayerBuffer layerBuffer;
   int mapRendered = 0;           // copy of MapRendered taken at render start
   int viewMode = 1;              // copy of ViewMode taken at render start
   double renderedExtent[4] = {}; // minX, minY, maxX, maxY of the last render

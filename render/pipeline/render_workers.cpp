@@ -56,21 +56,13 @@ bool WorkersStarted = false;
 constexpr size_t kWorkerStackBytes = size_t(8) << 20;
 
 // What the pool keeps beside each worker's record (the record is shared
-// with the definition writer): the rows its last layer touches, and the
-// wake-up of its loop. Wake-ups only shorten the waits; the words of the
-// record stay the protocol.
+// with the definition writer): its last layer packed, and the wake-up of
+// its loop. Wake-ups only shorten the waits; the words of the record stay
+// the protocol.
 struct WorkerSide {
-  std::vector<uint8_t> rowFlags;
-  std::vector<int32_t> spans;
   // The last finished layer, when it was packed (and the buffer cleared).
   PackedLayer packed;
   bool packedValid = false;
-  // The buffer known to be all zero (null: none), which needs no clearing.
-  const uint8_t* cleanBuffer = nullptr;
-  // The buffer whose non-zero rows rowFlags names (null: unknown), so that
-  // the next render clears only those rows. The scheduler forgets it when
-  // it reallocates the buffer or a glow has spread the layer.
-  const uint8_t* flaggedBuffer = nullptr;
   // Why the last class could not be rendered (a RenderFailure, 0 when it
   // was): written before done, read after it.
   std::atomic<int> failure{0};
@@ -78,12 +70,6 @@ struct WorkerSide {
   std::condition_variable wake;
 };
 WorkerSide Sides[kMaxRenderWorkers];
-
-// The side of a pool worker (null for a record that is not in the pool).
-WorkerSide* SideOf(const RenderWorker* worker) {
-  if (worker->index < 0 || worker->index >= kMaxRenderWorkers) return nullptr;
-  return RenderWorkers[worker->index] == worker ? &Sides[worker->index] : nullptr;
-}
 
 // Finished requests, counted for the scheduler's waits.
 std::atomic<uint64_t> WorkerEvents{0};
@@ -154,9 +140,8 @@ void WaitForWorkerEvent(uint64_t seen, int timeoutMs) {
 }
 
 void ForgetLayerBufferRows(int workerIndex) {
-  if (workerIndex < 0 || workerIndex >= kMaxRenderWorkers) return;
-  Sides[workerIndex].flaggedBuffer = nullptr;
-  Sides[workerIndex].cleanBuffer = nullptr;
+  if (workerIndex < 0 || workerIndex >= kMaxRenderWorkers || !RenderWorkers[workerIndex]) return;
+  RenderWorkers[workerIndex]->layerBuffer.known = kRowsUnknown;
 }
 
 const PackedLayer* FinishedPackedLayer(int workerIndex) {
@@ -260,9 +245,9 @@ int LabelClassPlaced(int layerClass) {
 }
 
 const uint8_t* FinishedLayerRows(int workerIndex) {
-  if (workerIndex < 0 || workerIndex >= kMaxRenderWorkers) return nullptr;
-  const std::vector<uint8_t>& flags = Sides[workerIndex].rowFlags;
-  return flags.empty() ? nullptr : flags.data();
+  if (workerIndex < 0 || workerIndex >= kMaxRenderWorkers || !RenderWorkers[workerIndex])
+    return nullptr;
+  return RenderWorkers[workerIndex]->layerBuffer.FlaggedRows();
 }
 
 // ---- The worker ---------------------------------------------------------------
@@ -425,9 +410,7 @@ int RenderWorker::RenderLayer(int c) {
   // A buffer of another size than the record's is never written past its
   // end. The scheduler hands out no class without a buffer of the size, so
   // this is a failure of the render, never an empty class.
-  if (!layerBuffer || w <= 0 || h <= 0 || bufferWidth != uint32_t(w) ||
-      bufferHeight != uint32_t(h))
-    return -kRenderNoMemory;
+  if (w <= 0 || h <= 0 || !layerBuffer.Fits(w, h)) return -kRenderNoMemory;
   if ((c == 1 && style.backgroundMode == 1) || (c == 79 && style.showRelief == 1)) return 0;
   if (c == 83 && (style.oceanStyle == 0 || style.transparentAreas != 0)) return 0;
   // Without a data folder every class is empty (the writer refuses too).
@@ -452,32 +435,28 @@ int RenderWorker::RenderLayer(int c) {
     kept.text.clear();
     if (!kept.loaded) {
       empty.store(1, kRelease);
-      if (WorkerSide* side = SideOf(this)) side->flaggedBuffer = side->cleanBuffer = nullptr;
       return loaded == -2 ? -kRenderNoMemory : -kRenderClassFailed;
     }
     kept.text = writerScratch;
   }
   // Only the rows the last layer left non-zero need clearing; a buffer
   // whose rows are not known is cleared whole by the library.
-  WorkerSide* side = SideOf(this);
-  const bool clean = side && side->cleanBuffer == layerBuffer;
-  const bool rowsKnown =
-      clean || (side && side->flaggedBuffer == layerBuffer && side->rowFlags.size() == size_t(h));
-  if (rowsKnown && !clean) {
-    const size_t rowBytes = size_t(w) * 4;
-    for (int y = 0; y < h; ++y)
-      if (side->rowFlags[size_t(y)]) std::memset(layerBuffer + size_t(y) * rowBytes, 0, rowBytes);
-  }
+  const bool rowsKnown = layerBuffer.known != kRowsUnknown;
+  if (rowsKnown) layerBuffer.Clear();
+  // Whatever the render does, the flags no longer describe the buffer until
+  // the finishing sweep has run over it.
+  layerBuffer.known = kRowsUnknown;
   const bool sharesLabels = LayerClassPlacesLabels(c) && RenderLabelsOn.load(kAcquire) != 0;
+  // The library names the parts of the rows it can have drawn in; the
+  // finishing sweep reads only those.
+  layerBuffer.spans.resize(2 * size_t(h));
   const long result = render_premultiplied(
-      kept.context, style.areaWest, style.areaNorth, style.areaEast, style.areaSouth, layerBuffer, w,
-      h, &renderedExtent[0], &renderedExtent[1], &renderedExtent[2], &renderedExtent[3],
-      style.projection, rowsKnown ? 1 : 0, sharesLabels ? &RenderLabels : nullptr);
+      kept.context, style.areaWest, style.areaNorth, style.areaEast, style.areaSouth,
+      layerBuffer.pixels, w, h, &renderedExtent[0], &renderedExtent[1], &renderedExtent[2],
+      &renderedExtent[3], style.projection, rowsKnown ? 1 : 0,
+      sharesLabels ? &RenderLabels : nullptr, layerBuffer.spans.data());
   // The next label class need not wait for this one's finishing.
   if (sharesLabels) MarkLabelsPlaced(c);
-  // Whatever the render did, the flags no longer describe the buffer until
-  // the finishing sweep has run over it.
-  if (side) side->flaggedBuffer = side->cleanBuffer = nullptr;
   if (result == 0) return 0;
   empty.store(1, kRelease);
   return result == -2 ? -kRenderNoMemory : -kRenderClassFailed;
@@ -497,23 +476,24 @@ int RenderAndFinishClass(RenderWorker& worker, WorkerSide& side, int c) {
       return -rendered;
     }
     if (worker.empty.load(kAcquire) == 1) return kRenderComplete;
-    uint8_t* const buffer = worker.layerBuffer;
-    const int w = int(worker.bufferWidth), h = int(worker.bufferHeight);
-    side.rowFlags.resize(size_t(h));
-    side.spans.resize(2 * size_t(h));
+    LayerBuffer& buffer = worker.layerBuffer;
+    const int w = buffer.width, h = buffer.height;
+    buffer.rows.resize(size_t(h));
+    // The spans hold where the render can have drawn (RenderLayer); the
+    // sweep reads them as it writes the drawn parts over them.
     const bool small = long(w) * long(h) < kSerialPassPixels;
-    if (FinishRenderedLayer(buffer, w, h, worker.style, c,
-                            small ? 1 : GuardedTeamSize(WorkerTeamSize()),
-                            side.rowFlags.data(), side.spans.data()) == 1)
+    if (FinishRenderedLayer(buffer.pixels, w, h, worker.style, c,
+                            small ? 1 : GuardedTeamSize(WorkerTeamSize()), buffer.rows.data(),
+                            buffer.spans.data(), buffer.spans.data()) == 1)
       worker.empty.store(1, kRelease);
-    side.flaggedBuffer = buffer;
+    buffer.known = kRowsFlagged;
     // A layer that blends plainly and drew on at most half its buffer
     // waits for its turn packed, and the buffer is free at once.
     if (worker.empty.load(kAcquire) == 0 && LayerBlendsPlainly(worker.style, c) &&
-        PackedLayerBytes(side.spans.data(), h) <= size_t(w) * size_t(h) * 2 &&
-        PackLayer(buffer, w, h, side.rowFlags.data(), side.spans.data(), side.packed)) {
+        PackedLayerBytes(buffer.spans.data(), h) <= size_t(w) * size_t(h) * 2 &&
+        PackLayer(buffer.pixels, w, h, buffer.rows.data(), buffer.spans.data(), side.packed)) {
       side.packedValid = true;
-      side.cleanBuffer = buffer;
+      buffer.known = kRowsClean;
     }
     return kRenderComplete;
   } catch (const std::bad_alloc&) {
@@ -527,7 +507,7 @@ int RenderAndFinishClass(RenderWorker& worker, WorkerSide& side, int c) {
   }
   worker.empty.store(1, kRelease);
   side.packedValid = false;
-  side.flaggedBuffer = side.cleanBuffer = nullptr;
+  worker.layerBuffer.known = kRowsUnknown;
   return failure;
 }
 }  // namespace
@@ -622,11 +602,7 @@ void SendWorkerRequest(RenderWorker* worker, uint32_t request) {
       // The buffer is the worker's while it is busy: wait for it.
       while (worker->busy.load(kAcquire) != 0 && worker->running.load(kAcquire) != 0)
         WaitForWorkerEvent(WorkerEventCount(), 1);
-      worker->bufferWidth = 0;
-      worker->bufferHeight = 0;
-      DeleteLayerBuffer(worker->layerBuffer);
-      worker->layerBuffer = nullptr;
-      ForgetLayerBufferRows(worker->index);
+      worker->layerBuffer.Free();
       break;
     case kRequestQuit:
       worker->quitRequest.store(1, kRelease);

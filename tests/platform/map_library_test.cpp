@@ -570,6 +570,99 @@ TEST(MapLibraryRender, LayersInDegreesAreReprojectedOntoMercatorMaps) {
   EXPECT_EQ(image.AtDegrees(5, 62, 1)[3], 0);  // the north edge sits at 60 degrees, not lower
 }
 
+// Where a premultiplied render can have drawn: plain polygons and lines are
+// bounded by their envelopes (every byte drawn lies inside its row's span,
+// rows away from the features are untouched); labels and offset lines give
+// every row whole; a view without features gives no row.
+TEST(MapLibraryRender, DrawnSpansHoldEveryDrawnByte) {
+  const std::string folder = MakeScratchFolder("maplib-spans");
+  const std::string data =
+      "<Parameter name=\"type\">csv</Parameter><Parameter name=\"inline\">wkt,name\n"
+      "\"POLYGON((0 40,10 40,10 44,0 44,0 40))\",a\n"
+      "\"LINESTRING(-15 50,25 52,-15 54)\",b\n</Parameter>";
+  const std::string polygon = "<PolygonSymbolizer fill=\"#0000FF\" fill-opacity=\"0.5\" />";
+  // A sharp miter join at 25 degrees east reaches far beyond the envelope.
+  const std::string line =
+      "<LineSymbolizer stroke=\"#FF0000\" stroke-width=\"9\" stroke-miterlimit=\"8\" />";
+  const std::string offsetLine = "<LineSymbolizer stroke=\"#FF0000\" offset=\"30\" />";
+  const std::string label =
+      "<TextSymbolizer face-name=\"DejaVu Sans Book\" size=\"30\" fill=\"#000000\">[name]"
+      "</TextSymbolizer>";
+  enum { kBounded, kWhole, kNone };
+  const struct {
+    const char* name;
+    int projection;
+    std::string symbolizers;
+    std::string layerSrs;
+    int expect;
+  } cases[] = {
+      {"polygon and line", 0, polygon + line, kGeographicSrs, kBounded},
+      {"degrees onto mercator", 1, polygon + line, kGeographicSrs, kBounded},
+      {"mercator onto mercator", 1, polygon + line, kMercatorSrs, kBounded},
+      {"label", 0, polygon + label, kGeographicSrs, kWhole},
+      {"offset line", 0, offsetLine, kGeographicSrs, kWhole},
+  };
+  const int w = 160, h = 200;
+  for (const auto& c : cases) {
+    std::string layerData = data;
+    if (c.layerSrs == kMercatorSrs) {
+      char wkt[512];
+      std::snprintf(wkt, sizeof wkt,
+                    "<Parameter name=\"type\">csv</Parameter><Parameter name=\"inline\">"
+                    "wkt,name\n\"POLYGON((0 %.3f,%.3f %.3f,%.3f %.3f,0 %.3f,0 %.3f))\",a\n"
+                    "\"LINESTRING(%.3f %.3f,%.3f %.3f,%.3f %.3f)\",b\n</Parameter>",
+                    MercY(40), MercX(10), MercY(40), MercX(10), MercY(44), MercY(44), MercY(40),
+                    MercX(-15), MercY(50), MercX(25), MercY(52), MercX(-15), MercY(54));
+      layerData = wkt;
+    }
+    const std::string path = WriteDefinition(
+        folder, "spans", c.projection,
+        "<Style name=\"s\"><Rule>" + c.symbolizers + "</Rule></Style>\n<Layer name=\"l\" srs=\"" +
+            c.layerSrs + "\"><StyleName>s</StyleName><Datasource>" + layerData +
+            "</Datasource></Layer>\n");
+    MapContext context;
+    ASSERT_EQ(load_map(context, path.c_str(), w, h), 0) << c.name;
+    for (int view = 0; view < 2; ++view) {
+      // The second view shows only the open sea south-west of the features.
+      const double west = -20, east = view == 0 ? 30 : -12;
+      const double north = view == 0 ? 62 : 30, south = view == 0 ? 34 : 20;
+      std::vector<uint8_t> pixels(size_t(w) * h * 4, 0xAB);
+      std::vector<int32_t> spans(2 * size_t(h), -7);
+      double x0, y0, x1, y1;
+      ASSERT_EQ(render_premultiplied(context, west, north, east, south, pixels.data(), w, h, &x0,
+                                     &y0, &x1, &y1, c.projection, 0, nullptr, spans.data()),
+                0)
+          << c.name;
+      // Nothing in the second view: not even a label class draws there.
+      const int expect = view == 0 ? c.expect : kNone;
+      int untouchedRows = 0, drawnBytes = 0;
+      for (int y = 0; y < h; ++y) {
+        const int from = spans[2 * size_t(y)], to = spans[2 * size_t(y) + 1];
+        ASSERT_TRUE(from >= 0 && to <= w) << c.name << " row " << y;
+        if (expect == kWhole) ASSERT_TRUE(from == 0 && to == w) << c.name << " row " << y;
+        untouchedRows += from >= to;
+        for (int x = 0; x < w; ++x)
+          for (int k = 0; k < 4; ++k) {
+            if (!pixels[(size_t(y) * w + x) * 4 + k]) continue;
+            ++drawnBytes;
+            ASSERT_TRUE(x >= from && x < to)
+                << c.name << ", view " << view << ": pixel " << x << ", " << y
+                << " drawn outside [" << from << ", " << to << ")";
+          }
+      }
+      if (expect == kNone) {
+        EXPECT_EQ(untouchedRows, h) << c.name;
+        EXPECT_EQ(drawnBytes, 0) << c.name;
+      } else if (expect == kBounded) {
+        EXPECT_GT(drawnBytes, 0) << c.name;
+        // The features lie between 40 and 54 degrees north: a good part of
+        // the rows north and south of them is untouched.
+        EXPECT_GT(untouchedRows, h / 4) << c.name;
+      }
+    }
+  }
+}
+
 // ---- Threads ------------------------------------------------------------------------------
 
 TEST(MapLibraryThreads, SixteenContextsAtOnceDrawWhatOneDraws) {

@@ -203,6 +203,52 @@ TEST(LayerFinishing, WideRowsAtEveryVectorLevel) {
   PixelRunVectorLevel = savedLevel;
 }
 
+// The map library's drawn spans narrow the sweep: given in the spans array
+// itself, spans that hold every non-zero byte give the pixels, flags and
+// spans of the sweep over whole rows; what lies outside them is not read.
+TEST(LayerFinishing, DrawnSpansGiveTheSameLayer) {
+  MapStyleRecord style{};
+  ResetMapStyleDefaults(style);
+  constexpr int kWide = 200, kRows = 5;
+  std::vector<uint8_t> rendered(size_t(kWide) * kRows * 4, 0);
+  auto set = [&](int x, int y, uint8_t c, uint8_t a) {
+    uint8_t* p = &rendered[(size_t(y) * kWide + x) * 4];
+    p[0] = c;
+    p[1] = uint8_t(c / 3);
+    p[3] = a;
+  };
+  for (int x = 10; x < 150; x += 7) set(x, 0, uint8_t(x), uint8_t(x % 2 ? 255 : 90));
+  set(3, 1, 40, 0);  // colour without alpha beside a drawn pixel
+  set(120, 1, 200, 128);
+  set(199, 3, 255, 255);
+  // Row 2 and 4: nothing. The spans: a little wider than the drawn bytes,
+  // none for the empty rows.
+  const std::vector<int32_t> drawn = {8, 152, 0, 130, 0, 0, 190, 200, 0, 0};
+  for (int layerClass : {100, 75, 118}) {
+    std::vector<uint8_t> whole = rendered, narrowed = rendered;
+    std::vector<uint8_t> wholeFlags(kRows), narrowedFlags(kRows);
+    std::vector<int32_t> wholeSpans(2 * kRows), spans = drawn;
+    EXPECT_EQ(FinishRenderedLayer(whole.data(), kWide, kRows, style, layerClass, 0,
+                                  wholeFlags.data(), wholeSpans.data()),
+              0);
+    EXPECT_EQ(FinishRenderedLayer(narrowed.data(), kWide, kRows, style, layerClass, 0,
+                                  narrowedFlags.data(), spans.data(), spans.data()),
+              0);
+    EXPECT_TRUE(narrowed == whole) << layerClass;
+    EXPECT_EQ(narrowedFlags, wholeFlags) << layerClass;
+    EXPECT_EQ(spans, wholeSpans) << layerClass;
+    EXPECT_EQ(spans, (std::vector<int32_t>{10, 144, 120, 121, 0, 0, 199, 200, 0, 0}));
+  }
+  // Outside the spans nothing is read: a row given none counts as empty.
+  std::vector<uint8_t> flags(kRows);
+  std::vector<int32_t> none(2 * kRows, 0);
+  std::vector<uint8_t> layer = rendered;
+  EXPECT_EQ(FinishRenderedLayer(layer.data(), kWide, kRows, style, 100, 0, flags.data(),
+                                none.data(), none.data()),
+            1);
+  EXPECT_TRUE(layer == rendered);
+}
+
 TEST(LayerFinishing, EmptyWhenNoAlphaWasRendered) {
   MapStyleRecord style{};
   ResetMapStyleDefaults(style);

@@ -119,14 +119,14 @@ TEST_F(RenderMapTest, WorkerRendersOneClassOrAnswersEmpty) {
   SetLiechtensteinMap(256, 256, 0);
   auto worker = std::make_unique<RenderWorker>();
   worker->style = MapStyle;
-  worker->layerBuffer = static_cast<uint8_t*>(std::malloc(256 * 256 * 4));
-  worker->bufferWidth = worker->bufferHeight = 256;
+  worker->layerBuffer = NewLayerBuffer(256, 256);
+  ASSERT_NE(worker->layerBuffer.pixels, nullptr);
   worker->mapPath = MakeScratchFolder("render-one-worker") + "osmdef_99.xml";
   ASSERT_EQ(ReadWorkerDatabaseFolder(*worker), 0);
 
   EXPECT_EQ(worker->RenderLayer(75), 0);  // forest
   EXPECT_EQ(worker->empty.load(), 0);
-  EXPECT_EQ(LayerIsTransparent(worker->layerBuffer, 256 * 256), 0);
+  EXPECT_EQ(LayerIsTransparent(worker->layerBuffer.pixels, 256 * 256), 0);
 
   // Without the data folder (its registry key unreadable) every class is empty.
   worker->databaseFolder.clear();
@@ -135,10 +135,10 @@ TEST_F(RenderMapTest, WorkerRendersOneClassOrAnswersEmpty) {
   ASSERT_EQ(ReadWorkerDatabaseFolder(*worker), 0);
 
   // A buffer of another size than the record's is never written.
-  worker->bufferWidth = 128;
+  worker->style.imageWidth = 128;
   EXPECT_EQ(worker->RenderLayer(75), -1);
   EXPECT_EQ(worker->empty.load(), 1);
-  worker->bufferWidth = 256;
+  worker->style.imageWidth = 256;
 
   // Reliefs built from elevation tiles, and the ocean class from a worker,
   // are answered as empty.
@@ -160,7 +160,6 @@ TEST_F(RenderMapTest, WorkerRendersOneClassOrAnswersEmpty) {
   EXPECT_EQ(worker->RenderLayer(75), 0);
   EXPECT_EQ(worker->empty.load(), 1);
   EXPECT_FALSE(PathExists(worker->mapPath));
-  std::free(worker->layerBuffer);
 }
 
 // The WGS84 map of Liechtenstein rendered by all workers, once per program.
@@ -214,7 +213,7 @@ TEST_F(RenderMapTest, CancelLeavesNoWorkerBusyAndTheNextRenderSucceeds) {
     // Nobody renders into a buffer any more, and the buffers are released.
     EXPECT_FALSE(AnyWorkerBusy());
     for (RenderWorker* w : RenderWorkers)
-      if (w) EXPECT_EQ(w->layerBuffer, nullptr);
+      if (w) EXPECT_EQ(w->layerBuffer.pixels, nullptr);
     // Progress stops at the cancel; the last report is the 100 of the close.
     ASSERT_FALSE(gProgress.empty());
     EXPECT_EQ(gProgress.back(), 100.0f);

@@ -102,7 +102,7 @@ int WatchHeldClasses() {
   int held = 0, buffers = 0;
   for (RenderWorker* w : RenderWorkers) {
     if (w && (w->busy.load() || (w->done.load() && !w->composited.load()))) ++held;
-    if (w && w->layerBuffer) ++buffers;
+    if (w && w->layerBuffer.pixels) ++buffers;
   }
   gMostHeld = std::max(gMostHeld, held);
   gMostBuffers = std::max(gMostBuffers, buffers);
