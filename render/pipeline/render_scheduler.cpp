@@ -51,18 +51,13 @@ constexpr int kEndClass = 123;
 // A hand-out is allowed while at most this many classes are rendering.
 constexpr int kMaxBusyAtHandOut = 10;
 // The busy count of this render's hand-outs: also no more classes render
-// at once than the process has cores to run on, so that on one or two cores
-// eleven renders do not take turns on them and their caches (the main
-// thread's compositing overlaps them as in the other editions).
+// at once than the process has cores to run on (its affinity, not the cores
+// online), so that on one or two cores eleven renders do not take turns on
+// them and their caches. On one core it is 0: a class goes out only once
+// the last one is composited, in every edition.
 int BusyLimit = kMaxBusyAtHandOut;
 
-int BusyLimitForCores() {
-#if TV_EDITION == 2
-  return std::min(kMaxBusyAtHandOut, std::max(0, omp_get_num_procs() - 1));
-#else
-  return kMaxBusyAtHandOut;
-#endif
-}
+int BusyLimitForCores(int cores) { return std::clamp(cores - 1, 0, kMaxBusyAtHandOut); }
 
 int SlotCount() { return std::clamp(RenderWorkerSlots, 1, kRenderWorkerCount); }
 
@@ -169,9 +164,9 @@ constexpr size_t kMostPackedBytes = size_t(48) << 20;
 
 // Gives every worker the record and the view of this render. Buffers of the
 // image size are kept (up to the budget's number), others freed.
-void PrepareWorkers(int w, int h) {
+void PrepareWorkers(int w, int h, int cores) {
   LayerBufferLimit = LayerBufferCap(w, h);
-  BusyLimit = BusyLimitForCores();
+  BusyLimit = BusyLimitForCores(cores);
   const size_t buffers =
       size_t(std::min({LayerBufferLimit, BusyLimit + 1, SlotCount()})) * size_t(w) * size_t(h) * 4;
   SetPackedPoolLimit(std::clamp(buffers < kLayerBufferBudget ? kLayerBufferBudget - buffers : 0,
@@ -643,12 +638,15 @@ uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
     CollectLayerRegions(0);
     for (int k = 0; k < kRegionCount; ++k)
       RegionsInView[k] = RegionsInView[k] && RegionInstalled[k];
-    PrepareWorkers(w, h);
+    // Sized to the cores the process may use now, not the cores online.
+    const int cores = UsableCoreCount();
+    PrepareWorkers(w, h, cores);
 #if TV_EDITION == 2
     // The compositor's loops run in teams of this thread: no larger than
     // the threads the system gives.
-    omp_set_num_threads(GuardedTeamSize(omp_get_num_procs()));
+    omp_set_num_threads(GuardedTeamSize(cores));
 #endif
+    FitParallelLoopsToCores(cores);
 
     if (RenderFailed == kRenderComplete) {
       // What the scheduler's own bookkeeping cannot allocate fails the render

@@ -277,12 +277,12 @@ std::atomic<int> ConcurrentRenders{kRenderWorkerCount};
 // core per worker would put some hundred threads on the processor, whose
 // idle spinning after each pass starves the renders (measured: the
 // 4096-pixel map took twice as long). A worker's team gets its share of the
-// cores instead, at least one.
+// cores it may run on instead, at least one.
 int WorkerTeamSize() {
 #if TV_EDITION == 2
   const int renders = std::clamp(ConcurrentRenders.load(std::memory_order_relaxed), 1,
                                  kRenderWorkerCount);
-  return std::max(1, omp_get_num_procs() / renders);
+  return std::max(1, UsableCoreCount() / renders);
 #else
   return 1;
 #endif
@@ -391,6 +391,32 @@ void StartParallelLoopThreads() {
   if (team < wanted || arrived.load() < team)
     std::fprintf(stderr, "render: %d of %d loop threads started (the system gives no more)\n",
                  arrived.load(), wanted);
+#endif
+}
+
+namespace {
+#if TV_EDITION == 2
+// The limit of the loops of the renders from now on (null: only the
+// start-up one), and the cores it was made for.
+tbb::global_control* RenderLoopLimit = nullptr;
+int RenderLoopCores = 0;
+#endif
+}  // namespace
+
+void FitParallelLoopsToCores(int cores) {
+#if TV_EDITION == 2
+  // oneTBB sizes its pool once, to the cores of the process at its start;
+  // a process whose cores were narrowed since (taskset -p, a container's
+  // CPU set) would run more loop threads than it has cores. The tighter of
+  // this limit and the start-up one holds.
+  cores = std::max(1, cores);
+  if (cores == RenderLoopCores) return;
+  delete RenderLoopLimit;
+  RenderLoopLimit =
+      new tbb::global_control(tbb::global_control::max_allowed_parallelism, size_t(cores));
+  RenderLoopCores = cores;
+#else
+  (void)cores;
 #endif
 }
 
