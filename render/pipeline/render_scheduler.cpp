@@ -30,7 +30,6 @@
 #include "stylewriter/stylewriter.h"
 
 int NextLayerToStart = 0;
-float LongClassMs = 12.0f;
 int RenderCancelRequested = 0;
 int RenderCancelled = 0;
 int SerialCompositing = 0;
@@ -188,8 +187,8 @@ void PrepareWorkers(int w, int h, int cores) {
   }
 }
 
-// A class is handed out ahead of its turn only while at most this many are
-// (see HandedAhead below).
+// The label classes handed out ahead of their turn hold at most this many
+// buffers at once (the chain renders one at a time, and most wait packed).
 constexpr int kMostAhead = 2;
 
 // A buffer for a worker about to be handed a class: false when it has none
@@ -219,21 +218,6 @@ bool EnsureLayerBuffer(RenderWorker* worker, int w, int h) {
 // Classes given to a worker (or passed as not rendered by one) in this
 // render; NextLayerToStart is the lowest class not yet given.
 bool HandedOut[kEndClass] = {};
-// A class that took a worker this long in the last render is handed out
-// ahead of its turn (when it can wait packed), so that the longest classes
-// do not start last and end the render alone. At most kMostAhead of them
-// are out at once, so that the classes in order always find workers.
-bool HandedAhead[kEndClass] = {};
-
-// Label classes handed out ahead are not counted: the chain renders at most
-// one of them at a time, so they never keep the classes in order from the
-// workers.
-int AheadOutstanding() {
-  int n = 0;
-  for (int c = std::max(0, NextLayerToComposite); c < kEndClass; ++c)
-    n += HandedAhead[c] && !LayerClassPlacesLabels(c);
-  return n;
-}
 
 bool WorkerRendersClass(const MapStyleRecord& s, int c) {
   if (c == 0 && s.backgroundMode > 1) return false;  // the compositor builds the background
@@ -274,7 +258,9 @@ void AdvanceNextLayerToStart() {
 
 // The class to hand out next, kEndClass when none is left, or kNoClassNow
 // when the next label class waits for the one before it: the next in
-// class order, or a long class further on that blends plainly.
+// class order, or the next label class whose turn has come. (Handing the
+// classes that were long in the last render out first gained nothing
+// measurable: the classes in order keep every core busy until the end.)
 constexpr int kNoClassNow = -1;
 int NextClassToHandOut() {
   const MapStyleRecord& s = MapStyle;
@@ -290,19 +276,7 @@ int NextClassToHandOut() {
       if (WorkerRendersClass(s, c) && LayerBlendsPlainly(s, c)) return c;
     }
   }
-  int pick = LabelTurnHasCome(NextLayerToStart) ? NextLayerToStart : kNoClassNow;
-  if (BusyLimit == 0 || AheadOutstanding() >= kMostAhead) return pick;
-  float longest = std::max(LongClassMs, pick == kNoClassNow ? 0.0f : LastClassRenderMs(pick));
-  for (int c = NextLayerToStart + 1; c < kEndClass; ++c) {
-    if (HandedOut[c]) continue;
-    const float ms = LastClassRenderMs(c);
-    if (ms <= longest || !WorkerRendersClass(s, c) || !LayerBlendsPlainly(s, c) ||
-        !LabelTurnHasCome(c))
-      continue;
-    pick = c;
-    longest = ms;
-  }
-  return pick;
+  return LabelTurnHasCome(NextLayerToStart) ? NextLayerToStart : kNoClassNow;
 }
 
 // Hands the next classes to idle workers.
@@ -336,7 +310,6 @@ void HandOutClasses() {
     const int c = NextClassToHandOut();
     if (c >= kEndClass || c == kNoClassNow) break;
     HandedOut[c] = true;
-    HandedAhead[c] = c > NextLayerToStart;
     LabelsAwaited[c] = LayerClassPlacesLabels(c);
     worker->busy.store(1, kRelease);
     ++busyCount;
@@ -629,7 +602,6 @@ uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
     RenderCompositeSeconds = 0.0;
     NextLayerToStart = 0;
     std::fill(std::begin(HandedOut), std::end(HandedOut), false);
-    std::fill(std::begin(HandedAhead), std::end(HandedAhead), false);
     std::fill(std::begin(LabelsAwaited), std::end(LabelsAwaited), false);
     StartRenderLabels(1);
     NextLayerToComposite = 0;
