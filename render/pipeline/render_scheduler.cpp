@@ -399,6 +399,11 @@ uint8_t CompositeSpecialLayers(bool editor, int heldClass) {
 // Takes the finished results that are not next in class order off their
 // workers (an empty one always, a layer while the budget leaves room for
 // the worker's next buffer), so that the workers can take further classes.
+// A packed layer is taken off also when its turn is now: its worker keeps
+// its buffer and renders the next class while this thread composites it
+// (the single worker of the other editions would otherwise wait for every
+// composite). Not on one core, where nothing goes out before the
+// composite.
 void ParkFinishedWorkers() {
   const MapStyleRecord& s = MapStyle;
   if (NextLayerToStart >= kEndClass) return;  // nothing left to hand out
@@ -408,9 +413,11 @@ void ParkFinishedWorkers() {
         worker->composited.load(kAcquire) != 0)
       continue;
     const int c = worker->assignedClass.load(kAcquire);
-    if (c <= NextLayerToComposite) continue;  // its turn comes now
     if (FinishedLayerFailure(i) != kRenderComplete) continue;  // ends the render
     const int empty = worker->empty.load(kAcquire) == 1;
+    const bool handOver = BusyLimit > 0 && !empty && FinishedPackedLayer(i);
+    if (c < NextLayerToComposite || (c == NextLayerToComposite && !handOver))
+      continue;  // composited from its worker now
     ParkedLayer parked;
     parked.layerClass = c;
     if (empty) {
