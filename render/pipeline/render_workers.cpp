@@ -607,10 +607,12 @@ void RenderWorker::Run(int workerIndex) {
     }
     if (acknowledge.load(kAcquire) == 1) acknowledge.store(0, kRelease);
     {
-      // Sleeps until a request comes (SendWorkerRequest wakes it); the
-      // timeout only guards against a word written without a wake-up.
+      // Sleeps until a request comes (SendWorkerRequest wakes it under the
+      // lock, so none is missed); the timeout only picks up the
+      // acknowledgement, which nothing waits for. Long, as fifteen workers
+      // waking often would take turns with the renders on one or two cores.
       std::unique_lock<std::mutex> hold(side.lock);
-      side.wake.wait_for(hold, std::chrono::milliseconds(50), [this] {
+      side.wake.wait_for(hold, std::chrono::seconds(1), [this] {
         return skipRequest.load(kAcquire) == 1 || renderRequest.load(kAcquire) == 1 ||
                acknowledge.load(kAcquire) == 1 || quitRequest.load(kAcquire) != 0;
       });
