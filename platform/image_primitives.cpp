@@ -206,7 +206,7 @@ template <typename Fn>
 void ForRowBands(int rows, size_t work, Fn fn) {
   unsigned threads = 1;
   if (kTopEdition && work >= (1u << 20)) {
-    threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+    threads = std::min(8u, static_cast<unsigned>(UsableCoreCount()));
     threads = std::min<unsigned>(threads, static_cast<unsigned>(rows));
   }
   if (threads <= 1) {

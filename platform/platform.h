@@ -146,6 +146,10 @@ bool PrimaryScreenSize(int& width, int& height);
 // false when there is no display.
 bool VirtualScreenRect(int& left, int& top, int& width, int& height);
 void SleepMilliseconds(int ms);
+// The cores the calling thread may run on (its affinity mask, as taskset or
+// a container's CPU set leaves it), at least 1. Parallel work is sized to
+// these, not to the cores online: under taskset -c 4-7 the process has four.
+int UsableCoreCount();
 // Under an address-space limit (ulimit -v), keeps the address space the
 // process reserves without using it (heap arenas for every thread, thread
 // stacks of the stack limit's size) small enough to leave the limit to the

@@ -1,7 +1,9 @@
-// System services: the system language, CPU features, starting other
-// programs, the screen size, sleeping, and the application lock.
+// System services: the system language, CPU features, the cores the process
+// may use, starting other programs, the screen size, sleeping, and the
+// application lock.
 #include <X11/Xlib.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -200,6 +202,24 @@ bool PrimaryScreenSize(int& width, int& height) {
 bool VirtualScreenRect(int& left, int& top, int& width, int& height) {
   left = top = 0;
   return PrimaryScreenSize(width, height);
+}
+
+int UsableCoreCount() {
+  // A mask sized for many cores: the fixed cpu_set_t holds 1024, and the
+  // call fails outright on a machine with more.
+  for (int cores = 1024; cores <= (1 << 16); cores *= 4) {
+    cpu_set_t* set = CPU_ALLOC(cores);
+    if (!set) break;
+    const size_t bytes = CPU_ALLOC_SIZE(cores);
+    CPU_ZERO_S(bytes, set);
+    const bool known = sched_getaffinity(0, bytes, set) == 0;
+    const int count = known ? CPU_COUNT_S(bytes, set) : 0;
+    CPU_FREE(set);
+    if (known) return std::max(1, count);
+    if (errno != EINVAL) break;
+  }
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? int(std::min<long>(online, INT_MAX)) : 1;
 }
 
 void SleepMilliseconds(int ms) {

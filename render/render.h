@@ -108,6 +108,10 @@ int GuardedTeamSize(int wanted);
 // system gives, and never more later, as their library ends the process
 // when it cannot start one). At start-up, before the render workers.
 void StartParallelLoopThreads();
+// Keeps the compositor's parallel loops to `cores` threads from now on
+// (within the ones started): the scheduler calls it with the cores the
+// process may use before each render.
+void FitParallelLoopsToCores(int cores);
 void FailNextWorkerStarts(int count);
 
 // Post-processing of a rendered layer, shared by the workers and the

@@ -70,9 +70,6 @@ bool TakeFinishedPackedLayer(int workerIndex, PackedLayer& out);
 // How long the class took a worker in its last render (milliseconds, render
 // and finishing; 0 when not known).
 float LastClassRenderMs(int layerClass);
-// A class that took at least this long in the last render is handed out
-// ahead of its turn when it can wait packed (a few at a time).
-extern float LongClassMs;
 // Frees what the idle workers keep for packing, at the end of a render.
 void ReleasePackedLayers();
 // The worker's buffer no longer matches its row flags (reallocated, or a

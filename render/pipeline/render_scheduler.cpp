@@ -31,7 +31,6 @@
 #include "stylewriter/stylewriter.h"
 
 int NextLayerToStart = 0;
-float LongClassMs = 12.0f;
 int RenderCancelRequested = 0;
 int RenderCancelled = 0;
 int SerialCompositing = 0;
@@ -52,18 +51,13 @@ constexpr int kEndClass = 123;
 // A hand-out is allowed while at most this many classes are rendering.
 constexpr int kMaxBusyAtHandOut = 10;
 // The busy count of this render's hand-outs: also no more classes render
-// at once than the process has cores to run on, so that on one or two cores
-// eleven renders do not take turns on them and their caches (the main
-// thread's compositing overlaps them as in the other editions).
+// at once than the process has cores to run on (its affinity, not the cores
+// online), so that on one or two cores eleven renders do not take turns on
+// them and their caches. On one core it is 0: a class goes out only once
+// the last one is composited, in every edition.
 int BusyLimit = kMaxBusyAtHandOut;
 
-int BusyLimitForCores() {
-#if TV_EDITION == 2
-  return std::min(kMaxBusyAtHandOut, std::max(0, omp_get_num_procs() - 1));
-#else
-  return kMaxBusyAtHandOut;
-#endif
-}
+int BusyLimitForCores(int cores) { return std::clamp(cores - 1, 0, kMaxBusyAtHandOut); }
 
 int SlotCount() { return std::clamp(RenderWorkerSlots, 1, kRenderWorkerCount); }
 
@@ -158,9 +152,9 @@ constexpr size_t kMostPackedBytes = size_t(48) << 20;
 
 // Gives every worker the record and the view of this render. Buffers of the
 // image size are kept (up to the budget's number), others freed.
-void PrepareWorkers(int w, int h) {
+void PrepareWorkers(int w, int h, int cores) {
   LayerBufferLimit = LayerBufferCap(w, h);
-  BusyLimit = BusyLimitForCores();
+  BusyLimit = BusyLimitForCores(cores);
   const size_t buffers =
       size_t(std::min({LayerBufferLimit, BusyLimit + 1, SlotCount()})) * size_t(w) * size_t(h) * 4;
   SetPackedPoolLimit(std::clamp(buffers < kLayerBufferBudget ? kLayerBufferBudget - buffers : 0,
@@ -184,8 +178,8 @@ void PrepareWorkers(int w, int h) {
   TrimSpareLayerBuffers(LayerBufferLimit - kept, w, h);
 }
 
-// A class is handed out ahead of its turn only while at most this many are
-// (see HandedAhead below).
+// The label classes handed out ahead of their turn hold at most this many
+// buffers at once (the chain renders one at a time, and most wait packed).
 constexpr int kMostAhead = 2;
 
 // A buffer for a worker about to be handed a class: false when it has none
@@ -213,21 +207,6 @@ bool EnsureLayerBuffer(RenderWorker* worker, int w, int h) {
 // Classes given to a worker (or passed as not rendered by one) in this
 // render; NextLayerToStart is the lowest class not yet given.
 bool HandedOut[kEndClass] = {};
-// A class that took a worker this long in the last render is handed out
-// ahead of its turn (when it can wait packed), so that the longest classes
-// do not start last and end the render alone. At most kMostAhead of them
-// are out at once, so that the classes in order always find workers.
-bool HandedAhead[kEndClass] = {};
-
-// Label classes handed out ahead are not counted: the chain renders at most
-// one of them at a time, so they never keep the classes in order from the
-// workers.
-int AheadOutstanding() {
-  int n = 0;
-  for (int c = std::max(0, NextLayerToComposite); c < kEndClass; ++c)
-    n += HandedAhead[c] && !LayerClassPlacesLabels(c);
-  return n;
-}
 
 bool WorkerRendersClass(const MapStyleRecord& s, int c) {
   if (c == 0 && s.backgroundMode > 1) return false;  // the compositor builds the background
@@ -268,7 +247,9 @@ void AdvanceNextLayerToStart() {
 
 // The class to hand out next, kEndClass when none is left, or kNoClassNow
 // when the next label class waits for the one before it: the next in
-// class order, or a long class further on that blends plainly.
+// class order, or the next label class whose turn has come. (Handing the
+// classes that were long in the last render out first gained nothing
+// measurable: the classes in order keep every core busy until the end.)
 constexpr int kNoClassNow = -1;
 int NextClassToHandOut() {
   const MapStyleRecord& s = MapStyle;
@@ -284,19 +265,7 @@ int NextClassToHandOut() {
       if (WorkerRendersClass(s, c) && LayerBlendsPlainly(s, c)) return c;
     }
   }
-  int pick = LabelTurnHasCome(NextLayerToStart) ? NextLayerToStart : kNoClassNow;
-  if (BusyLimit == 0 || AheadOutstanding() >= kMostAhead) return pick;
-  float longest = std::max(LongClassMs, pick == kNoClassNow ? 0.0f : LastClassRenderMs(pick));
-  for (int c = NextLayerToStart + 1; c < kEndClass; ++c) {
-    if (HandedOut[c]) continue;
-    const float ms = LastClassRenderMs(c);
-    if (ms <= longest || !WorkerRendersClass(s, c) || !LayerBlendsPlainly(s, c) ||
-        !LabelTurnHasCome(c))
-      continue;
-    pick = c;
-    longest = ms;
-  }
-  return pick;
+  return LabelTurnHasCome(NextLayerToStart) ? NextLayerToStart : kNoClassNow;
 }
 
 // Hands the next classes to idle workers.
@@ -330,7 +299,6 @@ void HandOutClasses() {
     const int c = NextClassToHandOut();
     if (c >= kEndClass || c == kNoClassNow) break;
     HandedOut[c] = true;
-    HandedAhead[c] = c > NextLayerToStart;
     LabelsAwaited[c] = LayerClassPlacesLabels(c);
     worker->busy.store(1, kRelease);
     ++busyCount;
@@ -420,6 +388,11 @@ uint8_t CompositeSpecialLayers(bool editor, int heldClass) {
 // Takes the finished results that are not next in class order off their
 // workers (an empty one always, a layer while the budget leaves room for
 // the worker's next buffer), so that the workers can take further classes.
+// A packed layer is taken off also when its turn is now: its worker keeps
+// its buffer and renders the next class while this thread composites it
+// (the single worker of the other editions would otherwise wait for every
+// composite). Not on one core, where nothing goes out before the
+// composite.
 void ParkFinishedWorkers() {
   if (NextLayerToStart >= kEndClass) return;  // nothing left to hand out
   for (int i = 0; i < SlotCount(); ++i) {
@@ -428,9 +401,11 @@ void ParkFinishedWorkers() {
         worker->composited.load(kAcquire) != 0)
       continue;
     const int c = worker->assignedClass.load(kAcquire);
-    if (c <= NextLayerToComposite) continue;  // its turn comes now
     if (FinishedLayerFailure(i) != kRenderComplete) continue;  // ends the render
     const int empty = worker->empty.load(kAcquire) == 1;
+    const bool handOver = BusyLimit > 0 && !empty && FinishedPackedLayer(i);
+    if (c < NextLayerToComposite || (c == NextLayerToComposite && !handOver))
+      continue;  // composited from its worker now
     ParkedLayer parked;
     parked.layerClass = c;
     if (empty) {
@@ -616,7 +591,6 @@ uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
     RenderCompositeSeconds = 0.0;
     NextLayerToStart = 0;
     std::fill(std::begin(HandedOut), std::end(HandedOut), false);
-    std::fill(std::begin(HandedAhead), std::end(HandedAhead), false);
     std::fill(std::begin(LabelsAwaited), std::end(LabelsAwaited), false);
     StartRenderLabels(1);
     NextLayerToComposite = 0;
@@ -625,12 +599,15 @@ uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
     CollectLayerRegions(0);
     for (int k = 0; k < kRegionCount; ++k)
       RegionsInView[k] = RegionsInView[k] && RegionInstalled[k];
-    PrepareWorkers(w, h);
+    // Sized to the cores the process may use now, not the cores online.
+    const int cores = UsableCoreCount();
+    PrepareWorkers(w, h, cores);
 #if TV_EDITION == 2
     // The compositor's loops run in teams of this thread: no larger than
     // the threads the system gives.
-    omp_set_num_threads(GuardedTeamSize(omp_get_num_procs()));
+    omp_set_num_threads(GuardedTeamSize(cores));
 #endif
+    FitParallelLoopsToCores(cores);
 
     if (RenderFailed == kRenderComplete) {
       // What the scheduler's own bookkeeping cannot allocate fails the render

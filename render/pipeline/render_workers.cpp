@@ -262,12 +262,12 @@ std::atomic<int> ConcurrentRenders{kRenderWorkerCount};
 // core per worker would put some hundred threads on the processor, whose
 // idle spinning after each pass starves the renders (measured: the
 // 4096-pixel map took twice as long). A worker's team gets its share of the
-// cores instead, at least one.
+// cores it may run on instead, at least one.
 int WorkerTeamSize() {
 #if TV_EDITION == 2
   const int renders = std::clamp(ConcurrentRenders.load(std::memory_order_relaxed), 1,
                                  kRenderWorkerCount);
-  return std::max(1, omp_get_num_procs() / renders);
+  return std::max(1, UsableCoreCount() / renders);
 #else
   return 1;
 #endif
@@ -376,6 +376,32 @@ void StartParallelLoopThreads() {
   if (team < wanted || arrived.load() < team)
     std::fprintf(stderr, "render: %d of %d loop threads started (the system gives no more)\n",
                  arrived.load(), wanted);
+#endif
+}
+
+namespace {
+#if TV_EDITION == 2
+// The limit of the loops of the renders from now on (null: only the
+// start-up one), and the cores it was made for.
+tbb::global_control* RenderLoopLimit = nullptr;
+int RenderLoopCores = 0;
+#endif
+}  // namespace
+
+void FitParallelLoopsToCores(int cores) {
+#if TV_EDITION == 2
+  // oneTBB sizes its pool once, to the cores of the process at its start;
+  // a process whose cores were narrowed since (taskset -p, a container's
+  // CPU set) would run more loop threads than it has cores. The tighter of
+  // this limit and the start-up one holds.
+  cores = std::max(1, cores);
+  if (cores == RenderLoopCores) return;
+  delete RenderLoopLimit;
+  RenderLoopLimit =
+      new tbb::global_control(tbb::global_control::max_allowed_parallelism, size_t(cores));
+  RenderLoopCores = cores;
+#else
+  (void)cores;
 #endif
 }
 
@@ -561,10 +587,12 @@ void RenderWorker::Run(int workerIndex) {
     }
     if (acknowledge.load(kAcquire) == 1) acknowledge.store(0, kRelease);
     {
-      // Sleeps until a request comes (SendWorkerRequest wakes it); the
-      // timeout only guards against a word written without a wake-up.
+      // Sleeps until a request comes (SendWorkerRequest wakes it under the
+      // lock, so none is missed); the timeout only picks up the
+      // acknowledgement, which nothing waits for. Long, as fifteen workers
+      // waking often would take turns with the renders on one or two cores.
       std::unique_lock<std::mutex> hold(side.lock);
-      side.wake.wait_for(hold, std::chrono::milliseconds(50), [this] {
+      side.wake.wait_for(hold, std::chrono::seconds(1), [this] {
         return skipRequest.load(kAcquire) == 1 || renderRequest.load(kAcquire) == 1 ||
                acknowledge.load(kAcquire) == 1 || quitRequest.load(kAcquire) != 0;
       });

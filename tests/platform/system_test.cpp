@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -218,4 +219,23 @@ TEST(System, SleepAndTheRecursiveAppLock) {
     if (otherGotIt) AppLock.unlock();
   }).join();
   EXPECT_FALSE(otherGotIt);
+}
+
+// The cores counted are those of the affinity mask, as taskset leaves it,
+// not the cores online: narrowed to one core the count is 1, and it follows
+// the mask back.
+TEST(System, UsableCoresFollowTheAffinityMask) {
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  EXPECT_EQ(UsableCoreCount(), CPU_COUNT(&saved));
+  int first = 0;
+  while (!CPU_ISSET(first, &saved)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const int narrowed = UsableCoreCount();
+  sched_setaffinity(0, sizeof saved, &saved);
+  EXPECT_EQ(narrowed, 1);
+  EXPECT_EQ(UsableCoreCount(), CPU_COUNT(&saved));
 }

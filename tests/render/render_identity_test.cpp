@@ -11,7 +11,6 @@
 // to rewrite the list, and look at the pictures it saves beside the test
 // output before committing it.
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -176,46 +175,6 @@ TEST_F(RenderIdentity, FullRendersOfLiechtenstein) {
   // A map that is not square.
   SetLiechtensteinMap(640, 400, 0);
   ExpectRenderSame("liechtenstein-wgs84-640x400");
-}
-
-// Seen at every pass of the scheduler: whether a worker held a class ahead
-// of the lowest class not yet handed out.
-bool gSawClassAhead = false;
-int WatchForClassesAhead() {
-  for (RenderWorker* w : RenderWorkers)
-    if (w && w->busy.load() && w->assignedClass.load() > NextLayerToStart) gSawClassAhead = true;
-  return 0;
-}
-
-// Cores this process may run on.
-int UsableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return std::max(1, CPU_COUNT(&set));
-}
-
-// Where long classes go ahead of their turn, they wait packed: not a byte
-// changes.
-TEST_F(RenderIdentity, SamePicturesWithClassesAhead) {
-  TV_USE_DATA(Data::Liechtenstein);
-  const float longBefore = LongClassMs;
-  LongClassMs = 0.0f;  // every class with a time from the last render is long
-  PollRenderCancelSeam = WatchForClassesAhead;
-  SetLiechtensteinMap(512, 512, 1);
-  gSawClassAhead = false;
-  ExpectRenderSame("liechtenstein-mercator-512");
-  ExpectRenderSame("liechtenstein-mercator-512");
-  // With many workers, classes go ahead where several render at once; on
-  // one core they go one at a time, each once the last one is composited,
-  // and keep their order. (The single worker of the other editions may
-  // take one ahead on any number of cores.)
-  if (kRenderWorkerCount > 1 && UsableCores() > 1)
-    EXPECT_TRUE(gSawClassAhead) << UsableCores() << " cores";
-  else if (kRenderWorkerCount > 1)
-    EXPECT_FALSE(gSawClassAhead) << "one core";
-  PollRenderCancelSeam = DefaultPollRenderCancel;
-  LongClassMs = longBefore;
 }
 
 TEST_F(RenderIdentity, FullRendersOfTheDemoTown) {

@@ -5,8 +5,10 @@
 // database instead of a worker.
 #include <FreeImage.h>
 #include <gtest/gtest.h>
+#include <omp.h>
 #include <sched.h>
 #include <sqlite3.h>
+#include <tbb/global_control.h>
 
 #include <algorithm>
 #include <set>
@@ -133,6 +135,44 @@ TEST_F(SchedulerTest, OneCoreTakesOneClassAtATime) {
   EXPECT_EQ(gMostHeld, 1);
   EXPECT_EQ(gMostBuffers, 1);
   EXPECT_TRUE(oneCore == everyCore) << "the same picture on one core";
+}
+
+// The cores the process may use are read at every render, not only at
+// start: narrowed to two while running, the process renders as on a
+// two-core machine (at most two classes at once, the compositor's loops and
+// teams no wider), and widened again it has every core back.
+TEST_F(SchedulerTest, RendersWithTheCoresTheProcessMayUseNow) {
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  if (UsableCores() < 3) GTEST_SKIP() << "needs three cores to narrow the process to two";
+  SetLiechtensteinMap(768, 768, 0);
+  const std::vector<uint8_t> everyCore = RenderLiveMap();
+  ASSERT_FALSE(everyCore.empty());
+  cpu_set_t saved, two;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  CPU_ZERO(&two);
+  for (int cpu = 0, n = 0; cpu < CPU_SETSIZE && n < 2; ++cpu)
+    if (CPU_ISSET(cpu, &saved)) {
+      CPU_SET(cpu, &two);
+      ++n;
+    }
+  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+  gMostBusy = 0;
+  const std::vector<uint8_t> twoCores = RenderLiveMap();
+  const size_t loopsOnTwo =
+      tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
+  const int teamOnTwo = omp_get_max_threads();
+  sched_setaffinity(0, sizeof saved, &saved);
+  const int busyOnTwo = gMostBusy;
+  EXPECT_TRUE(twoCores == everyCore) << "the same picture on two cores";
+  if (kRenderWorkerCount > 1) {
+    EXPECT_LE(busyOnTwo, 2);
+    EXPECT_LE(loopsOnTwo, 2u);
+    EXPECT_LE(teamOnTwo, 2);
+  }
+  ASSERT_FALSE(RenderLiveMap().empty());
+  if (kRenderWorkerCount > 1)
+    EXPECT_GE(tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism),
+              3u) << "the loops have every core again";
 }
 
 // Over open sea the land layer is empty: the land-use classes are skipped and
