@@ -1,5 +1,6 @@
 #include "render/pipeline/packed_layers.h"
 
+#include <atomic>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -134,8 +135,15 @@ size_t PackedLayerBytes(const int32_t* spans, int height) {
   return bytes;
 }
 
+namespace {
+std::atomic<int> PackingRefused{0};
+}  // namespace
+
+void RefusePackingForTests(int refuse) { PackingRefused.store(refuse, std::memory_order_release); }
+
 bool PackLayer(uint8_t* layer, int width, int height, const uint8_t* rowFlags,
                const int32_t* spans, PackedLayer& packed) {
+  if (PackingRefused.load(std::memory_order_acquire)) return false;
   const size_t bytes = PackedLayerBytes(spans, height);
   if (bytes > packed.capacity) {
     packed.Release();

@@ -49,6 +49,8 @@ size_t PackedLayerBytes(const int32_t* spans, int height);
 // for them can be had.
 bool PackLayer(uint8_t* layer, int width, int height, const uint8_t* rowFlags,
                const int32_t* spans, PackedLayer& packed);
+// Tests: with 1, PackLayer finds no memory, as when the pool is spent.
+void RefusePackingForTests(int refuse);
 // Blends a packed layer into the map as BlendLayer does the whole image, for
 // the modes over, cut-out and border marks.
 void BlendPackedLayer(const PackedLayer& packed, uint8_t* map, int mode,

@@ -182,6 +182,24 @@ void PrepareWorkers(int w, int h, int cores) {
 // buffers at once (the chain renders one at a time, and most wait packed).
 constexpr int kMostAhead = 2;
 
+// Whole buffers held by classes handed out ahead of their turn (above the
+// lowest class not yet handed out): rendering, finished on their worker, or
+// parked unpacked. They are composited only after every class below them,
+// so they must always leave a buffer for the class whose turn it is.
+int BuffersHeldAhead() {
+  int n = 0;
+  for (const ParkedLayer& p : Parked)
+    if (p.buffer.pixels && p.layerClass > NextLayerToStart) ++n;
+  for (int i = 0; i < SlotCount(); ++i) {
+    const RenderWorker* worker = RenderWorkers[i];
+    if (!worker || !worker->layerBuffer.pixels) continue;
+    const bool held = (worker->busy.load(kAcquire) || worker->done.load(kAcquire)) &&
+                      worker->composited.load(kAcquire) == 0;
+    if (held && worker->assignedClass.load(kAcquire) > NextLayerToStart) ++n;
+  }
+  return n;
+}
+
 // A buffer for a worker about to be handed a class: false when it has none
 // and the budget allows no more. A worker is never handed a class without a
 // buffer: its class would come out empty and the map would miss it. When
@@ -196,8 +214,10 @@ bool EnsureLayerBuffer(RenderWorker* worker, int w, int h) {
   if (SpareLayerBuffers() == 0 && LiveLayerBuffers() >= LayerBufferLimit) return false;
   worker->layerBuffer = NewLayerBuffer(w, h);
   if (!worker->layerBuffer.pixels) {
+    // Buffers all held by classes ahead would leave the class in turn none:
+    // the render could only wait for ever.
     const int live = LiveLayerBuffers();
-    if (live > kMostAhead) LayerBufferLimit = live;
+    if (live > kMostAhead && live > BuffersHeldAhead()) LayerBufferLimit = live;
     else if (RenderFailed == kRenderComplete) RenderFailed = kRenderNoMemory;
     return false;
   }
@@ -257,8 +277,10 @@ int NextClassToHandOut() {
   if (NextLayerToStart >= kEndClass) return kEndClass;
   // The label classes render one after another and are composited last:
   // each goes ahead as soon as its turn has come (when it can wait packed),
-  // so that the chain runs beside the other classes instead of after them.
-  if (BusyLimit > 0) {
+  // so that the chain runs beside the other classes instead of after them,
+  // as long as the buffers it and those ahead hold leave one for the class
+  // in turn (a label layer too large to pack waits in its whole buffer).
+  if (BusyLimit > 0 && BuffersHeldAhead() + 1 < LayerBufferLimit) {
     for (int c = NextLayerToStart + 1; c < kEndClass; ++c) {
       if (!LayerClassPlacesLabels(c) || HandedOut[c]) continue;
       if (!LabelTurnHasCome(c)) break;

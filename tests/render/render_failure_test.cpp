@@ -19,6 +19,8 @@
 #include "core/ui_seams.h"
 #include "render/pipeline/layer_buffers.h"
 #include "render/pipeline/layer_compositor.h"
+#include "child_run.h"
+#include "render/pipeline/packed_layers.h"
 #include "render_test_support.h"
 
 namespace {
@@ -126,6 +128,33 @@ TEST(RenderFailure, LayerBuffersThatCannotBeHad) {
   ASSERT_EQ(Messages.size(), 1u);
   EXPECT_EQ(Messages[0], GetUiText(13));
   EXPECT_TRUE(AllZero(none));
+  FreeMapBuffer();
+}
+
+// Label classes go ahead of their turn and wait, when they cannot be packed,
+// in whole buffers. Holding every buffer there is, they would leave none for
+// the class whose turn it is, and the render would wait for ever: with three
+// buffers and no packing the map still comes out whole. Run in a child, so
+// that a render that hangs ends as a failure after the child's timeout.
+TEST(RenderFailure, LabelClassesAheadLeaveABufferForTheClassInTurn) {
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  if (!InTestChild()) {
+    std::string output;
+    EXPECT_EQ(RunTestInChild(&output), 0) << "-3: the render never ended\n" << output;
+    return;
+  }
+  SetLiechtensteinMap(768, 768, 1);
+  uint8_t r = 0;
+  const std::vector<uint8_t> whole = RenderLiveMap(&r);
+  ASSERT_EQ(r, 1);
+  RefusePackingForTests(1);
+  FailNewLayerBuffers(3, 1000);
+  const std::vector<uint8_t> fewer = RenderLiveMap(&r);
+  FailNewLayerBuffers(0, 0);
+  RefusePackingForTests(0);
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(RenderFailed, kRenderComplete);
+  EXPECT_TRUE(fewer == whole);
   FreeMapBuffer();
 }
 
