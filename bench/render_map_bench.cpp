@@ -16,7 +16,7 @@
 #include "platform/map_library.h"
 #include "platform/platform.h"
 #include "render/look/compositing_bodies.h"
-#include "render/pipeline/layer_compositor.h"
+#include "render/pipeline/layer_finishing.h"
 #include "render/render.h"
 #include "render/pipeline/render_worker.h"
 #include "stylewriter/stylewriter.h"

@@ -10,7 +10,7 @@
 
 #include "core/core.h"
 #include "render/look/compositing_bodies.h"
-#include "render/pipeline/layer_compositor.h"
+#include "render/pipeline/layer_finishing.h"
 #include "render/render.h"
 
 #if TV_EDITION == 2

@@ -12,7 +12,7 @@
 #include "core/core.h"
 #include "platform/platform.h"
 #include "render/look/compositing_bodies.h"
-#include "render/pipeline/layer_compositor.h"
+#include "render/pipeline/layer_finishing.h"
 #include "render/render.h"
 
 namespace {
