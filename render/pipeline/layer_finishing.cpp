@@ -108,14 +108,13 @@ FinishingRules FinishingRulesOf(const MapStyleRecord& style, int layerClass) {
 template <Finish kind, bool premultiplied>
 inline void FinishPixel(const FinishingRules& rules, uint8_t* p) {
   const uint32_t a = p[3];
-  const uint32_t factor = Demultiply.of[a];
   if constexpr (kind == Finish::Tint) {
     uint32_t m = std::max(p[0], p[1]);
     if (premultiplied) {
       if (a == 0)
         m = 0;
       else if (a < 255)
-        m = DemultipliedByte(m, factor);
+        m = DemultipliedByte(m, Demultiply.of[a]);
     }
     const uint32_t px = rules.tintColour | (uint32_t(rules.tintAlpha[m]) << 24);
     std::memcpy(p, &px, 4);
@@ -126,6 +125,7 @@ inline void FinishPixel(const FinishingRules& rules, uint8_t* p) {
       return;
     }
     if (premultiplied && a < 255) {
+      const uint32_t factor = Demultiply.of[a];
       p[0] = DemultipliedByte(p[0], factor);
       p[1] = DemultipliedByte(p[1], factor);
       p[2] = DemultipliedByte(p[2], factor);
