@@ -16,7 +16,7 @@
 #include "platform/map_library.h"
 #include "platform/platform.h"
 #include "render/look/compositing_bodies.h"
-#include "render/pipeline/layer_compositor.h"
+#include "render/pipeline/layer_finishing.h"
 #include "render/render.h"
 #include "render/pipeline/render_worker.h"
 #include "stylewriter/stylewriter.h"
@@ -201,6 +201,50 @@ void BM_FinishSparseLayer(benchmark::State& state) {
                                               benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FinishSparseLayer)->DenseRange(1, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 1024 x 1024 layer drawn everywhere, as the insides of large areas and
+// their edges: a quarter opaque with full coverage, the rest at every alpha
+// (premultiplied). The per-pixel rules of the finishing, for a class keeping
+// its colours (100), a tinted one (75) and the trees ramp (118); the second
+// argument 0 for the workers' sweep, 1 for the single-layer render's pass.
+void BM_FinishDenseLayer(benchmark::State& state) {
+  constexpr int kSide = 1024;
+  static std::vector<uint8_t> drawn = [] {
+    std::vector<uint8_t> image(size_t(kSide) * kSide * 4);
+    for (size_t i = 0; i < size_t(kSide) * kSide; ++i) {
+      const unsigned a = (i / 7) % 4 == 0 ? 255 : unsigned(i * 37 % 256);
+      image[i * 4] = uint8_t(a);
+      image[i * 4 + 1] = uint8_t(a * (i % 5) / 4);
+      image[i * 4 + 2] = uint8_t(a / 2);
+      image[i * 4 + 3] = uint8_t(a);
+    }
+    return image;
+  }();
+  std::vector<uint8_t> pixels(drawn.size()), flags(kSide);
+  MapStyleRecord style{};
+  ResetMapStyleDefaults(style);
+  style.showTrees = 1;
+  const int layerClass = int(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(pixels.data(), drawn.data(), drawn.size());
+    state.ResumeTiming();
+    if (state.range(1) == 0)
+      benchmark::DoNotOptimize(
+          FinishRenderedLayer(pixels.data(), kSide, kSide, style, layerClass, 1, flags.data()));
+    else
+      PostProcessPremultipliedLayer(pixels.data(), kSide, kSide, style, layerClass, 1);
+    benchmark::ClobberMemory();
+  }
+  state.counters["Mpx/s"] =
+      benchmark::Counter(double(kSide) * kSide * double(state.iterations()) * 1e-6,
+                         benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FinishDenseLayer)
+    ->ArgsProduct({{100, 75, 118}, {0, 1}})
+    ->ArgNames({"class", "whole"})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 // The blend over the flagged rows of a finished sparse layer (most of
 // each row transparent) onto an opaque map.

@@ -1,8 +1,9 @@
-// The layer compositor: blends the class images into the map strictly in
+// The map compositor: blends the class images into the map strictly in
 // class order, with the class colour's opacity, the class's effects and its
 // blend mode, and draws the layers no worker renders (database background,
-// reliefs). Its companions put single passes into the preview picture and
-// keep the editor's class images.
+// reliefs). Its companions put single passes into the preview picture
+// (preview_compositor.cpp) and keep the editor's class images
+// (editor_layer_store.cpp).
 #include <sqlite3.h>
 
 #include <cmath>
@@ -19,6 +20,7 @@
 #include "render/pipeline/tile_databases.h"
 #include "render/render.h"
 #include "render/pipeline/render_worker.h"
+#include "render/pipeline/worker_pool.h"
 
 int NextLayerToComposite = 0;
 int CompositeOpacity = 255;
@@ -40,8 +42,6 @@ Rgba SplitColor(uint32_t argb) {
 
 // ---- Map path ------------------------------------------------------------------
 
-namespace {
-
 void ClearWorkerFlags(int workerIndex) {
   if (workerIndex < 0 || workerIndex >= kMaxRenderWorkers) return;
   RenderWorker* worker = RenderWorkers[workerIndex];
@@ -50,6 +50,8 @@ void ClearWorkerFlags(int workerIndex) {
   worker->done.store(0, std::memory_order_release);
   worker->composited.store(0, std::memory_order_release);
 }
+
+namespace {
 
 // The map-mode knock-out of an empty land layer: an all-transparent layer
 // makes every map pixel transparent.
@@ -158,90 +160,4 @@ uint8_t CompositeLayer(uint8_t* layer, int workerIndex, int empty, int previewFl
   finished.pixels = layer;
   finished.empty = empty;
   return CompositeFinishedLayer(finished, workerIndex).result;
-}
-
-// ---- Editor store ----------------------------------------------------------------
-
-void StoreEditorLayer(uint8_t* layer, int workerIndex, int empty) {
-  FinishedLayer finished;
-  finished.pixels = layer;
-  finished.empty = empty;
-  StoreFinishedLayer(finished, workerIndex);
-}
-
-void StoreFinishedLayer(const FinishedLayer& finished, int workerIndex) {
-  uint8_t* layer = finished.pixels;
-  const PackedLayer* packed = finished.packed;
-  const int empty = finished.empty;
-  CollectLayerRegions(0);
-  for (int k = 0; k < kRegionCount; ++k) RegionsInView[k] = RegionsInView[k] && RegionInstalled[k];
-  ClearWorkerFlags(workerIndex);
-  const int c = NextLayerToComposite;
-  // Every call counts the class as done, also when no installed region
-  // covers the area: the editor's scheduler waits for the index to reach
-  // the end.
-  NextLayerToComposite = c + 1;
-  if (c < 0 || c >= kLayerClassCount) return;
-  const MapStyleRecord& style = MapStyle;
-  // Where no installed region lies, only the raster background and the ocean
-  // mosaic have something to show, as on the full map; every other class is
-  // empty there, and an image of an earlier preview window must not stay.
-  const bool closesWater = ClosesWaterWithItsColour(style, c);
-  if (!AnyRegionInView() && !(c == 0 && style.backgroundMode >= 2) && !(c == 83 && layer) &&
-      !closesWater) {
-    std::free(LayerImages[c]);
-    LayerImages[c] = nullptr;
-    return;
-  }
-  const int w = style.imageWidth, h = style.imageHeight;
-  if (w <= 0 || h <= 0) return;
-  const size_t bytes = size_t(w) * size_t(h) * 4;
-  uint8_t*& slot = LayerImages[c];
-  // The background, the height tint and the shaded relief are drawn here
-  // into the slot whatever the worker answered: they need it allocated.
-  const bool drawnHere = (c == 0 && style.backgroundMode >= 2) ||
-                         (c == 1 && style.backgroundMode == 1) || (c == 79 && style.showRelief == 1);
-  // An empty land layer is kept as the cleared (all-transparent) image, and
-  // so is an empty water layer that closes the water.
-  const bool keptEmpty = c == 2 || closesWater;
-  if (!slot && (drawnHere || !empty || keptEmpty)) {
-    slot = static_cast<uint8_t*>(std::malloc(bytes));
-    if (!slot) return;
-  }
-  if (slot) std::memset(slot, 0, bytes);
-  int zoom = 0;
-  if (c == 0 && style.backgroundMode >= 2) {
-    if (OpenBackgroundDatabase(&zoom) != 0) return;
-    if (BuildSatelliteBackground(BackgroundTilesDb, zoom, style.areaWest, style.areaNorth,
-                                 style.areaEast, style.areaSouth, slot, w, h) != 1)
-      return;
-    if (EditorPreviewRgb) RunRows(ApplySendLayerCopyKorvelData{slot, EditorPreviewRgb}, h);
-    return;
-  }
-  if (c == 1 && style.backgroundMode == 1) {
-    if (OpenElevationDatabase() == 0)
-      BuildReliefBackground(ElevationTilesDb, style.areaWest, style.areaNorth, style.areaEast,
-                            style.areaSouth, slot, w, h, 2);
-    return;
-  }
-  if (c == 79 && style.showRelief == 1) {
-    std::memset(slot, 128, bytes);
-    if (OpenElevationDatabase() == 0)
-      BuildReliefBackground(ElevationTilesDb, style.areaWest, style.areaNorth, style.areaEast,
-                            style.areaSouth, slot, w, h, 1);
-    return;
-  }
-  if (empty && !keptEmpty) {
-    std::free(slot);
-    slot = nullptr;
-    return;
-  }
-  if (c == 83 && style.oceanStyle == 0) return;
-  if (empty || !layer) return;
-  if (packed) {
-    UnpackLayer(*packed, slot);
-    return;
-  }
-  if (c == 0 && EditorPreviewRgb) RunRows(ApplySendLayerCopyKorvelData{layer, EditorPreviewRgb}, h);
-  std::memcpy(slot, layer, bytes);
 }

@@ -1,6 +1,7 @@
-// The finishing passes over a rendered layer: the demultiply of the
-// premultiplied render, the trees ramp, the class tint and the alpha lift,
-// and the rows a layer touches.
+// The finishing of a rendered layer: the demultiply of the premultiplied
+// render, the trees ramp, the class tint and the alpha lift, held once in
+// FinishPixel; the whole-image passes and the workers' sweep over the drawn
+// parts of the rows (with the rows a layer touches) all go through it.
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 
 #include "core/core.h"
 #include "render/look/compositing_bodies.h"
-#include "render/pipeline/layer_compositor.h"
+#include "render/pipeline/layer_finishing.h"
 #include "render/render.h"
 
 #if TV_EDITION == 2
@@ -59,115 +60,146 @@ inline uint8_t DemultipliedByte(uint32_t c, uint32_t factor) {
   return uint8_t(v > 255 ? 255 : v);
 }
 
-// The trees ramp: each channel scaled by the tree colour's, alpha included.
-void BuildTreeRamp(const MapStyleRecord& style, uint8_t ramp[4][256]) {
-  const uint32_t tc = style.treeColor;
-  const int channel[4] = {int((tc >> 16) & 0xFF), int((tc >> 8) & 0xFF), int(tc & 0xFF),
-                          int(tc >> 24)};
-  for (int k = 0; k < 4; ++k)
-    for (int i = 0; i < 256; ++i) ramp[k][i] = uint8_t(i * channel[k] / 255);
+// What a class's pixels go through: the trees ramp (class 118 with the
+// trees shown), the class tint, or neither; the alpha lift always.
+enum class Finish { Plain, Ramp, Tint };
+
+// The rules of one class as tables, the alpha lift folded into the alpha
+// they give.
+struct FinishingRules {
+  Finish kind = Finish::Plain;
+  uint8_t lift[256] = {};
+  // Each channel scaled by the tree colour's, alpha included (then lifted).
+  uint8_t ramp[4][256] = {};
+  // The tint's alpha, class alpha times coverage, lifted.
+  uint8_t tintAlpha[256] = {};
+  // The class colour's R, G, B bytes in memory order, alpha added per pixel.
+  uint32_t tintColour = 0;
+};
+
+FinishingRules FinishingRulesOf(const MapStyleRecord& style, int layerClass) {
+  FinishingRules rules;
+  BuildAlphaLiftTable(rules.lift);
+  // Class 118 is not tinted: a class gets the ramp or the tint, never both.
+  if (IsTintedLayerClass(layerClass)) {
+    rules.kind = Finish::Tint;
+    const uint32_t colour = LayerClassColorOf(style, layerClass);
+    const int a = int(colour >> 24);
+    for (int m = 0; m < 256; ++m) rules.tintAlpha[m] = rules.lift[a * m / 255];
+    rules.tintColour = ((colour >> 16) & 0xFF) | (colour & 0xFF00) | ((colour & 0xFF) << 16);
+  } else if (layerClass == 118 && style.showTrees == 1) {
+    rules.kind = Finish::Ramp;
+    const uint32_t tc = style.treeColor;
+    const int channel[4] = {int((tc >> 16) & 0xFF), int((tc >> 8) & 0xFF), int(tc & 0xFF),
+                            int(tc >> 24)};
+    for (int k = 0; k < 4; ++k)
+      for (int i = 0; i < 256; ++i) rules.ramp[k][i] = uint8_t(i * channel[k] / 255);
+    for (int i = 0; i < 256; ++i) rules.ramp[3][i] = rules.lift[rules.ramp[3][i]];
+  }
+  return rules;
+}
+
+// The finishing of one pixel: the rules of its class, applied to a pixel as
+// the map library draws it (`premultiplied`: demultiplied first, as Mapnik
+// does) or to one already demultiplied. Every entry point goes through here.
+// A tinted class is drawn as a mask: the larger of red and green (the
+// demultiply keeps their order) is its coverage, also at alpha 0 in a
+// straight pixel. The ramp and the lift leave alpha 0 alone.
+template <Finish kind, bool premultiplied>
+inline void FinishPixel(const FinishingRules& rules, uint8_t* p) {
+  const uint32_t a = p[3];
+  if constexpr (kind == Finish::Tint) {
+    uint32_t m = std::max(p[0], p[1]);
+    if (premultiplied) {
+      if (a == 0)
+        m = 0;
+      else if (a < 255)
+        m = DemultipliedByte(m, Demultiply.of[a]);
+    }
+    const uint32_t px = rules.tintColour | (uint32_t(rules.tintAlpha[m]) << 24);
+    std::memcpy(p, &px, 4);
+  } else {
+    if (kind == Finish::Plain && a == 255) return;  // lift[255] is 255
+    if (a == 0) {
+      if (premultiplied) std::memset(p, 0, 4);
+      return;
+    }
+    if (premultiplied && a < 255) {
+      const uint32_t factor = Demultiply.of[a];
+      p[0] = DemultipliedByte(p[0], factor);
+      p[1] = DemultipliedByte(p[1], factor);
+      p[2] = DemultipliedByte(p[2], factor);
+    }
+    if constexpr (kind == Finish::Ramp) {
+      p[0] = rules.ramp[0][p[0]];
+      p[1] = rules.ramp[1][p[1]];
+      p[2] = rules.ramp[2][p[2]];
+      p[3] = rules.ramp[3][a];
+    } else {
+      p[3] = rules.lift[a];
+    }
+  }
+}
+
+// A pixel's bytes finished, as one word.
+template <Finish kind>
+uint32_t FinishedWord(const FinishingRules& rules, uint32_t rendered) {
+  uint8_t p[4];
+  std::memcpy(p, &rendered, 4);
+  FinishPixel<kind, true>(rules, p);
+  uint32_t out;
+  std::memcpy(&out, p, 4);
+  return out;
+}
+
+// Every pixel of the image through FinishPixel.
+template <Finish kind, bool premultiplied>
+void FinishEveryPixel(uint8_t* pixels, int width, int height, const FinishingRules& rules,
+                      int team) {
+  (void)team;
+  const size_t rowBytes = size_t(width) * 4;
+  TV_OMP_STATIC_FOR
+  for (int y = 0; y < height; ++y) {
+    uint8_t* p = pixels + size_t(y) * rowBytes;
+    for (int x = 0; x < width; ++x, p += 4) FinishPixel<kind, premultiplied>(rules, p);
+  }
+}
+
+template <bool premultiplied>
+void FinishWholeLayer(uint8_t* pixels, int width, int height, const MapStyleRecord& style,
+                      int layerClass, int threads) {
+  if (!pixels || width <= 0 || height <= 0) return;
+  int team = 1;
+#if TV_EDITION == 2
+  team = long(width) * height < kSerialPassPixels ? 1
+         : threads > 0                            ? threads
+                                                  : omp_get_max_threads();
+#else
+  (void)threads;
+#endif
+  const FinishingRules rules = FinishingRulesOf(style, layerClass);
+  switch (rules.kind) {
+    case Finish::Tint:
+      FinishEveryPixel<Finish::Tint, premultiplied>(pixels, width, height, rules, team);
+      break;
+    case Finish::Ramp:
+      FinishEveryPixel<Finish::Ramp, premultiplied>(pixels, width, height, rules, team);
+      break;
+    case Finish::Plain:
+      FinishEveryPixel<Finish::Plain, premultiplied>(pixels, width, height, rules, team);
+      break;
+  }
 }
 }  // namespace
 
 void PostProcessLayer(uint8_t* pixels, int width, int height, const MapStyleRecord& style,
                       int layerClass, int threads) {
-  if (!pixels || width <= 0 || height <= 0) return;
-#if TV_EDITION == 2
-  const int team = threads > 0 ? threads : omp_get_max_threads();
-#endif
-  const size_t rowBytes = size_t(width) * 4;
-  if (layerClass == 118 && style.showTrees == 1) {
-    uint8_t ramp[4][256];
-    BuildTreeRamp(style, ramp);
-    TV_OMP_STATIC_FOR
-    for (int y = 0; y < height; ++y) {
-      uint8_t* p = pixels + size_t(y) * rowBytes;
-      for (int x = 0; x < width; ++x, p += 4) {
-        if (!p[3]) continue;
-        p[0] = ramp[0][p[0]];
-        p[1] = ramp[1][p[1]];
-        p[2] = ramp[2][p[2]];
-        p[3] = ramp[3][p[3]];
-      }
-    }
-  }
-  if (IsTintedLayerClass(layerClass)) {
-    const uint32_t colour = LayerClassColorOf(style, layerClass);
-    const uint8_t r = uint8_t(colour >> 16), g = uint8_t(colour >> 8), b = uint8_t(colour);
-    const int a = int(colour >> 24);
-    TV_OMP_STATIC_FOR
-    for (int y = 0; y < height; ++y) {
-      uint8_t* p = pixels + size_t(y) * rowBytes;
-      for (int x = 0; x < width; ++x, p += 4) {
-        // The definition draws the class as a mask: red or green is coverage.
-        const int m = std::max(p[0], p[1]);
-        p[0] = r;
-        p[1] = g;
-        p[2] = b;
-        p[3] = uint8_t(a * m / 255);
-      }
-    }
-  }
-  uint8_t lift[256];
-  BuildAlphaLiftTable(lift);
-  TV_OMP_STATIC_FOR
-  for (int y = 0; y < height; ++y) {
-    uint8_t* p = pixels + size_t(y) * rowBytes;
-    for (int x = 0; x < width; ++x, p += 4) p[3] = lift[p[3]];
-  }
+  FinishWholeLayer<false>(pixels, width, height, style, layerClass, threads);
 }
 
 void PostProcessPremultipliedLayer(uint8_t* pixels, int width, int height,
                                    const MapStyleRecord& style, int layerClass, int threads) {
-  if (!pixels || width <= 0 || height <= 0) return;
-#if TV_EDITION == 2
-  const int team = long(width) * height < kSerialPassPixels ? 1
-                   : threads > 0                             ? threads
-                                                             : omp_get_max_threads();
-#endif
-  const bool ramp = layerClass == 118 && style.showTrees == 1;
-  const bool tint = IsTintedLayerClass(layerClass);
-  uint8_t rampTable[4][256];
-  if (ramp) {
-    BuildTreeRamp(style, rampTable);
-  }
-  const uint32_t colour = LayerClassColorOf(style, layerClass);
-  const uint8_t r = uint8_t(colour >> 16), g = uint8_t(colour >> 8), b = uint8_t(colour);
-  const int tintA = int(colour >> 24);
-  uint8_t lift[256];
-  BuildAlphaLiftTable(lift);
-  const uint32_t* factor = Demultiply.of;
-  const size_t rowBytes = size_t(width) * 4;
-  // Each pixel goes through the demultiply and then the steps of
-  // PostProcessLayer in its order: one pass, the same bytes.
-  TV_OMP_STATIC_FOR
-  for (int y = 0; y < height; ++y) {
-    uint8_t* p = pixels + size_t(y) * rowBytes;
-    for (int x = 0; x < width; ++x, p += 4) {
-      const uint32_t a = p[3];
-      if (a == 0) {
-        p[0] = p[1] = p[2] = 0;
-      } else if (a < 255) {
-        p[0] = DemultipliedByte(p[0], factor[a]);
-        p[1] = DemultipliedByte(p[1], factor[a]);
-        p[2] = DemultipliedByte(p[2], factor[a]);
-      }
-      if (ramp && a != 0) {
-        p[0] = rampTable[0][p[0]];
-        p[1] = rampTable[1][p[1]];
-        p[2] = rampTable[2][p[2]];
-        p[3] = rampTable[3][p[3]];
-      }
-      if (tint) {
-        const int m = std::max(p[0], p[1]);
-        p[0] = r;
-        p[1] = g;
-        p[2] = b;
-        p[3] = uint8_t(tintA * m / 255);
-      }
-      p[3] = lift[p[3]];
-    }
-  }
+  FinishWholeLayer<true>(pixels, width, height, style, layerClass, threads);
 }
 
 namespace {
@@ -211,28 +243,14 @@ int FinishRenderedLayer(uint8_t* pixels, int width, int height, const MapStyleRe
   if (!pixels || width <= 0 || height <= 0) return 1;
 #if TV_EDITION == 2
   const int team = threads > 0 ? threads : omp_get_max_threads();
+#else
+  (void)threads;
 #endif
-  const bool ramp = layerClass == 118 && style.showTrees == 1;
-  const bool tint = IsTintedLayerClass(layerClass);
-  uint8_t lift[256];
-  BuildAlphaLiftTable(lift);
-  // The ramp tables with the lift folded into the alpha one; the tint's
-  // alpha (class alpha times coverage) likewise.
-  uint8_t rampTable[4][256];
-  if (ramp) {
-    BuildTreeRamp(style, rampTable);
-    for (int i = 0; i < 256; ++i) rampTable[3][i] = lift[rampTable[3][i]];
-  }
-  uint8_t tintAlpha[256];
-  uint32_t tintColour = 0;
-  if (tint) {
-    const uint32_t colour = LayerClassColorOf(style, layerClass);
-    const int a = int(colour >> 24);
-    for (int m = 0; m < 256; ++m) tintAlpha[m] = lift[a * m / 255];
-    // R, G, B bytes in memory order, alpha added per pixel.
-    tintColour = ((colour >> 16) & 0xFF) | (colour & 0xFF00) | ((colour & 0xFF) << 16);
-  }
-  const uint32_t* factor = Demultiply.of;
+  const FinishingRules rules = FinishingRulesOf(style, layerClass);
+  // A tinted class gives four zero pixels the class colour at alpha 0, and
+  // four fully covered ones (the insides of areas) the class colour lifted.
+  const uint32_t tintOfZero = FinishedWord<Finish::Tint>(rules, 0);
+  const uint32_t tintOfCovered = FinishedWord<Finish::Tint>(rules, 0xFF0000FFu);
   const size_t rowBytes = size_t(width) * 4;
   int anyAlpha = 0;
   TV_OMP_STATIC_FOR_REDUCE_OR(anyAlpha)
@@ -285,55 +303,19 @@ int FinishRenderedLayer(uint8_t* pixels, int width, int height, const MapStyleRe
       }
       for (; x < to; ++x) finishPixel(row + size_t(x) * 4);
     };
-    if (tint) {
-      // The definition draws the class as a mask: red or green is coverage
-      // (the larger of the two demultiplied).
-      finishPixels(
-          [&](uint8_t* p) {
-            const uint32_t a = p[3];
-            uint32_t m = std::max(p[0], p[1]);
-            if (a == 0) m = 0;
-            else if (a < 255) m = DemultipliedByte(m, factor[a]);
-            const uint32_t px = tintColour | (uint32_t(tintAlpha[m]) << 24);
-            std::memcpy(p, &px, 4);
-          },
-          false, tintColour | (uint32_t(tintAlpha[0]) << 24), false, true,
-          tintColour | (uint32_t(tintAlpha[255]) << 24));
-    } else if (ramp) {
-      finishPixels(
-          [&](uint8_t* p) {
-            const uint32_t a = p[3];
-            if (a == 0) {
-              std::memset(p, 0, 4);
-              return;
-            }
-            if (a < 255) {
-              p[0] = DemultipliedByte(p[0], factor[a]);
-              p[1] = DemultipliedByte(p[1], factor[a]);
-              p[2] = DemultipliedByte(p[2], factor[a]);
-            }
-            p[0] = rampTable[0][p[0]];
-            p[1] = rampTable[1][p[1]];
-            p[2] = rampTable[2][p[2]];
-            p[3] = rampTable[3][a];
-          },
-          true, 0, false, false, 0);
-    } else {
-      // lift[255] is 255, and an opaque pixel has nothing to demultiply.
-      finishPixels(
-          [&](uint8_t* p) {
-            const uint32_t a = p[3];
-            if (a == 255) return;
-            if (a == 0) {
-              std::memset(p, 0, 4);
-              return;
-            }
-            p[0] = DemultipliedByte(p[0], factor[a]);
-            p[1] = DemultipliedByte(p[1], factor[a]);
-            p[2] = DemultipliedByte(p[2], factor[a]);
-            p[3] = lift[a];
-          },
-          true, 0, true, false, 0);
+    switch (rules.kind) {
+      case Finish::Tint:
+        finishPixels([&](uint8_t* p) { FinishPixel<Finish::Tint, true>(rules, p); }, false,
+                     tintOfZero, false, true, tintOfCovered);
+        break;
+      case Finish::Ramp:
+        finishPixels([&](uint8_t* p) { FinishPixel<Finish::Ramp, true>(rules, p); }, true, 0, false,
+                     false, 0);
+        break;
+      case Finish::Plain:
+        finishPixels([&](uint8_t* p) { FinishPixel<Finish::Plain, true>(rules, p); }, true, 0, true,
+                     false, 0);
+        break;
     }
     rowFlags[y] = 2;
     if (spans) {
@@ -344,4 +326,3 @@ int FinishRenderedLayer(uint8_t* pixels, int width, int height, const MapStyleRe
   }
   return anyAlpha ? 0 : 1;
 }
-

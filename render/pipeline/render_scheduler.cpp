@@ -28,6 +28,7 @@
 #include "render/render.h"
 #include "render/render_seams.h"
 #include "render/pipeline/render_worker.h"
+#include "render/pipeline/worker_pool.h"
 #include "stylewriter/stylewriter.h"
 
 int NextLayerToStart = 0;

@@ -27,9 +27,11 @@
 #include "platform/platform.h"
 #include "render/pipeline/layer_buffers.h"
 #include "render/pipeline/layer_compositor.h"
+#include "render/pipeline/layer_finishing.h"
 #include "render/pipeline/packed_layers.h"
 #include "render/render.h"
 #include "render/pipeline/render_worker.h"
+#include "render/pipeline/worker_pool.h"
 #include "stylewriter/stylewriter.h"
 
 #if TV_EDITION == 2

@@ -14,7 +14,6 @@
 #include "render/pipeline/blend_plan.h"
 #include "render/pipeline/tile_databases.h"
 #include "render/look/compositing_bodies.h"
-#include "render/pipeline/layer_compositor.h"
 #include "render/render.h"
 #include "stylewriter/stylewriter.h"
 

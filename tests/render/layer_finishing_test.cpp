@@ -1,16 +1,18 @@
-// A worker's one-sweep finishing of a layer rendered premultiplied against
-// Mapnik's demultiply followed by the three passes of PostProcessLayer: the
-// same pixels wherever anything was drawn, all-zero pixels left alone, rows
-// flagged, and the emptiness judged on the alpha as rendered.
+// The finishing of a rendered layer against the rules written plainly, one
+// pixel at a time: the whole-image passes give their bytes for every pixel;
+// a worker's one sweep of a layer rendered premultiplied gives them wherever
+// anything was drawn, leaves all-zero pixels alone, flags rows, and judges
+// the emptiness on the alpha as rendered.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "core/core.h"
 #include "platform/platform.h"
 #include "render/look/compositing_bodies.h"
-#include "render/pipeline/layer_compositor.h"
+#include "render/pipeline/layer_finishing.h"
 #include "render/render.h"
 
 namespace {
@@ -56,20 +58,60 @@ std::vector<uint8_t> Demultiplied(std::vector<uint8_t> image) {
   return image;
 }
 
+using Pixel = std::array<uint8_t, 4>;
+
+// The rules, plainly: Mapnik's demultiply when the pixel comes as the map
+// library draws it; the trees ramp (each channel, alpha included, scaled by
+// the tree colour's) on pixels with alpha, for class 118 with the trees
+// shown; for a tinted class the class colour with its alpha times the
+// coverage, the larger of red and green; last the alpha lift, a * 85 / 64
+// truncated below 192, else 255.
+Pixel ReferenceFinish(Pixel p, const MapStyleRecord& style, int layerClass, bool tinted,
+                      bool premultiplied) {
+  if (premultiplied && p[3] != 255)
+    for (int k = 0; k < 3; ++k) p[k] = p[3] == 0 ? 0 : uint8_t(std::min(255, p[k] * 255 / p[3]));
+  if (layerClass == 118 && style.showTrees == 1 && p[3] != 0) {
+    const uint32_t tc = style.treeColor;
+    const int channel[4] = {int((tc >> 16) & 0xFF), int((tc >> 8) & 0xFF), int(tc & 0xFF),
+                            int(tc >> 24)};
+    for (int k = 0; k < 4; ++k) p[k] = uint8_t(p[k] * channel[k] / 255);
+  }
+  if (tinted) {
+    const uint32_t colour = LayerClassColorOf(style, layerClass);
+    const int coverage = std::max(p[0], p[1]);
+    p = {uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour),
+         uint8_t(int(colour >> 24) * coverage / 255)};
+  }
+  p[3] = p[3] < 192 ? uint8_t(p[3] * 85 / 64) : 255;
+  return p;
+}
+
+std::vector<uint8_t> ReferenceFinished(const std::vector<uint8_t>& image,
+                                       const MapStyleRecord& style, int layerClass, bool tinted,
+                                       bool premultiplied) {
+  std::vector<uint8_t> out(image.size());
+  for (size_t i = 0; i < image.size(); i += 4) {
+    const Pixel p = ReferenceFinish({image[i], image[i + 1], image[i + 2], image[i + 3]}, style,
+                                    layerClass, tinted, premultiplied);
+    std::copy(p.begin(), p.end(), out.begin() + long(i));
+  }
+  return out;
+}
+
 // Finishes `rendered` as class `layerClass` and compares every pixel with
-// demultiply + PostProcessLayer; pixels all zero once demultiplied may stay
-// zero where PostProcessLayer only gives them the class colour at alpha 0
-// (in empty rows, and beside the drawn part of a row).
-void ExpectSameAsDemultiplyThenPostProcess(const std::vector<uint8_t>& rendered, int width,
-                                           int height, const MapStyleRecord& style,
-                                           int layerClass, std::vector<uint8_t>* flags) {
+// the reference; pixels all zero once demultiplied may stay zero where the
+// rules only give them the class colour at alpha 0 (in empty rows, and
+// beside the drawn part of a row).
+void ExpectSweepFollowsTheRules(const std::vector<uint8_t>& rendered, int width, int height,
+                                const MapStyleRecord& style, int layerClass,
+                                std::vector<uint8_t>* flags) {
   const std::vector<uint8_t> straight = Demultiplied(rendered);
-  std::vector<uint8_t> expected = straight, finished = rendered;
-  PostProcessLayer(expected.data(), width, height, style, layerClass);
+  std::vector<uint8_t> finished = rendered;
+  const std::vector<uint8_t> expected =
+      ReferenceFinished(rendered, style, layerClass, IsTintedLayerClass(layerClass), true);
   flags->assign(size_t(height), 9);
-  EXPECT_EQ(FinishRenderedLayer(finished.data(), width, height, style, layerClass, 0,
-                                flags->data()),
-            0)
+  EXPECT_EQ(
+      FinishRenderedLayer(finished.data(), width, height, style, layerClass, 0, flags->data()), 0)
       << layerClass;
   int wrong = 0;
   for (size_t i = 0; i < rendered.size() && wrong < 5; i += 4) {
@@ -87,7 +129,7 @@ void ExpectSameAsDemultiplyThenPostProcess(const std::vector<uint8_t>& rendered,
   }
 }
 
-TEST(LayerFinishing, SamePixelsAsPostProcessingInEveryRowWithPixels) {
+TEST(LayerFinishing, SamePixelsAsTheRulesInEveryRowWithPixels) {
   MapStyleRecord style{};
   ResetMapStyleDefaults(style);
   style.showTrees = 1;
@@ -95,8 +137,7 @@ TEST(LayerFinishing, SamePixelsAsPostProcessingInEveryRowWithPixels) {
   // A tinted class, the trees ramp, and classes keeping their colours.
   for (int layerClass : {75, 3, 117, 118, 100, 2, 122}) {
     std::vector<uint8_t> flags;
-    ExpectSameAsDemultiplyThenPostProcess(RenderedLayer(), kWidth, kHeight, style, layerClass,
-                                          &flags);
+    ExpectSweepFollowsTheRules(RenderedLayer(), kWidth, kHeight, style, layerClass, &flags);
     // Row 2 has no alpha: demultiplied it is all zero, and so it is left.
     const std::vector<uint8_t> expectedFlags = {0, 2, 0, 2, 0, 2};
     EXPECT_EQ(flags, expectedFlags) << layerClass;
@@ -122,16 +163,9 @@ TEST(LayerFinishing, DemultipliesEveryColourAtEveryAlphaAsMapnikDoes) {
     }
   for (int layerClass : {100, 75, 118}) {
     std::vector<uint8_t> flags;
-    ExpectSameAsDemultiplyThenPostProcess(all, 256, 256, style, layerClass, &flags);
+    ExpectSweepFollowsTheRules(all, 256, 256, style, layerClass, &flags);
     EXPECT_EQ(flags[0], 0);  // alpha 0 throughout
     EXPECT_EQ(flags[1], 2);
-  }
-  // The single-layer render's pass over every pixel: no pixel may differ.
-  for (int layerClass : {100, 75, 118, 122}) {
-    std::vector<uint8_t> expected = Demultiplied(all), processed = all;
-    PostProcessLayer(expected.data(), 256, 256, style, layerClass);
-    PostProcessPremultipliedLayer(processed.data(), 256, 256, style, layerClass);
-    EXPECT_TRUE(processed == expected) << "class " << layerClass;
   }
   // 100 * 255 / 128 = 199.2, 50 * 255 / 128 = 99.6, 255 * 255 / 128 clamps;
   // the alpha lift makes 128 into 170.
@@ -139,6 +173,62 @@ TEST(LayerFinishing, DemultipliesEveryColourAtEveryAlphaAsMapnikDoes) {
   uint8_t flag = 0;
   EXPECT_EQ(FinishRenderedLayer(one.data(), 1, 1, style, 100, 0, &flag), 0);
   EXPECT_EQ(one, (std::vector<uint8_t>{199, 99, 255, 170}));
+}
+
+// Every entry point against the reference over a table of classes (tinted,
+// the trees ramp on and off, classes keeping their colours) and pixels
+// (every alpha; colour bytes at the edges, also above the alpha, which the
+// demultiply clamps). The whole-image passes must give the reference's
+// bytes for every pixel, as drawn (premultiplied) and as already
+// demultiplied; the workers' sweep wherever anything was drawn.
+TEST(LayerFinishing, EveryEntryPointFollowsTheRulesByteForByte) {
+  const uint8_t edges[] = {0, 1, 2, 127, 128, 254, 255};
+  constexpr int kColours = 7 * 7 * 3;
+  std::vector<uint8_t> pixels;  // a row per alpha
+  for (int a = 0; a < 256; ++a)
+    for (uint8_t r : edges)
+      for (uint8_t g : edges)
+        for (uint8_t b : {uint8_t(0), uint8_t(128), uint8_t(255)})
+          pixels.insert(pixels.end(), {r, g, b, uint8_t(a)});
+  const struct {
+    int layerClass;
+    bool tinted;
+    int showTrees;
+  } cases[] = {{3, true, 0},  {75, true, 0}, {117, true, 1}, {118, false, 1}, {118, false, 0},
+               {0, false, 0}, {2, false, 0}, {68, false, 0}, {100, false, 1}, {122, false, 0}};
+  for (const auto& c : cases) {
+    MapStyleRecord style{};
+    ResetMapStyleDefaults(style);
+    style.showTrees = c.showTrees;
+    style.treeColor = 0xC0FF8001;
+    style.forestColor = 0xC0336699;  // class 75
+    for (bool premultiplied : {true, false}) {
+      std::vector<uint8_t> image = pixels;
+      if (premultiplied)
+        PostProcessPremultipliedLayer(image.data(), kColours, 256, style, c.layerClass);
+      else
+        PostProcessLayer(image.data(), kColours, 256, style, c.layerClass);
+      const std::vector<uint8_t> expected =
+          ReferenceFinished(pixels, style, c.layerClass, c.tinted, premultiplied);
+      int wrong = 0;
+      for (size_t i = 0; i < image.size() && wrong < 5; i += 4)
+        if (!std::equal(image.begin() + long(i), image.begin() + long(i) + 4,
+                        expected.begin() + long(i))) {
+          ++wrong;
+          ADD_FAILURE() << "class " << c.layerClass << " trees " << c.showTrees
+                        << (premultiplied ? " premultiplied" : " straight") << " pixel "
+                        << int(pixels[i]) << "," << int(pixels[i + 1]) << "," << int(pixels[i + 2])
+                        << "," << int(pixels[i + 3]) << " gave " << int(image[i]) << ","
+                        << int(image[i + 1]) << "," << int(image[i + 2]) << "," << int(image[i + 3])
+                        << " want " << int(expected[i]) << "," << int(expected[i + 1]) << ","
+                        << int(expected[i + 2]) << "," << int(expected[i + 3]);
+        }
+    }
+    std::vector<uint8_t> flags;
+    ExpectSweepFollowsTheRules(pixels, kColours, 256, style, c.layerClass, &flags);
+    EXPECT_EQ(flags[0], 0) << c.layerClass;  // alpha 0 throughout
+    EXPECT_EQ(flags[255], 2) << c.layerClass;
+  }
 }
 
 // Rows wider than the vector blocks, at every vector level of the searches:
@@ -178,7 +268,7 @@ TEST(LayerFinishing, WideRowsAtEveryVectorLevel) {
     PixelRunVectorLevel = level;
     for (int layerClass : {100, 75, 118}) {
       std::vector<uint8_t> flags;
-      ExpectSameAsDemultiplyThenPostProcess(rendered, kWide, 4, style, layerClass, &flags);
+      ExpectSweepFollowsTheRules(rendered, kWide, 4, style, layerClass, &flags);
       EXPECT_EQ(flags, (std::vector<uint8_t>{2, 2, 2, 0})) << layerClass << " level " << level;
     }
     std::vector<uint8_t> tinted = rendered, flags(4);

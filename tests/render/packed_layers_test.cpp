@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/core.h"
-#include "render/pipeline/layer_compositor.h"
+#include "render/pipeline/blend_plan.h"
 #include "render/pipeline/packed_layers.h"
 #include "render/render.h"
 

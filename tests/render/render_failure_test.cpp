@@ -19,6 +19,7 @@
 #include "core/ui_seams.h"
 #include "render/pipeline/layer_buffers.h"
 #include "render/pipeline/layer_compositor.h"
+#include "render/pipeline/worker_pool.h"
 #include "child_run.h"
 #include "render/pipeline/packed_layers.h"
 #include "render_test_support.h"

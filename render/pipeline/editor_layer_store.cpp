@@ -1,0 +1,99 @@
+// The editor's store of class images: each finished layer is kept whole in
+// its class's slot (LayerImages) for the style editor, instead of being
+// blended into the map; the layers no worker renders (database background,
+// reliefs) are drawn into their slots here.
+#include <cstdlib>
+#include <cstring>
+
+#include "core/core.h"
+#include "platform/platform.h"
+#include "render/look/compositing_bodies.h"
+#include "render/pipeline/layer_compositor.h"
+#include "render/pipeline/packed_layers.h"
+#include "render/pipeline/tile_databases.h"
+#include "render/pipeline/worker_pool.h"
+#include "render/render.h"
+
+void StoreEditorLayer(uint8_t* layer, int workerIndex, int empty) {
+  FinishedLayer finished;
+  finished.pixels = layer;
+  finished.empty = empty;
+  StoreFinishedLayer(finished, workerIndex);
+}
+
+void StoreFinishedLayer(const FinishedLayer& finished, int workerIndex) {
+  uint8_t* layer = finished.pixels;
+  const PackedLayer* packed = finished.packed;
+  const int empty = finished.empty;
+  CollectLayerRegions(0);
+  for (int k = 0; k < kRegionCount; ++k) RegionsInView[k] = RegionsInView[k] && RegionInstalled[k];
+  ClearWorkerFlags(workerIndex);
+  const int c = NextLayerToComposite;
+  // Every call counts the class as done, also when no installed region
+  // covers the area: the editor's scheduler waits for the index to reach
+  // the end.
+  NextLayerToComposite = c + 1;
+  if (c < 0 || c >= kLayerClassCount) return;
+  const MapStyleRecord& style = MapStyle;
+  // Where no installed region lies, only the raster background and the ocean
+  // mosaic have something to show, as on the full map; every other class is
+  // empty there, and an image of an earlier preview window must not stay.
+  const bool closesWater = ClosesWaterWithItsColour(style, c);
+  if (!AnyRegionInView() && !(c == 0 && style.backgroundMode >= 2) && !(c == 83 && layer) &&
+      !closesWater) {
+    std::free(LayerImages[c]);
+    LayerImages[c] = nullptr;
+    return;
+  }
+  const int w = style.imageWidth, h = style.imageHeight;
+  if (w <= 0 || h <= 0) return;
+  const size_t bytes = size_t(w) * size_t(h) * 4;
+  uint8_t*& slot = LayerImages[c];
+  // The background, the height tint and the shaded relief are drawn here
+  // into the slot whatever the worker answered: they need it allocated.
+  const bool drawnHere = (c == 0 && style.backgroundMode >= 2) ||
+                         (c == 1 && style.backgroundMode == 1) || (c == 79 && style.showRelief == 1);
+  // An empty land layer is kept as the cleared (all-transparent) image, and
+  // so is an empty water layer that closes the water.
+  const bool keptEmpty = c == 2 || closesWater;
+  if (!slot && (drawnHere || !empty || keptEmpty)) {
+    slot = static_cast<uint8_t*>(std::malloc(bytes));
+    if (!slot) return;
+  }
+  if (slot) std::memset(slot, 0, bytes);
+  int zoom = 0;
+  if (c == 0 && style.backgroundMode >= 2) {
+    if (OpenBackgroundDatabase(&zoom) != 0) return;
+    if (BuildSatelliteBackground(BackgroundTilesDb, zoom, style.areaWest, style.areaNorth,
+                                 style.areaEast, style.areaSouth, slot, w, h) != 1)
+      return;
+    if (EditorPreviewRgb) RunRows(ApplySendLayerCopyKorvelData{slot, EditorPreviewRgb}, h);
+    return;
+  }
+  if (c == 1 && style.backgroundMode == 1) {
+    if (OpenElevationDatabase() == 0)
+      BuildReliefBackground(ElevationTilesDb, style.areaWest, style.areaNorth, style.areaEast,
+                            style.areaSouth, slot, w, h, 2);
+    return;
+  }
+  if (c == 79 && style.showRelief == 1) {
+    std::memset(slot, 128, bytes);
+    if (OpenElevationDatabase() == 0)
+      BuildReliefBackground(ElevationTilesDb, style.areaWest, style.areaNorth, style.areaEast,
+                            style.areaSouth, slot, w, h, 1);
+    return;
+  }
+  if (empty && !keptEmpty) {
+    std::free(slot);
+    slot = nullptr;
+    return;
+  }
+  if (c == 83 && style.oceanStyle == 0) return;
+  if (empty || !layer) return;
+  if (packed) {
+    UnpackLayer(*packed, slot);
+    return;
+  }
+  if (c == 0 && EditorPreviewRgb) RunRows(ApplySendLayerCopyKorvelData{layer, EditorPreviewRgb}, h);
+  std::memcpy(slot, layer, bytes);
+}
