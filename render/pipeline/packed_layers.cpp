@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -40,6 +42,7 @@ std::vector<Block> Pool;
 // Bytes of every block mapped, in use or pooled, and their limit.
 size_t MappedBytes = 0;
 size_t PoolLimit = kPackedPoolKeep;
+std::atomic<uint64_t> Mappings{0};
 
 constexpr size_t kBlockGrain = size_t(64) << 10;
 
@@ -64,6 +67,7 @@ Block TakeBlock(size_t bytes) {
   void* p = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return {nullptr, 0};
   MappedBytes += capacity;
+  Mappings.fetch_add(1, std::memory_order_relaxed);
   return {static_cast<uint8_t*>(p), capacity};
 }
 
@@ -72,35 +76,53 @@ void GiveBlock(uint8_t* data, size_t capacity) {
   std::lock_guard<std::mutex> hold(PoolLock);
   Pool.push_back({data, capacity});
 }
-}  // namespace
 
-void SetPackedPoolLimit(size_t bytes) {
-  std::lock_guard<std::mutex> hold(PoolLock);
-  PoolLimit = bytes;
-}
-
-void TrimPackedPool() {
+// Unmaps pooled blocks, smallest first, until the mapped ones hold at most
+// `keep` bytes (blocks in use stay).
+void TrimPoolTo(size_t keep) {
   std::vector<Block> freed;
   {
     std::lock_guard<std::mutex> hold(PoolLock);
-    // Keep the largest blocks up to the limit: they serve the most layers.
+    // The largest blocks serve the most layers: they go last.
     std::sort(Pool.begin(), Pool.end(),
               [](const Block& a, const Block& b) { return a.capacity > b.capacity; });
-    size_t kept = 0;
-    std::vector<Block> keep;
-    for (const Block& block : Pool) {
-      if (kept + block.capacity <= kPackedPoolKeep) {
-        kept += block.capacity;
-        keep.push_back(block);
-      } else {
-        freed.push_back(block);
-      }
+    while (!Pool.empty() && MappedBytes > keep) {
+      freed.push_back(Pool.back());
+      MappedBytes -= Pool.back().capacity;
+      Pool.pop_back();
     }
-    Pool.swap(keep);
-    for (const Block& block : freed) MappedBytes -= block.capacity;
   }
   for (const Block& block : freed) munmap(block.data, block.capacity);
 }
+
+}  // namespace
+
+void SetPackedPoolLimit(size_t bytes) {
+  {
+    std::lock_guard<std::mutex> hold(PoolLock);
+    PoolLimit = bytes;
+  }
+  TrimPoolTo(bytes);
+}
+
+// The blocks stay mapped up to the render's limit: mapped anew, their
+// pages would be faulted in and cleared again by the next render's packing.
+// Under an address space limit the space goes to the next render's buffers.
+void TrimPackedPool() {
+  size_t limit;
+  {
+    std::lock_guard<std::mutex> hold(PoolLock);
+    limit = PoolLimit;
+  }
+  rlimit space{};
+  if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY)
+    limit = std::min(limit, kPackedPoolKeep);
+  TrimPoolTo(limit);
+}
+
+void ReleasePackedPool(size_t keep) { TrimPoolTo(keep); }
+
+uint64_t PackedPoolMappings() { return Mappings.load(std::memory_order_relaxed); }
 
 PackedLayer::PackedLayer(PackedLayer&& other) noexcept { *this = std::move(other); }
 

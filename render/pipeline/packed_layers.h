@@ -11,8 +11,9 @@
 // The pixels live in blocks of a pool that renders reuse: blocks are not
 // given back to the system while a render runs (that would stall every
 // core), all blocks together hold at most the pool's limit (a layer that
-// does not fit stays unpacked), and at most kPackedPoolKeep bytes of them
-// are kept between renders.
+// does not fit stays unpacked), and they stay mapped between renders up to
+// that limit (at most kPackedPoolKeep bytes once the render releases its
+// buffers).
 struct PackedLayer {
   int width = 0, height = 0;
   // Per row: 2 for a row with pixels, else 0 (the finishing sweep's row
@@ -36,11 +37,16 @@ struct PackedLayer {
 };
 
 constexpr size_t kPackedPoolKeep = size_t(16) << 20;
-// Frees the pool's blocks beyond kPackedPoolKeep bytes (between renders).
+// Frees the pool's unused blocks beyond the pool's limit (between renders).
 void TrimPackedPool();
+// Frees the pool's unused blocks beyond `keep` bytes, smallest first.
+void ReleasePackedPool(size_t keep);
 // The most bytes the pool's blocks may hold (set by the scheduler for each
-// render from what its layer buffers leave of their budget).
+// render from what its layer buffers leave of their budget); unused blocks
+// beyond it are freed.
 void SetPackedPoolLimit(size_t bytes);
+// How many blocks the pool has mapped since the start.
+uint64_t PackedPoolMappings();
 
 // The bytes the drawn parts take (`spans` two a row, see FinishRenderedLayer).
 size_t PackedLayerBytes(const int32_t* spans, int height);

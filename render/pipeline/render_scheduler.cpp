@@ -657,6 +657,7 @@ uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
       for (RenderWorker* worker : RenderWorkers)
         if (worker) SendWorkerRequest(worker, WorkerRequest(kRequestReleaseBuffer, 0));
       TrimSpareLayerBuffers(0, 0, 0);
+      ReleasePackedPool(kPackedPoolKeep);
     }
     if (editor) CloseTileDatabases();
     RenderCancelled = RenderCancelRequested;

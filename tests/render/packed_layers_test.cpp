@@ -109,4 +109,41 @@ TEST_F(PackedLayers, PoolLimitLeavesALayerUnpacked) {
                         layer.spans.data(), p));
 }
 
+// Blocks the pool mapped for one render serve the next without new
+// mappings (whose pages the packing would fault in again), up to the pool's
+// limit; a release keeps at most kPackedPoolKeep bytes.
+TEST_F(PackedLayers, PoolKeepsItsBlocksBetweenRenders) {
+  constexpr int kSide = 1536;  // 9 MB a fully drawn layer: three pass kPackedPoolKeep
+  std::vector<uint8_t> pixels(size_t(kSide) * kSide * 4, 0x7F);
+  std::vector<uint8_t> rows(kSide, 2);
+  std::vector<int32_t> spans(2 * kSide);
+  for (int y = 0; y < kSide; ++y) spans[2 * y + 1] = kSide;
+  auto packThree = [&] {
+    std::vector<PackedLayer> packed(3);
+    for (PackedLayer& p : packed) {
+      std::fill(pixels.begin(), pixels.end(), 0x7F);
+      ASSERT_TRUE(PackLayer(pixels.data(), kSide, kSide, rows.data(), spans.data(), p));
+    }
+  };
+  SetPackedPoolLimit(size_t(48) << 20);
+  packThree();
+  TrimPackedPool();
+  const uint64_t mapped = PackedPoolMappings();
+  packThree();
+  TrimPackedPool();
+  EXPECT_EQ(PackedPoolMappings(), mapped) << "the second render mapped blocks anew";
+
+  ReleasePackedPool(kPackedPoolKeep);
+  packThree();
+  EXPECT_EQ(PackedPoolMappings(), mapped + 2) << "a release keeps one 9 MB block of three";
+
+  // Unused blocks beyond a lower limit go: one 9 MB block is left.
+  SetPackedPoolLimit(size_t(16) << 20);
+  PackedLayer first, second;
+  EXPECT_TRUE(PackLayer(pixels.data(), kSide, kSide, rows.data(), spans.data(), first));
+  EXPECT_EQ(PackedPoolMappings(), mapped + 2);
+  std::fill(pixels.begin(), pixels.end(), 0x7F);
+  EXPECT_FALSE(PackLayer(pixels.data(), kSide, kSide, rows.data(), spans.data(), second));
+}
+
 }  // namespace
