@@ -23,7 +23,7 @@ constexpr int kSize = 2048;
 
 // A render worker over Liechtenstein with every style group on.
 struct Bench {
-  RenderWorker worker;
+  WorkerDefinitionWriter worker;
   std::string path;
   bool ready = false;
 };

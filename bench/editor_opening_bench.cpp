@@ -86,16 +86,6 @@ void OpenPreviewImages(int window) {
   EditorScrollY = window ? (2160 - 512) / 2 : 0;
 }
 
-void ClosePreviewImages() {
-  std::free(EditorPreviewImage);
-  std::free(EditorPreviewRgb);
-  EditorPreviewImage = EditorPreviewRgb = nullptr;
-  for (uint8_t*& l : LayerImages) {
-    std::free(l);
-    l = nullptr;
-  }
-}
-
 // One opening; seconds.
 double Open(bool fullMapFirst, int window) {
   const auto start = std::chrono::steady_clock::now();
@@ -108,7 +98,7 @@ double Open(bool fullMapFirst, int window) {
   RenderAllEditorLayers();
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  ClosePreviewImages();
+  FreeEditorImages();
   FreeMapBuffer();
   return seconds;
 }
@@ -140,7 +130,7 @@ void BM_EditorOpening(benchmark::State& state) {
   OpenPreviewImages(window);
   RenderAllEditorLayers();
   for (uint8_t* l : LayerImages) present += l != nullptr;
-  ClosePreviewImages();
+  FreeEditorImages();
   state.counters["classImages"] = present;
 }
 

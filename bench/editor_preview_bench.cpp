@@ -67,16 +67,6 @@ void OpenPreview(int z) {
   RenderAllEditorLayers();
 }
 
-void ClosePreview() {
-  std::free(EditorPreviewImage);
-  std::free(EditorPreviewRgb);
-  EditorPreviewImage = EditorPreviewRgb = nullptr;
-  for (uint8_t*& l : LayerImages) {
-    std::free(l);
-    l = nullptr;
-  }
-}
-
 // A colour change of the object type, then its re-render and the composite.
 void BM_PreviewAfterOneChange(benchmark::State& state) {
   if (!Ready()) {
@@ -95,7 +85,7 @@ void BM_PreviewAfterOneChange(benchmark::State& state) {
     RenderEditorObjectType(type);
   }
   state.counters["classImages"] = present;
-  ClosePreview();
+  FreeEditorImages();
 }
 
 }  // namespace

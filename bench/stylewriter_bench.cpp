@@ -38,7 +38,7 @@ BENCHMARK(BM_WriteAllClassesMainThread)->Unit(benchmark::kMillisecond);
 
 void BM_WriteAllClassesWorker(benchmark::State& state) {
   SetUp();
-  RenderWorker worker;
+  WorkerDefinitionWriter worker;
   worker.style = MapStyle;
   worker.databaseFolder = DatabaseFolder;
   for (int b = 0; b < kRegionCount; ++b) worker.regionFlags[b] = 1;

@@ -97,6 +97,8 @@ int EditorFullMapHeight();
 void AddEditorPageGadgets();
 // Frees the images the page gadgets were given (not the list itself).
 void FreeEditorPageImages();
+// Frees the preview pictures and every class image of the editor.
+void FreeEditorImages();
 // Erases the page column, hides every page gadget and draws the page of
 // EditorObjectType.
 void ShowEditorPage();

@@ -24,6 +24,17 @@ MapStyleRecord* EditorRecord = nullptr;
 void* (*EditorCalloc)(size_t count, size_t size) = std::calloc;
 GadgetList* (*EditorNewGadgetList)(int capacity) = NewGadgetList;
 
+void FreeEditorImages() {
+  std::free(EditorPreviewRgb);
+  EditorPreviewRgb = nullptr;
+  std::free(EditorPreviewImage);
+  EditorPreviewImage = nullptr;
+  for (uint8_t*& layer : LayerImages) {
+    std::free(layer);
+    layer = nullptr;
+  }
+}
+
 namespace {
 
 MapStyleRecord EditorEntryCopy;
@@ -35,17 +46,6 @@ int Z() { return EditorPreviewWidth; }
 // Window offsets to main-window pixels.
 int WX(int x) { return EditorWindowX + x; }
 int WY(int y) { return EditorWindowY + y; }
-
-void FreeEditorImages() {
-  std::free(EditorPreviewRgb);
-  EditorPreviewRgb = nullptr;
-  std::free(EditorPreviewImage);
-  EditorPreviewImage = nullptr;
-  for (uint8_t*& layer : LayerImages) {
-    std::free(layer);
-    layer = nullptr;
-  }
-}
 
 void DrawCycle(int id) {
   const int i = FindGadget(EditorGadgets, id);

@@ -24,6 +24,11 @@ constexpr int kMostArenas = 4;
 constexpr size_t kDefaultStackBytes = size_t(2) << 20;
 }  // namespace
 
+bool UnderAddressSpaceLimit() {
+  rlimit limit{};
+  return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+
 void FitReservationsToAddressLimit() {
   rlimit limit{};
   if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;

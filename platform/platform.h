@@ -156,6 +156,8 @@ int UsableCoreCount();
 // maps. Without a limit nothing changes. Call first thing, before any
 // thread starts.
 void FitReservationsToAddressLimit();
+// Whether the process runs under an address-space limit (RLIMIT_AS).
+bool UnderAddressSpaceLimit();
 
 // ---- Application lock -------------------------------------------------------
 // The one application lock, re-entrant like a critical section.

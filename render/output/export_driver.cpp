@@ -114,13 +114,6 @@ bool ChooseTarget(int mode) {
   }
 }
 
-void ShowFileError(const std::string& path) {
-  std::u16string text = GetUiText(12);
-  text += u"\n\n";
-  text += ToUtf16(path);
-  ShowMessageSeam(text.c_str(), 10);
-}
-
 // Waits for workers still rendering a class of a cancelled piece, then takes
 // their buffers back.
 void ReleaseWorkerBuffers() {
@@ -193,6 +186,13 @@ bool JoinGeoTiffPieces(const std::vector<std::string>& pieces) {
 }
 
 }  // namespace
+
+void ShowFileError(const std::string& path) {
+  std::u16string text = GetUiText(12);
+  text += u"\n\n";
+  text += ToUtf16(path);
+  ShowMessageSeam(text.c_str(), 10);
+}
 
 void ExportMap() {
   MapStyleRecord& s = MapStyle;

@@ -473,10 +473,7 @@ void ShowTileError() {
     const char* file = MbtilesDb ? sqlite3_db_filename(MbtilesDb, "main") : nullptr;
     if (file && *file) output = file;
   }
-  std::u16string text = GetUiText(12);
-  text += u"\n\n";
-  text += ToUtf16(output);
-  ShowMessageSeam(text.c_str(), 10);
+  ShowFileError(output);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "render/pipeline/blend_plan.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -214,4 +215,23 @@ int ApplyBlendPlan(uint8_t* layer, uint8_t* map, int w, int h, const BlendPlan& 
 
 bool ClosesWaterWithItsColour(const MapStyleRecord& style, int layerClass) {
   return layerClass == 82 && style.transparentAreas == 0 && style.oceanStyle == 0;
+}
+
+int DrawAfterBlend(uint8_t* picture, int w, int h, const MapStyleRecord& style, int layerClass) {
+  if (layerClass == 68) {
+    for (int k = 0; k < kRegionCount; ++k) {
+      if (RegionsInView[k] != 1) continue;
+      std::snprintf(SqlText, sizeof SqlText, "%sworld/%s_pitch.sqlite", DatabaseFolder.c_str(),
+                    RegionNames[k]);
+      DrawPitchOverlay(picture, w, h);
+    }
+  }
+  if (!ClosesWaterWithItsColour(style, layerClass)) return 0;
+  // The effects take the mask over (and free a null one, failing).
+  uint8_t* mask = static_cast<uint8_t*>(std::malloc(size_t(w) * size_t(h)));
+  const Rgba water = SplitColor(style.waterColor);
+  return ApplyLayerEffects(picture, w, h, water.r, water.g, water.b, WaterEdgeEffectsOf(style),
+                           mask) != 0
+             ? -1
+             : 0;
 }

@@ -28,6 +28,13 @@ const EffectSettings& ClassEffectsOf(const MapStyleRecord& style, int layerClass
 // The effect record used for the ocean picture and the water flattening.
 EffectSettings WaterEdgeEffectsOf(const MapStyleRecord& style);
 
+// What follows a class's blend into a picture, in the map and in the editor
+// alike: the pitches over the sports class (68) and, for the class that
+// closes the water, the water colour with its edge effects under the
+// picture. 0, or -1 when the memory for the water's effects could not be
+// had.
+int DrawAfterBlend(uint8_t* picture, int w, int h, const MapStyleRecord& style, int layerClass);
+
 // Class 82 closes the water with the water colour when neither transparency
 // nor an ocean picture is chosen: it goes into every picture then, also when
 // it drew nothing (or no installed region lies in the window).

@@ -1,7 +1,6 @@
 #include "render/pipeline/layer_buffers.h"
 
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +8,8 @@
 #include <cstring>
 #include <mutex>
 #include <utility>
+
+#include "platform/platform.h"
 
 namespace {
 size_t PageBytes() {
@@ -39,11 +40,6 @@ bool ForcedAllocationFailure() {
 std::atomic<uint64_t> Mappings{0};
 std::mutex SpareLock;
 std::vector<LayerBuffer> Spares;
-
-bool UnderAddressLimit() {
-  rlimit limit{};
-  return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
-}
 }  // namespace
 
 LayerBuffer::LayerBuffer(LayerBuffer&& other) noexcept { *this = std::move(other); }
@@ -120,7 +116,7 @@ LayerBuffer NewLayerBuffer(int width, int height) {
 
 void KeepSpareLayerBuffer(LayerBuffer&& buffer) {
   if (!buffer.pixels) return;
-  if (UnderAddressLimit()) {
+  if (UnderAddressSpaceLimit()) {
     buffer.Free();
     return;
   }

@@ -7,7 +7,6 @@
 #include <sqlite3.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,12 +30,6 @@ char SqlText[4096];
 
 namespace {
 
-struct Rgba {
-  int r, g, b, a;
-};
-Rgba SplitColor(uint32_t argb) {
-  return {int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF), int(argb >> 24)};
-}
 
 }  // namespace
 
@@ -134,21 +127,7 @@ CompositeOutcome CompositeFinishedLayer(const FinishedLayer& finished, int worke
     KnockOutEverything(MapImage, size_t(w) * size_t(h));
   }
 
-  if (c == 68) {
-    for (int k = 0; k < kRegionCount; ++k) {
-      if (RegionsInView[k] != 1) continue;
-      std::snprintf(SqlText, sizeof SqlText, "%sworld/%s_pitch.sqlite", DatabaseFolder.c_str(),
-                    RegionNames[k]);
-      DrawPitchOverlay(MapImage, w, h);
-    }
-  }
-  if (ClosesWaterWithItsColour(style, c)) {
-    uint8_t* mask = static_cast<uint8_t*>(std::malloc(size_t(w) * size_t(h)));
-    const Rgba water = SplitColor(style.waterColor);
-    if (!mask || ApplyLayerEffects(MapImage, w, h, water.r, water.g, water.b, WaterEdgeEffects(),
-                                   mask) != 0)
-      RenderOutOfMemory = -1;
-  }
+  if (DrawAfterBlend(MapImage, w, h, style, c) != 0) RenderOutOfMemory = -1;
   outcome.result = (entry == 2 || entry == 83) ? 0 : 1;
   return outcome;
 }

@@ -1,14 +1,13 @@
 #include "render/pipeline/packed_layers.h"
 
-#include <atomic>
 #include <sys/mman.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
 
+#include "platform/platform.h"
 #include "render/look/compositing_bodies.h"
 #include "render/render.h"
 #include "render/pipeline/row_loop.h"
@@ -114,9 +113,7 @@ void TrimPackedPool() {
     std::lock_guard<std::mutex> hold(PoolLock);
     limit = PoolLimit;
   }
-  rlimit space{};
-  if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY)
-    limit = std::min(limit, kPackedPoolKeep);
+  if (UnderAddressSpaceLimit()) limit = std::min(limit, kPackedPoolKeep);
   TrimPoolTo(limit);
 }
 

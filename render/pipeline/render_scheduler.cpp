@@ -28,6 +28,7 @@
 #include "render/render.h"
 #include "render/render_seams.h"
 #include "render/pipeline/render_worker.h"
+#include "render/pipeline/tile_databases.h"
 #include "render/pipeline/worker_pool.h"
 #include "stylewriter/stylewriter.h"
 
@@ -383,10 +384,10 @@ uint8_t CompositeSpecialLayers(bool editor, int heldClass) {
   } else if (NextLayerToComposite == 83 && OceanFromMosaic(s)) {
     uint8_t* image = static_cast<uint8_t*>(std::malloc(size_t(w) * size_t(h) * 4));
     if (!image) return result;  // tried again in the next pass
-    int zoom = OceanDatabaseOf(s, DbPathText, sizeof DbPathText);
-    if (!OceanTilesDb) OpenTileDatabase(DbPathText, &OceanTilesDb);
-    if (OceanTilesDb && BuildSatelliteBackground(OceanTilesDb, zoom, s.areaWest, s.areaNorth,
-                                                 s.areaEast, s.areaSouth, image, w, h) == 1)
+    int zoom = 0;
+    if (OpenOceanDatabase(&zoom) == 0 &&
+        BuildSatelliteBackground(OceanTilesDb, zoom, s.areaWest, s.areaNorth, s.areaEast,
+                                 s.areaSouth, image, w, h) == 1)
       result |= CompositeOrStore(image, -1, 0, 83, editor);
     else
       NextLayerToComposite = 84;

@@ -36,7 +36,6 @@
 
 #if TV_EDITION == 2
 #include <omp.h>
-#include <sys/resource.h>
 #include <tbb/global_control.h>
 #include <tbb/info.h>
 #include <tbb/blocked_range.h>
@@ -331,14 +330,6 @@ int GuardedTeamSize(int wanted) {
 #endif
 }
 
-namespace {
-#if TV_EDITION == 2
-bool UnderAddressLimit() {
-  rlimit limit{};
-  return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
-}
-#endif
-}  // namespace
 
 void StartParallelLoopThreads() {
 #if TV_EDITION == 2
@@ -351,7 +342,7 @@ void StartParallelLoopThreads() {
   // address space. So they are started here, as many as the system gives
   // now, and never more later.
   constexpr size_t kLoopStackBytes = size_t(2) << 20;
-  const bool limited = UnderAddressLimit();
+  const bool limited = UnderAddressSpaceLimit();
   if (limited)
     new tbb::global_control(tbb::global_control::thread_stack_size, kLoopStackBytes);
   const int wanted = std::max(1, tbb::info::default_concurrency());

@@ -5,7 +5,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -192,19 +191,5 @@ void CompositeEditorLayer(uint8_t* work, int c) {
   uint8_t* rgb = s.backgroundMode != 0 ? EditorPreviewRgb : nullptr;
   if (ApplyBlendPlan(work, preview, w, h, plan, rgb) < 0) return;
   BlendLayer(work, preview, h, plan.mode, s);
-  if (ClosesWaterWithItsColour(s, c)) {
-    uint8_t* mask = static_cast<uint8_t*>(std::malloc(pixels));
-    const uint32_t wc = s.waterColor;
-    if (mask)
-      ApplyLayerEffects(preview, w, h, int((wc >> 16) & 0xFF), int((wc >> 8) & 0xFF),
-                        int(wc & 0xFF), WaterEdgeEffects(), mask);
-  }
-  if (c == 68) {
-    for (int k = 0; k < kRegionCount; ++k) {
-      if (RegionsInView[k] != 1) continue;
-      std::snprintf(SqlText, sizeof SqlText, "%sworld/%s_pitch.sqlite", DatabaseFolder.c_str(),
-                    RegionNames[k]);
-      DrawPitchOverlay(preview, w, h);
-    }
-  }
+  DrawAfterBlend(preview, w, h, s, c);
 }

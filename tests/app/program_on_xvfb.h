@@ -122,13 +122,6 @@ class ProgramOnXvfb : public ::testing::Test {
     const std::string home = MakeScratchFolder("xvfb-program");
     StartProgramIn(home, home, "/usr/bin:/bin");
   }
-  uint32_t ScreenPixel(int x, int y) {
-    XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!img) return 0;
-    const uint32_t p = uint32_t(XGetPixel(img, 0, 0)) & 0xFFFFFF;
-    XDestroyImage(img);
-    return p;
-  }
   // How many "tervisol-test: <what> <n>" lines the program has written
   // so far: "rendered" (a finished render is on the screen), "shown" (a
   // requester or window waits for input), "start choices" (the start
@@ -166,10 +159,6 @@ class ProgramOnXvfb : public ::testing::Test {
     const int seen = Signals(what);
     Click(x, y);
     return WaitForSignal(what, seen + times - 1, click);
-  }
-  // Waits until the screen pixel at (x, y) is no longer `than`.
-  ::testing::AssertionResult WaitForChange(int x, int y, uint32_t than, const std::string& what) {
-    return WaitFor([&] { return ScreenPixel(x, y) != than; }, what);
   }
   // Clicks at (x, y) and waits until the screen's rectangle (rx, ry, rw, rh)
   // shows something else than before the click: for what the program draws

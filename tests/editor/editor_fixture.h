@@ -99,15 +99,7 @@ inline uint8_t FakeRenderMap(uint8_t, uint8_t, int) {
 }
 
 // Frees the class layers and the preview pictures a test's previews made.
-inline void FreePreviewPictures() {
-  for (uint8_t*& l : LayerImages) {
-    std::free(l);
-    l = nullptr;
-  }
-  std::free(EditorPreviewImage);
-  std::free(EditorPreviewRgb);
-  EditorPreviewImage = EditorPreviewRgb = nullptr;
-}
+inline void FreePreviewPictures() { FreeEditorImages(); }
 
 class EditorTest : public ::testing::Test {
  protected:

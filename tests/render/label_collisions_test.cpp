@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
@@ -201,8 +200,7 @@ TEST_F(LabelCollisions, LabelClassesAreTheClassesWritingCollidingSymbolizers) {
   for (int c = 0; c < kLayerClassCount; ++c) {
     if (WriteMapDefinition(path.c_str(), c) != 1) continue;
     written.push_back(c);
-    std::ifstream in(path);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = ReadFileBytes(path);
     if (placesLabels(text)) labelled.push_back(c);
     EXPECT_EQ(placesLabels(text), LayerClassPlacesLabels(c)) << "class " << c;
   }

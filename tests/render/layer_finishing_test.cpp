@@ -98,6 +98,12 @@ std::vector<uint8_t> ReferenceFinished(const std::vector<uint8_t>& image,
   return out;
 }
 
+// Which of the classes these tests finish are drawn as a mask and tinted
+// with the class colour, typed out rather than read from the code's table.
+bool TintedByDesign(int layerClass) {
+  return layerClass == 3 || layerClass == 75 || layerClass == 117;
+}
+
 // Finishes `rendered` as class `layerClass` and compares every pixel with
 // the reference; pixels all zero once demultiplied may stay zero where the
 // rules only give them the class colour at alpha 0 (in empty rows, and
@@ -108,7 +114,7 @@ void ExpectSweepFollowsTheRules(const std::vector<uint8_t>& rendered, int width,
   const std::vector<uint8_t> straight = Demultiplied(rendered);
   std::vector<uint8_t> finished = rendered;
   const std::vector<uint8_t> expected =
-      ReferenceFinished(rendered, style, layerClass, IsTintedLayerClass(layerClass), true);
+      ReferenceFinished(rendered, style, layerClass, TintedByDesign(layerClass), true);
   flags->assign(size_t(height), 9);
   EXPECT_EQ(
       FinishRenderedLayer(finished.data(), width, height, style, layerClass, 0, flags->data()), 0)

@@ -146,7 +146,6 @@ inline bool SetUpRenderEnvironment(std::string* why) {
     if (!SetUpRenderEnvironment(&why_)) GTEST_SKIP() << why_;            \
   } while (0)
 
-// Liechtenstein in the live record at a modest size, default style.
 // Points the process and every idle worker at a data folder and its coverage
 // grid (`demo`: the demo town's grid, which takes the coverage
 // post-processing). A worker reads its folder when its thread starts: once it
@@ -169,6 +168,7 @@ inline void PointWorkersAtData(const std::string& folder, const std::string& gri
     if (worker) worker->databaseFolder = folder;
 }
 
+// Liechtenstein in the live record at a modest size, default style.
 inline void SetLiechtensteinMap(int width, int height, int projection) {
   ResetMapStyleDefaults();
   MapStyle.areaWest = 9.47;

@@ -139,16 +139,6 @@ TEST_F(TileStorageTest, ReplacedWholeOtherSizesMissingPngCompression) {
   EXPECT_EQ(CreateFolderPath(path + "/below-a-file"), -1);
 }
 
-std::string ReadBytes(const std::string& path) {
-  std::string bytes;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    char chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
-    std::fclose(f);
-  }
-  return bytes;
-}
 
 // Tiles of one colour are encoded once and their bytes reused, and read back
 // without decoding them again: a tile of another colour or written at another
@@ -176,7 +166,7 @@ TEST_F(TileStorageTest, TilesOfOneColourKeepTheirColourAndQuality) {
     ASSERT_EQ(WriteTileByFormat(path(0).c_str(), 4, format, 0, green.data(), kT, kT), 0);
     ASSERT_EQ(WriteTileByFormat(path(1).c_str(), 4, format, 1, red.data(), kT, kT), 0);
     ASSERT_EQ(WriteTileByFormat(path(2).c_str(), 4, format, 2, green.data(), kT, kT), 0);
-    EXPECT_EQ(ReadBytes(path(0)), ReadBytes(path(2)));
+    EXPECT_EQ(ReadFileBytes(path(0)), ReadFileBytes(path(2)));
     // Read back twice (the second time without decoding again): the same
     // colour in both quadrants.
     std::vector<uint8_t> parent(size_t(kT) * kT * 4, 0);
@@ -213,7 +203,7 @@ TEST_F(TileStorageTest, TilesOfOneColourKeepTheirColourAndQuality) {
   const std::string dir = TileFolderPath + "/4/0/";
   AppSettings.quality = 20;
   ASSERT_EQ(WriteTileByFormat((dir + "3.jpg").c_str(), 4, 0, 3, green.data(), kT, kT), 0);
-  EXPECT_NE(ReadBytes(dir + "3.jpg"), ReadBytes(dir + "0.jpg"));
+  EXPECT_NE(ReadFileBytes(dir + "3.jpg"), ReadFileBytes(dir + "0.jpg"));
 }
 
 // A JPEG XL child of the right size but with 16-bit samples (found by the
