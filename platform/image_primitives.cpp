@@ -28,6 +28,14 @@
 
 #include "platform/platform.h"
 
+double LanczosTwo(double t) {
+  t = std::fabs(t);
+  if (t == 0) return 1.0;
+  if (t >= 2.0 || t == 1.0) return 0.0;
+  const double pt = M_PI * t;
+  return 2.0 * std::sin(pt) * std::sin(pt / 2.0) / (pt * pt);
+}
+
 namespace {
 
 // Taps of every destination coordinate along one axis.
@@ -38,14 +46,6 @@ struct AxisTaps {
   int maxCount = 0;
   bool uniform = false;        // every count is maxCount
 };
-
-double LanczosTwo(double t) {
-  t = std::fabs(t);
-  if (t == 0) return 1.0;
-  if (t >= 2.0 || t == 1.0) return 0.0;
-  const double pt = M_PI * t;
-  return 2.0 * std::sin(pt) * std::sin(pt / 2.0) / (pt * pt);
-}
 
 AxisTaps BuildAxisTaps(int srcLen, int dstLen, ResizeMethod method) {
   AxisTaps taps;

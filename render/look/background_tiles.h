@@ -47,6 +47,11 @@ int LargestStoredZoom(sqlite3* db);
 
 double MercatorPixelToLatitude(double worldSize, double y);
 double LatitudeToMercatorPixel(double worldSize, double latitude);
+// The mosaic row (geographic, linear in latitude) that the scaling reads for
+// row `i` of a Mercator map counted from its bottom; `bottom` is worldSize -
+// LatitudeToMercatorPixel(worldSize, polarSouth - 90).
+double MercatorMosaicRow(double worldSize, double bottom, int i, double polarNorth,
+                         double polarSouth, double spanY, double startY);
 
 // Where the mosaic lies under the map: start and span in mosaic samples.
 struct MosaicWindow {

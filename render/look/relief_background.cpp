@@ -204,15 +204,7 @@ void Lanczos2Weights(double pos, int* first, float weights[4]) {
   *first = int(base) - 1;
   double sum = 0, w[4];
   for (int k = 0; k < 4; ++k) {
-    const double t = pos - (base - 1 + k);
-    if (std::fabs(t) < 1e-9) {
-      w[k] = 1;
-    } else if (std::fabs(t) >= 2) {
-      w[k] = 0;
-    } else {
-      const double a = M_PI * t;
-      w[k] = std::sin(a) / a * std::sin(a / 2) / (a / 2);
-    }
+    w[k] = LanczosTwo(pos - (base - 1 + k));
     sum += w[k];
   }
   for (int k = 0; k < 4; ++k) weights[k] = float(w[k] / sum);
@@ -274,11 +266,9 @@ bool SampleDetailHeights(const float* mosaic, int mw, int mh, const MosaicWindow
     const BackgroundGrid& g = BackgroundTileGrid;
     const double worldSize = std::trunc(width * 360.0 / std::fabs(east - west));
     const double ys = worldSize - LatitudeToMercatorPixel(worldSize, g.polarSouth - 90);
-    for (int i = 0; i < height; ++i) {
-      const double phi = MercatorPixelToLatitude(worldSize, ys - i);
+    for (int i = 0; i < height; ++i)
       rowPositions[size_t(height - 1 - i)] =
-          ((90 - phi) - g.polarNorth) * m.spanY / (g.polarSouth - g.polarNorth) + m.startY;
-    }
+          MercatorMosaicRow(worldSize, ys, i, g.polarNorth, g.polarSouth, m.spanY, m.startY);
   } else {
     for (int i = 0; i < height; ++i) rowPositions[size_t(i)] = m.spanY / height * i + m.startY;
   }

@@ -251,12 +251,17 @@ void ApplyScaleImage::operator()(int begin, int end) const {
   for (int i = begin; i < end; ++i) ScaleRow(*this, i, spanY / fillHeight * i + startY, dy0 + i);
 }
 
+double MercatorMosaicRow(double worldSize, double bottom, int i, double polarNorth,
+                         double polarSouth, double spanY, double startY) {
+  const double phi = MercatorPixelToLatitude(worldSize, bottom - i);
+  return ((90 - phi) - polarNorth) * spanY / (polarSouth - polarNorth) + startY;
+}
+
 void ApplyScaleImage_Mercator::operator()(int begin, int end) const {
   const double ys = worldSize - LatitudeToMercatorPixel(worldSize, polarSouth - 90);
   for (int i = begin; i < end; ++i) {
-    const double phi = MercatorPixelToLatitude(worldSize, ys - i);
     const double sy =
-        ((90 - phi) - polarNorth) * base.spanY / (polarSouth - polarNorth) + base.startY;
+        MercatorMosaicRow(worldSize, ys, i, polarNorth, polarSouth, base.spanY, base.startY);
     ScaleRow(base, i, sy, base.dstHeight - 1 - base.dy0 - i);
   }
 }
