@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/core.h"
+#include "render/look/pitch_overlay.h"
 #include "render/render.h"
 #include "render/pipeline/row_loop.h"
 
@@ -37,11 +39,15 @@ constexpr Sport kSports[12] = {
     {"sports-lacrosse.png", "sport='lacrosse'"},
 };
 
-sqlite3* PitchDb = nullptr;
-cairo_surface_t* PitchSymbolImage = nullptr;
-
 struct Point {
   double x, y;
+};
+
+// One symbol scaled to its pitch and turned, and the map pixel of its centre.
+struct PlacedSymbol {
+  cairo_surface_t* square = nullptr;
+  int x = 0, y = 0;
+  double cosLat = 1;
 };
 
 constexpr double kDeg = M_PI / 180.0;
@@ -69,9 +75,8 @@ std::vector<Point> ReadRing(const uint8_t* blob, int size) {
   return ring;
 }
 
-bool InArea(const Point& p) {
-  return p.x >= MapStyle.areaWest && p.x < MapStyle.areaEast && p.y >= MapStyle.areaSouth &&
-         p.y < MapStyle.areaNorth;
+bool InArea(const PitchView& v, const Point& p) {
+  return p.x >= v.west && p.x < v.east && p.y >= v.south && p.y < v.north;
 }
 
 // Direction of the edge U-V in degrees; `flipOnZero` chooses which side an
@@ -92,17 +97,15 @@ bool RightAngle(double a, double d, int lo, int hi) {
 }
 
 // Pixel of a map position; on Mercator maps rows follow the Mercator scale.
-bool MapPixel(const Point& p, int width, int height, int* x, int* y) {
-  const MapStyleRecord& s = MapStyle;
+bool MapPixel(const PitchView& v, const Point& p, int* x, int* y) {
   double fy;
-  if (s.projection == 1) {
-    const double n = LatitudeToMercatorY(s.areaNorth), so = LatitudeToMercatorY(s.areaSouth);
-    fy = (LatitudeToMercatorY(p.y) - n) * height / (so - n);
+  if (v.projection == 1) {
+    const double n = LatitudeToMercatorY(v.north), so = LatitudeToMercatorY(v.south);
+    fy = (LatitudeToMercatorY(p.y) - n) * v.height / (so - n);
   } else {
-    fy = (p.y - s.areaNorth) * height / (s.areaSouth - s.areaNorth);
+    fy = (p.y - v.north) * v.height / (v.south - v.north);
   }
-  return SafeTrunc((p.x - s.areaWest) * width / (s.areaEast - s.areaWest), x) &&
-         SafeTrunc(fy, y);
+  return SafeTrunc((p.x - v.west) * v.width / (v.east - v.west), x) && SafeTrunc(fy, y);
 }
 
 // The columns each overlay row may have been painted in since the last
@@ -177,8 +180,6 @@ void BlendOverlay(cairo_surface_t* overlay, uint8_t* image, int width, int heigh
       height);
 }
 
-}  // namespace
-
 double HaversineDistance(double lat1, double lon1, double lat2, double lon2) {
   const double a = std::sin((lat2 - lat1) * kDeg / 2);
   const double b = std::sin((lon2 - lon1) * kDeg / 2);
@@ -186,31 +187,18 @@ double HaversineDistance(double lat1, double lon1, double lat2, double lon2) {
          6370986;
 }
 
-int OpenPitchDatabase() {
-  if (sqlite3_open_v2(SqlText, &PitchDb, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
-      SQLITE_OK) {
-    sqlite3_close(PitchDb);
-    PitchDb = nullptr;
-    return -1;
-  }
-  return 0;
-}
-
-void ClosePitchDatabase() {
-  if (PitchDb) sqlite3_close(PitchDb);
-  PitchDb = nullptr;
-}
-
-void PlacePitchSymbol(cairo_t* cr, int x, int y, double scaleX, double scaleY, double angle,
-                      double cosLat) {
-  const int symW = cairo_image_surface_get_width(PitchSymbolImage);
-  const int symH = cairo_image_surface_get_height(PitchSymbolImage);
+// The symbol scaled to scaleX x scaleY and turned by `angle` degrees, on a
+// square large enough for any turn; null when it comes out empty.
+cairo_surface_t* TurnedSymbol(cairo_surface_t* symbol, double scaleX, double scaleY,
+                              double angle) {
+  const int symW = cairo_image_surface_get_width(symbol);
+  const int symH = cairo_image_surface_get_height(symbol);
   const int sw = int(symW * scaleX + 0.5), sh = int(symH * scaleY + 0.5);
-  if (sw < 1 || sh < 1) return;
+  if (sw < 1 || sh < 1) return nullptr;
   cairo_surface_t* scaled = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
   cairo_t* sc = cairo_create(scaled);
   cairo_scale(sc, double(sw) / symW, double(sh) / symH);
-  cairo_set_source_surface(sc, PitchSymbolImage, 0, 0);
+  cairo_set_source_surface(sc, symbol, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(sc), CAIRO_FILTER_BEST);
   cairo_paint(sc);
   cairo_destroy(sc);
@@ -226,39 +214,57 @@ void PlacePitchSymbol(cairo_t* cr, int x, int y, double scaleX, double scaleY, d
   cairo_paint(qc);
   cairo_destroy(qc);
   cairo_surface_destroy(scaled);
-
-  if (cairo_surface_status(square) == CAIRO_STATUS_SUCCESS) {
-    cairo_save(cr);
-    cairo_translate(cr, x, y);
-    // Plate carree stretches the ground north-south by 1 / cos(latitude).
-    const double sy = MapStyle.projection == 0 ? cosLat : 1.0;
-    if (MapStyle.projection == 0) cairo_scale(cr, 1.0, cosLat);
-    cairo_set_source_surface(cr, square, -side / 2.0, -side / 2.0);
-    cairo_paint(cr);
-    cairo_restore(cr);
-    cairo_surface_t* target = cairo_get_target(cr);
-    const double half = side / 2.0, halfY = std::fabs(sy) * side / 2.0;
-    MarkDirty(x - half, y - halfY, x + half, y + halfY, cairo_image_surface_get_width(target),
-              cairo_image_surface_get_height(target));
+  if (cairo_surface_status(square) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(square);
+    return nullptr;
   }
-  cairo_surface_destroy(square);
+  return square;
 }
 
-void DrawPitchSymbols(cairo_t* cr, int sport, int width, int height) {
-  const MapStyleRecord& s = MapStyle;
+void PaintSymbol(cairo_t* cr, const PlacedSymbol& placed, int projection) {
+  const double side = cairo_image_surface_get_width(placed.square);
+  cairo_save(cr);
+  cairo_translate(cr, placed.x, placed.y);
+  // Plate carree stretches the ground north-south by 1 / cos(latitude).
+  const double sy = projection == 0 ? placed.cosLat : 1.0;
+  if (projection == 0) cairo_scale(cr, 1.0, placed.cosLat);
+  cairo_set_source_surface(cr, placed.square, -side / 2.0, -side / 2.0);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  cairo_surface_t* target = cairo_get_target(cr);
+  const double half = side / 2.0, halfY = std::fabs(sy) * side / 2.0;
+  MarkDirty(placed.x - half, placed.y - halfY, placed.x + half, placed.y + halfY,
+            cairo_image_surface_get_width(target), cairo_image_surface_get_height(target));
+}
+
+// The symbols of one sport's pitches in the view, in the database's order.
+void PlaceSportPitches(sqlite3* db, const PitchView& v, int sport, cairo_surface_t* symbol,
+                       std::vector<PlacedSymbol>& out) {
   char sql[1024];
   std::snprintf(sql, sizeof sql,
                 "SELECT way FROM planet_osm_polygon WHERE fid IN (SELECT pkid FROM "
                 "idx_planet_osm_polygon_way WHERE xmin >= %f AND xmax <= %f AND ymin >= %f AND "
                 "ymax <= %f) AND leisure='pitch' AND %s",
-                s.areaWest - 0.002, s.areaEast + 0.002, s.areaSouth - 0.002, s.areaNorth + 0.002,
+                v.west - 0.002, v.east + 0.002, v.south - 0.002, v.north + 0.002,
                 kSports[sport].condition);
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(PitchDb, sql, -1, &st, nullptr) != SQLITE_OK) {
+  if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
     std::fprintf(stderr, "Failed.\n");
     sqlite3_finalize(st);
     return;
   }
+  const auto inArea = [&v](const Point& p) { return InArea(v, p); };
+  const auto place = [&](const Point& at, double sx, double sy, double angle, double cosLat) {
+    int x = 0, y = 0;
+    if (!MapPixel(v, at, &x, &y)) return;
+    PlacedSymbol placed;
+    placed.square = TurnedSymbol(symbol, sx, sy, angle);
+    if (!placed.square) return;
+    placed.x = x;
+    placed.y = y;
+    placed.cosLat = cosLat;
+    out.push_back(placed);
+  };
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     const std::vector<Point> p = ReadRing(static_cast<const uint8_t*>(sqlite3_column_blob(st, 0)),
@@ -279,7 +285,7 @@ void DrawPitchSymbols(cairo_t* cr, int sport, int width, int height) {
         }
       }
       if (count < 4) continue;
-      if (!InArea(corner[0]) && !InArea(corner[1]) && !InArea(corner[2]) && !InArea(corner[3]))
+      if (!inArea(corner[0]) && !inArea(corner[1]) && !inArea(corner[2]) && !inArea(corner[3]))
         continue;
       const double c0 = std::cos(corner[0].y * kDeg);
       const double a = EdgeDirection(corner[0], corner[1], c0, true);
@@ -287,15 +293,14 @@ void DrawPitchSymbols(cairo_t* cr, int sport, int width, int height) {
       if (!RightAngle(a, d, 86, 94)) continue;
       const double e = HaversineDistance(corner[0].y, corner[0].x, corner[1].y, corner[1].x);
       const double f = HaversineDistance(corner[1].y, corner[1].x, corner[2].y, corner[2].x);
-      const double g = 13.5 / (c0 * ScaleDenominator);
+      const double g = 13.5 / (c0 * v.scaleDenominator);
       const double sx = g * std::min(e, f) * 1.544, sy = g * std::max(e, f);
       if (!(sx > 0 && sx < 10 && sy > 0 && sy < 10)) continue;
       const Point centre = {(corner[0].x + corner[2].x) / 2, (corner[0].y + corner[2].y) / 2};
       const double angle = (a + d + 90) / 2 + (e < f ? 0 : 90);
-      int x = 0, y = 0;
-      if (MapPixel(centre, width, height, &x, &y)) PlacePitchSymbol(cr, x, y, sx, sy, angle, c0);
+      place(centre, sx, sy, angle, c0);
     } else {
-      if (n < 2 || std::none_of(p.begin(), p.end(), InArea)) continue;
+      if (n < 2 || std::none_of(p.begin(), p.end(), inArea)) continue;
       double len[2] = {0, 0};
       int idx[2] = {-1, -1};
       for (int i = 0; i + 1 < n; ++i) {
@@ -327,26 +332,24 @@ void DrawPitchSymbols(cairo_t* cr, int sport, int width, int height) {
       else if (dx > 0 && dy > 0) theta += first ? 225 : -45;
       else theta += 135;
       if (!(k2 > k1)) theta += 90;
-      const double scale = size * 13.5 / (cf * ScaleDenominator);
+      const double scale = size * 13.5 / (cf * v.scaleDenominator);
       if (!(scale > 0 && scale < 10) || !std::isfinite(theta)) continue;
-      int x = 0, y = 0;
-      if (MapPixel(anchor, width, height, &x, &y))
-        PlacePitchSymbol(cr, x, y, scale, scale, theta, cf);
+      place(anchor, scale, scale, theta, cf);
     }
   }
   if (rc != SQLITE_DONE) std::fprintf(stderr, "Failed.\n");
   sqlite3_finalize(st);
 }
 
-void DrawSportPitches(cairo_t* cr, int sport, int width, int height) {
-  if (sport < 0 || sport > 11) return;
+// The sport's symbol in one colour, its shape kept in the alpha; null when
+// its file cannot be read.
+cairo_surface_t* SportSymbol(int sport) {
   const std::string path = DatabaseFolder + "symbols/" + kSports[sport].symbol;
   cairo_surface_t* symbol = cairo_image_surface_create_from_png(path.c_str());
   if (cairo_surface_status(symbol) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(symbol);
-    return;
+    return nullptr;
   }
-  // One colour for the whole symbol, its shape kept in the alpha.
   cairo_surface_t* argb = cairo_image_surface_create(
       CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(symbol),
       cairo_image_surface_get_height(symbol));
@@ -366,33 +369,143 @@ void DrawSportPitches(cairo_t* cr, int sport, int width, int height) {
       *px = (a << 24) | (r * a / 255) << 16 | (g * a / 255) << 8 | (b * a / 255);
     }
   cairo_surface_mark_dirty(argb);
-  PitchSymbolImage = argb;
-  DrawPitchSymbols(cr, sport, width, height);
-  PitchSymbolImage = nullptr;
-  cairo_surface_destroy(argb);
+  return argb;
 }
 
-int DrawPitchOverlay(uint8_t* image, int width, int height) {
-  if (!image || width <= 0 || height <= 0) return 0;
-  if (ScaleDenominator > 25000 || MapStyle.showPitchMarking == 0) return 0;
-  if (OpenPitchDatabase() != 0) return 0;
+// One region's symbols: those blended first, then the second baseball
+// symbol, which lies on top of everything else.
+struct RegionPitches {
+  std::vector<PlacedSymbol> first, last;
+};
+
+void FreeSymbols(std::vector<PlacedSymbol>& symbols) {
+  for (PlacedSymbol& s : symbols) cairo_surface_destroy(s.square);
+  symbols.clear();
+}
+
+// A region's symbols, read from the pitch database at `path`; false when
+// the database cannot be opened (nothing is drawn then).
+bool PrepareRegion(const char* path, const PitchView& v, RegionPitches& out) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
+      SQLITE_OK) {
+    sqlite3_close(db);
+    return false;
+  }
+  for (int sport : {0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 9, 10}) {
+    cairo_surface_t* symbol = SportSymbol(sport);
+    if (!symbol) continue;
+    PlaceSportPitches(db, v, sport, symbol, sport == 10 ? out.last : out.first);
+    cairo_surface_destroy(symbol);
+  }
+  sqlite3_close(db);
+  return true;
+}
+
+// Paints one region's symbols over the picture through a clear overlay of
+// its size.
+int PaintRegion(const RegionPitches& region, int projection, uint8_t* image, int width,
+                int height) {
   cairo_surface_t* overlay = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   if (cairo_surface_status(overlay) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(overlay);
-    ClosePitchDatabase();
     return 0;
   }
   // A new overlay is clear: nothing painted yet.
   ResetDirtyRows(height);
   cairo_t* cr = cairo_create(overlay);
-  for (int sport : {0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 9}) DrawSportPitches(cr, sport, width, height);
+  for (const PlacedSymbol& s : region.first) PaintSymbol(cr, s, projection);
   BlendOverlay(overlay, image, width, height);
   ClearOverlay(overlay);
-  // The second baseball symbol lies on top of everything else.
-  DrawSportPitches(cr, 10, width, height);
-  ClosePitchDatabase();
+  for (const PlacedSymbol& s : region.last) PaintSymbol(cr, s, projection);
   BlendOverlay(overlay, image, width, height);
   cairo_destroy(cr);
   cairo_surface_destroy(overlay);
   return 1;
+}
+
+bool SymbolsShown(const PitchView& v) {
+  return v.width > 0 && v.height > 0 && !(v.scaleDenominator > 25000) && v.show != 0;
+}
+
+std::mutex PreparedLock;
+PitchOverlaysPtr Prepared;
+
+}  // namespace
+
+struct PitchOverlays {
+  PitchView view;
+  std::vector<RegionPitches> regions;  // those whose database opened, in region order
+  ~PitchOverlays() {
+    for (RegionPitches& r : regions) {
+      FreeSymbols(r.first);
+      FreeSymbols(r.last);
+    }
+  }
+};
+
+void PitchOverlaysDeleter::operator()(PitchOverlays* overlays) const { delete overlays; }
+
+PitchView PitchViewOf(const MapStyleRecord& style, int width, int height) {
+  PitchView v;
+  v.west = style.areaWest;
+  v.north = style.areaNorth;
+  v.east = style.areaEast;
+  v.south = style.areaSouth;
+  v.projection = style.projection;
+  v.width = width;
+  v.height = height;
+  v.scaleDenominator = ScaleDenominator;
+  v.show = style.showPitchMarking;
+  for (int k = 0; k < kRegionCount; ++k)
+    if (RegionsInView[k] == 1) v.regions |= 1u << k;
+  return v;
+}
+
+PitchOverlaysPtr PreparePitchOverlays(const PitchView& view) {
+  PitchOverlaysPtr overlays(new PitchOverlays);
+  overlays->view = view;
+  if (!SymbolsShown(view)) return overlays;
+  for (int k = 0; k < kRegionCount; ++k) {
+    if (!(view.regions & (1u << k))) continue;
+    const std::string path = DatabaseFolder + "world/" + RegionNames[k] + "_pitch.sqlite";
+    RegionPitches region;
+    if (PrepareRegion(path.c_str(), view, region)) overlays->regions.push_back(std::move(region));
+  }
+  return overlays;
+}
+
+void PaintPitchOverlays(const PitchOverlays& overlays, uint8_t* image, int width, int height) {
+  if (!image || width != overlays.view.width || height != overlays.view.height) return;
+  for (const RegionPitches& region : overlays.regions)
+    PaintRegion(region, overlays.view.projection, image, width, height);
+}
+
+void KeepPreparedPitchOverlays(PitchOverlaysPtr overlays) {
+  std::lock_guard<std::mutex> hold(PreparedLock);
+  Prepared = std::move(overlays);
+}
+
+PitchOverlaysPtr TakePreparedPitchOverlays(const PitchView& view) {
+  std::lock_guard<std::mutex> hold(PreparedLock);
+  if (!Prepared || !(Prepared->view == view)) return nullptr;
+  return std::move(Prepared);
+}
+
+void DropPreparedPitchOverlays() {
+  PitchOverlaysPtr dropped;
+  std::lock_guard<std::mutex> hold(PreparedLock);
+  dropped = std::move(Prepared);
+}
+
+int DrawPitchOverlay(uint8_t* image, int width, int height) {
+  if (!image || width <= 0 || height <= 0) return 0;
+  const PitchView view = PitchViewOf(MapStyle, width, height);
+  if (!SymbolsShown(view)) return 0;
+  RegionPitches region;
+  if (!PrepareRegion(SqlText, view, region)) return 0;
+  const int drawn = PaintRegion(region, view.projection, image, width, height);
+  FreeSymbols(region.first);
+  FreeSymbols(region.last);
+  return drawn;
 }

@@ -2,6 +2,7 @@
 // place that says which effects, blend mode, opacity and background step a
 // class gets, for the map compositor and the style editor alike.
 #include "render/pipeline/blend_plan.h"
+#include "render/look/pitch_overlay.h"
 
 #include <cmath>
 #include <cstdio>
@@ -219,12 +220,11 @@ bool ClosesWaterWithItsColour(const MapStyleRecord& style, int layerClass) {
 
 int DrawAfterBlend(uint8_t* picture, int w, int h, const MapStyleRecord& style, int layerClass) {
   if (layerClass == 68) {
-    for (int k = 0; k < kRegionCount; ++k) {
-      if (RegionsInView[k] != 1) continue;
-      std::snprintf(SqlText, sizeof SqlText, "%sworld/%s_pitch.sqlite", DatabaseFolder.c_str(),
-                    RegionNames[k]);
-      DrawPitchOverlay(picture, w, h);
-    }
+    // The worker that rendered the class has mostly prepared the symbols.
+    const PitchView view = PitchViewOf(style, w, h);
+    PitchOverlaysPtr overlays = TakePreparedPitchOverlays(view);
+    if (!overlays) overlays = PreparePitchOverlays(view);
+    PaintPitchOverlays(*overlays, picture, w, h);
   }
   if (!ClosesWaterWithItsColour(style, layerClass)) return 0;
   // The effects take the mask over (and free a null one, failing).

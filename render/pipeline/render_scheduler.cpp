@@ -21,6 +21,7 @@
 #include "core/ui_seams.h"
 #include "platform/map_library.h"
 #include "platform/platform.h"
+#include "render/look/pitch_overlay.h"
 #include "render/pipeline/blend_plan.h"
 #include "render/pipeline/layer_buffers.h"
 #include "render/pipeline/layer_compositor.h"
@@ -580,6 +581,7 @@ uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
   WaitForIdleRenderWorkers();
   ResetWorkerWords();
   DropParkedLayers();
+  DropPreparedPitchOverlays();
   const int w = s.imageWidth, h = s.imageHeight;
   if (!editor) {
     BackgroundRgb = nullptr;
@@ -648,6 +650,7 @@ uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
     WaitForIdleRenderWorkers();
     StartRenderLabels(0);
     DropParkedLayers();  // left by a cancel
+    DropPreparedPitchOverlays();
     ReleasePackedLayers();
     // The workers' and the compositor's passing allocations leave free
     // memory in the heap: give it back, so that it does not add to the

@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/core.h"
+#include "render/look/pitch_overlay.h"
 #include "render/render.h"
 #include "test_support.h"
 
@@ -190,6 +192,39 @@ TEST_F(PitchOverlay, SkipsWhatItShouldNotDraw) {
   FILE* f = std::fopen((folder_ + "absent.sqlite").c_str(), "rb");
   EXPECT_EQ(f, nullptr);
   if (f) std::fclose(f);
+}
+
+// The map's symbols are prepared by a render worker and painted by the
+// compositor: the same pixels as drawing them at once, and never painted
+// over a map of another view.
+TEST_F(PitchOverlay, PreparedOnAWorkerAndTakenOnlyForItsView) {
+  MakeDatabase(Rectangle(10.905, 47.8025, 30), "soccer");
+  mkdir((folder_ + "world").c_str(), 0755);
+  const std::string regional = folder_ + "world/" + RegionNames[0] + "_pitch.sqlite";
+  ASSERT_EQ(std::rename((folder_ + "pitch.sqlite").c_str(), regional.c_str()), 0);
+  std::fill(std::begin(RegionsInView), std::end(RegionsInView), 0);
+  RegionsInView[0] = 1;
+  std::snprintf(SqlText, sizeof SqlText, "%s", regional.c_str());
+  std::vector<uint8_t> direct = image_;
+  ASSERT_EQ(DrawPitchOverlay(direct.data(), kW, kH), 1);
+
+  const PitchView view = PitchViewOf(MapStyle, kW, kH);
+  std::thread worker([&] { KeepPreparedPitchOverlays(PreparePitchOverlays(view)); });
+  worker.join();
+  PitchView otherScale = view, otherSize = view, otherRegions = view;
+  otherScale.scaleDenominator = 10000;
+  otherSize.height = kH / 2;
+  otherRegions.regions = 2;
+  EXPECT_EQ(TakePreparedPitchOverlays(otherScale), nullptr);
+  EXPECT_EQ(TakePreparedPitchOverlays(otherSize), nullptr);
+  EXPECT_EQ(TakePreparedPitchOverlays(otherRegions), nullptr);
+  PitchOverlaysPtr taken = TakePreparedPitchOverlays(view);
+  ASSERT_NE(taken, nullptr);
+  EXPECT_EQ(TakePreparedPitchOverlays(view), nullptr);  // taken once
+  PaintPitchOverlays(*taken, image_.data(), kW, kH);
+  EXPECT_GT(ChangedPixels(), 0);
+  EXPECT_TRUE(image_ == direct);
+  std::fill(std::begin(RegionsInView), std::end(RegionsInView), 0);
 }
 
 }  // namespace
