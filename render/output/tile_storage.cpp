@@ -39,6 +39,40 @@ FIBITMAP* BitmapOfTile(const uint8_t* pixels, int width, int height, int bpp) {
   return bitmap;
 }
 
+// A few recent results shared by the encoding threads, the oldest dropped
+// first when more come.
+template <typename Entry>
+class RecentEntries {
+ public:
+  explicit RecentEntries(size_t most) : most_(most) {}
+  // Copies the first entry `match` accepts into `found`.
+  template <typename Match>
+  bool Find(Match match, Entry* found) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (const Entry& entry : entries_)
+      if (match(entry)) {
+        *found = entry;
+        return true;
+      }
+    return false;
+  }
+  // Keeps the entry unless one the same is kept already (another thread
+  // made it at the same time).
+  template <typename Same>
+  void Keep(Entry entry, Same same) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (const Entry& kept : entries_)
+      if (same(kept)) return;
+    if (entries_.size() >= most_) entries_.erase(entries_.begin());
+    entries_.push_back(std::move(entry));
+  }
+
+ private:
+  const size_t most_;
+  std::mutex lock_;
+  std::vector<Entry> entries_;  // the oldest first
+};
+
 // Tiles of one colour (sea, land beyond the data, the empty margins of the
 // lower levels) make up most of many exports, and encoding one at the best
 // PNG compression costs as much as a detailed tile. Each is encoded once per
@@ -54,9 +88,7 @@ struct UniformTileBytes {
   UniformTileKey key;
   std::vector<uint8_t> bytes;
 };
-constexpr size_t kUniformTilesKept = 64;
-std::mutex UniformTilesLock;
-std::vector<UniformTileBytes> UniformTiles;  // the oldest first
+RecentEntries<UniformTileBytes> UniformTiles(64);
 
 // True, with the pixel, when all pixels of the tile are the same.
 bool UniformPixel(const uint8_t* pixels, int width, int height, uint32_t* pixel) {
@@ -74,21 +106,16 @@ bool UniformPixel(const uint8_t* pixels, int width, int height, uint32_t* pixel)
 }
 
 bool FindUniformTile(const UniformTileKey& key, std::vector<uint8_t>* bytes) {
-  std::lock_guard<std::mutex> lock(UniformTilesLock);
-  for (const UniformTileBytes& kept : UniformTiles)
-    if (kept.key == key) {
-      *bytes = kept.bytes;
-      return true;
-    }
-  return false;
+  UniformTileBytes found;
+  if (!UniformTiles.Find([&](const UniformTileBytes& kept) { return kept.key == key; }, &found))
+    return false;
+  *bytes = std::move(found.bytes);
+  return true;
 }
 
 void KeepUniformTile(const UniformTileKey& key, const uint8_t* bytes, size_t size) {
-  std::lock_guard<std::mutex> lock(UniformTilesLock);
-  for (const UniformTileBytes& kept : UniformTiles)
-    if (kept.key == key) return;  // another thread encoded it at the same time
-  if (UniformTiles.size() >= kUniformTilesKept) UniformTiles.erase(UniformTiles.begin());
-  UniformTiles.push_back({key, std::vector<uint8_t>(bytes, bytes + size)});
+  UniformTiles.Keep({key, std::vector<uint8_t>(bytes, bytes + size)},
+                    [&](const UniformTileBytes& kept) { return kept.key == key; });
 }
 
 // Encodes the tile in memory for the output (a file or an MBTiles row, which
@@ -230,21 +257,20 @@ struct UniformChild {
   int edge = 0, channels = 0;
   uint8_t pixel[4] = {};
 };
-constexpr size_t kUniformChildrenKept = 64;
 constexpr size_t kLargestUniformChild = 64 * 1024;
-std::mutex UniformChildrenLock;
-std::vector<UniformChild> UniformChildren;  // the oldest first
+RecentEntries<UniformChild> UniformChildren(64);
+
+// Whether the kept child is the one of these stored bytes.
+auto SameChild(const uint8_t* blob, size_t size, int edge) {
+  return [=](const UniformChild& child) {
+    return child.edge == edge && child.bytes.size() == size &&
+           std::memcmp(child.bytes.data(), blob, size) == 0;
+  };
+}
 
 bool FindUniformChild(const uint8_t* blob, size_t size, int edge, UniformChild* found) {
   if (size > kLargestUniformChild) return false;
-  std::lock_guard<std::mutex> lock(UniformChildrenLock);
-  for (const UniformChild& child : UniformChildren)
-    if (child.edge == edge && child.bytes.size() == size &&
-        std::memcmp(child.bytes.data(), blob, size) == 0) {
-      *found = child;
-      return true;
-    }
-  return false;
+  return UniformChildren.Find(SameChild(blob, size, edge), found);
 }
 
 void KeepIfUniformChild(const uint8_t* blob, size_t size, int edge, int channels,
@@ -258,12 +284,7 @@ void KeepIfUniformChild(const uint8_t* blob, size_t size, int edge, int channels
   child.edge = edge;
   child.channels = channels;
   std::memcpy(child.pixel, rows, size_t(channels));
-  std::lock_guard<std::mutex> lock(UniformChildrenLock);
-  for (const UniformChild& kept : UniformChildren)
-    if (kept.edge == edge && kept.bytes == child.bytes) return;
-  if (UniformChildren.size() >= kUniformChildrenKept)
-    UniformChildren.erase(UniformChildren.begin());
-  UniformChildren.push_back(std::move(child));
+  UniformChildren.Keep(std::move(child), SameChild(blob, size, edge));
 }
 
 // The quadrant of a child of one colour: the halving of two by two such
