@@ -1,13 +1,10 @@
 // System language, CPU flags, starting programs, the application lock.
 #include <dirent.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -16,6 +13,7 @@
 #include "platform/platform.h"
 #include "test_support.h"
 #include "wait_for.h"
+#include "xvfb_display.h"
 
 namespace {
 
@@ -163,46 +161,15 @@ TEST(System, ScreenSizeOfTheDisplay) {
     int w = -1, h = -1;
     EXPECT_FALSE(PrimaryScreenSize(w, h));
   }
-  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
-  // A virtual screen of a known size. Xvfb picks a free display number
-  // itself and writes it to the pipe once it accepts clients, so tests
-  // running side by side never meet on one number.
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  pid_t server = fork();
-  ASSERT_GE(server, 0);
-  if (server == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    dup2(fds[1], 3);
-    execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x744x24", "-nolisten", "tcp",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string name = ":";
-  const bool numbered = WaitFor(
-      [&] {
-        pollfd pfd{fds[0], POLLIN, 0};
-        if (poll(&pfd, 1, 0) <= 0) return false;
-        char c;
-        if (read(fds[0], &c, 1) != 1) return true;  // the server ended
-        if (c == '\n') return true;
-        name.push_back(c);
-        return false;
-      },
-      "Xvfb's display number");
-  close(fds[0]);
-  bool ok = false;
+  if (XvfbProgram().empty()) GTEST_SKIP() << "no Xvfb";
+  // A virtual screen of a known size.
+  XvfbDisplay server;
+  ASSERT_TRUE(server.Start(1280, 744));
   int w = 0, h = 0;
-  if (numbered && name.size() > 1) {
-    ScopedEnv display("DISPLAY", name.c_str());
-    ok = PrimaryScreenSize(w, h);
+  {
+    ScopedEnv display("DISPLAY", server.Name().c_str());
+    ASSERT_TRUE(PrimaryScreenSize(w, h)) << "no screen size from " << server.Name();
   }
-  kill(server, SIGTERM);
-  waitpid(server, nullptr, 0);
-  ASSERT_TRUE(ok) << "Xvfb did not come up";
   EXPECT_EQ(w, 1280);
   EXPECT_EQ(h, 744);
 }
