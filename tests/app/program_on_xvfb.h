@@ -183,6 +183,36 @@ class ProgramOnXvfb : public ::testing::Test {
     ASSERT_TRUE(ClickAndWait(wx + (1024 - 440) / 2 + 440 - 114 + 46, wy + (740 - 727) / 2 + 685 + 4 + 12,
                              "rendered", "the map display requester's Cancel"));
   }
+  // The zoom-in tool, then clicks at the demo town (47.80 N, 10.90 E) until
+  // the area is a few kilometres wide. The fitted picture of a 4320 x 2160
+  // map is 1024 x 512 at (0, 79); each click halves the area about the point.
+  void ZoomToDemoTown() {
+    Click(wx + 291 + 18, wy + 640 + 13 + 16);
+    double west = -180, north = 90, east = 180, south = -90;
+    const double lon = 10.90, lat = 47.80;
+    for (int i = 0; i < 12; ++i) {
+      const int px = int((lon - west) / (east - west) * 1024 + 0.5);
+      const int py = int((north - lat) / (north - south) * 512 + 0.5);
+      ASSERT_TRUE(ClickAndWait(wx + px, wy + 79 + py, "rendered", "zoom click " + std::to_string(i + 1)));
+      const double u = west + px * (east - west) / 1024, v = north - py * (north - south) / 512;
+      const double b = (east - west) / 4, h = (north - south) / 4;
+      west = u - b;
+      east = u + b;
+      north = v + h;
+      south = v - h;
+      // The Preview cuts an area that passes a pole at the pole and narrows
+      // it by the same share about its middle, so that its shape stays.
+      if (north > 90 || south < -90) {
+        const double span = north - south;
+        double kept = span;
+        if (north > 90) kept -= north - 90, north = 90;
+        if (south < -90) kept -= -90 - south, south = -90;
+        const double width = east - west, d = (width - kept * width / span) / 2;
+        west += d;
+        east -= d;
+      }
+    }
+  }
   // The main window (client 1024 x 740, centred on the screen).
   static constexpr int wx = (kScreenW - 1024) / 2, wy = (kScreenH - 740) / 2;
 

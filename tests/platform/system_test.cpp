@@ -17,30 +17,6 @@
 
 namespace {
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (had_) setenv(name_.c_str(), old_.c_str(), 1);
-    else unsetenv(name_.c_str());
-  }
-
- private:
-  std::string name_, old_;
-  bool had_ = false;
-};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
 // Children of this process: all of them, or with `zombiesOnly` those that
 // have ended but were not collected.
 int ChildProcesses(bool zombiesOnly) {
@@ -89,7 +65,7 @@ TEST(System, LanguageFromLocale) {
 }
 
 TEST(System, CpuFlagsMatchTheKernel) {
-  const std::string cpuinfo = ReadAll("/proc/cpuinfo");
+  const std::string cpuinfo = ReadFileBytes("/proc/cpuinfo");
   if (cpuinfo.empty()) GTEST_SKIP() << "no /proc/cpuinfo";
   const size_t flags = cpuinfo.find("\nflags");
   ASSERT_NE(flags, std::string::npos);
@@ -128,7 +104,7 @@ TEST(System, RunProgramPassesArgumentsVerbatim) {
   ASSERT_EQ(RunProgramAndWait("sh", args), 0);
   std::string expected;
   for (const std::string& a : odd) expected += a + "\n";
-  EXPECT_EQ(ReadAll(out), expected);
+  EXPECT_EQ(ReadFileBytes(out), expected);
 }
 
 TEST(System, OpenWithDesktopStartsTheViewerAndReapsIt) {
@@ -147,7 +123,7 @@ TEST(System, OpenWithDesktopStartsTheViewerAndReapsIt) {
   const std::string target = "/some where/Tervisol_EN.pdf";
   ASSERT_EQ(OpenWithDesktop(target), 0);
   EXPECT_TRUE(WaitFor([&] { return access(out.c_str(), F_OK) == 0; }, "the viewer's record"));
-  EXPECT_EQ(ReadAll(out), target);
+  EXPECT_EQ(ReadFileBytes(out), target);
   // The viewer ends by itself and the program collects it: no child stays
   // behind, not even an ended one (which would stay a zombie forever).
   EXPECT_TRUE(WaitFor([] { return ChildProcesses(false) == 0; }, "the viewer ended and collected"))

@@ -26,6 +26,7 @@
 #include "child_run.h"
 #include "render/pipeline/packed_layers.h"
 #include "render_test_support.h"
+#include "render/tile_fixture.h"
 
 namespace {
 
@@ -437,17 +438,8 @@ void ExportUnderLimitInChild() {
 
 // The lowest tile level in an MBTiles file; -1 without tiles.
 int LowestLevel(const std::string& path) {
-  sqlite3* db = nullptr;
-  int level = -1;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT min(zoom_level) FROM tiles", -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
-      level = sqlite3_column_int(st, 0);
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  return level;
+  const std::string level = QueryText(path, "SELECT min(zoom_level) FROM tiles");
+  return level.empty() ? -1 : std::atoi(level.c_str());
 }
 
 // The resume file of the project <folder>map.prj: the pieces it names as
