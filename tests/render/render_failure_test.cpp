@@ -258,7 +258,10 @@ TEST(RenderFailure, ExportStopsAtAFailedPieceAndResumesToTheSameTiles) {
 // TV_RENDER_FAILURE_OUT.
 
 const char* ChildSetting(const char* name) { return std::getenv(name); }
-std::string OutcomeFile() { return ChildSetting("TV_RENDER_FAILURE_OUT"); }
+std::string OutcomeFile() {
+  const char* path = ChildSetting("TV_RENDER_FAILURE_OUT");
+  return path ? path : "";
+}
 
 // The address-space limit TV_RENDER_FAILURE_LIMIT (megabytes; 0 or unset:
 // none) first, then everything else, as the program does.
