@@ -1,14 +1,14 @@
-// Data the benchmarks share: the Liechtenstein data folders built from the
-// shared extract by the data builder (once, under the build folder) and the
-// Liechtenstein map area.
+// What the benchmarks share: the Liechtenstein data folder built from the
+// shared extract by the data builder (once, under the build folder), the
+// Liechtenstein map area, the set-up of rendering and the median.
 #pragma once
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,31 +17,6 @@
 #include "platform/platform.h"
 #include "render/render.h"
 #include "stylewriter/stylewriter.h"
-
-extern char** environ;
-
-// The data folder the render tests use (build/test-data/liechtenstein/),
-// built when missing; empty when it cannot be had.
-inline std::string TestDataFolder() {
-  std::string build = TV_BUILD_DIR;
-  std::string folder = build + "/test-data/liechtenstein/";
-  if (access((folder + "world/europe_points_lite.sqlite").c_str(), R_OK) == 0) return folder;
-  std::string tool = build + "/tools/tervisol-databuilder";
-  std::string input = std::string(TV_SHARED_DATA) + "/osm/liechtenstein-2013-08-03.osm.pbf";
-  std::string world = std::string(TV_SHARED_DATA) + "/world";
-  MakeFolders(build + "/test-data/");
-  std::string out = build + "/test-data/liechtenstein";
-  std::vector<std::string> args = {tool, "build", "--input", input, "--output", out, "--world", world};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  int status = 0;
-  if (posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ) == 0)
-    waitpid(pid, &status, 0);
-  if (access((folder + "world/europe_points_lite.sqlite").c_str(), R_OK) == 0) return folder;
-  return {};
-}
 
 // The render benches' data folder (build/bench-data/data, no slash at the
 // end) with its coverage grid, built when missing, and a registry naming it;
@@ -83,20 +58,72 @@ inline void SetLiechtensteinMap(int size, int projection) {
   ViewMode = 1;
 }
 
-// Points the renderer at `data` (a folder, no slash at the end) with the
-// coverage grid `grid`, map definitions in build/bench-data/tmp, then starts
-// the map library and the render workers. False when the library did not
-// start.
-inline bool StartBenchRendering(const std::string& data, const std::string& grid) {
-  const std::string temp = std::string(TV_BUILD_DIR) + "/bench-data/tmp";
-  MakeFolders(temp);
-  setenv("TMPDIR", temp.c_str(), 1);
-  DatabaseFolder = data + "/";
+// What the render benches render with, once SetUpBenchRendering has run.
+struct BenchRenderingSetUp {
+  std::string data;     // the data folder, with '/' at the end
+  std::string fonts;    // the font folder given to the map library
+  std::string scratch;  // this process's temporary files (map definitions, exports)
+  bool keepScratch = false;  // left in place at exit, for a look
+};
+inline BenchRenderingSetUp BenchRendering;
+
+// Sets rendering up once per process: the Liechtenstein bench data (or, with
+// `demoTown`, the set-up's demo town in build/data) with a registry naming it
+// and its coverage grid; TMPDIR in a folder of this process
+// (build/bench-data/tmp-<process id>, removed at exit), so that benches
+// running at once never share a map definition file; the map library with
+// the program's fonts (DejaVu where the build has none) and the render
+// workers. False when the data or the map library cannot be had.
+inline bool SetUpBenchRendering(bool demoTown = false) {
+  static int state = 0;  // 0 not tried, 1 ready, -1 failed
+  if (state) return state == 1;
+  state = -1;
+  const std::string build = TV_BUILD_DIR;
+  std::string data, grid;
+  if (demoTown) {
+    data = build + "/data";
+    grid = build + "/program/sqliteArea.bin";
+    if (access((data + "/databuilder.txt").c_str(), R_OK) != 0) return false;
+    const std::string registry = build + "/bench-data/demo-registry.ini";
+    MakeFolders(build + "/bench-data");
+    if (FILE* f = std::fopen(registry.c_str(), "wb")) {
+      std::fprintf(f, "[SOFTWARE\\Quennark\\Tervisol\\DataBase]\nDATABASEDIR=%s/\n", data.c_str());
+      std::fclose(f);
+    }
+    SetRegistryFilePath(registry);
+  } else {
+    data = BenchDataFolderWithRegistry();
+    grid = build + "/bench-data/sqliteArea.bin";
+    if (data.empty()) return false;
+  }
+  BenchRendering.scratch = build + "/bench-data/tmp-" + std::to_string(getpid());
+  MakeFolders(BenchRendering.scratch);
+  setenv("TMPDIR", BenchRendering.scratch.c_str(), 1);
+  std::atexit([] {
+    if (BenchRendering.keepScratch) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(BenchRendering.scratch, ignored);
+  });
+  BenchRendering.data = data + "/";
+  DatabaseFolder = BenchRendering.data;
   LoadRegionCoverageGrid(grid);
   DetectRegionDatabases();
-  if (init_map(ProgramFolder().c_str()) != 0 ||
-      init_fonts(u"/usr/share/fonts/truetype/dejavu") != 0)
+  const std::string fonts = build + "/program/lib/mapnik/fonts";
+  BenchRendering.fonts = access((fonts + "/DejaVuSans.ttf").c_str(), R_OK) == 0
+                             ? fonts
+                             : "/usr/share/fonts/truetype/dejavu";
+  if (init_map(ProgramFolder().c_str()) != 0 || init_fonts(ToUtf16(BenchRendering.fonts).c_str()) != 0)
     return false;
   StartRenderWorkers();
+  state = 1;
   return true;
+}
+
+// The median of the values (the mean of the middle two for an even count);
+// 0 for none.
+inline double Median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
 }

@@ -33,8 +33,9 @@ Bench& TheBench() {
   static bool done = false;
   if (done) return b;
   done = true;
-  std::string data = TestDataFolder();
+  std::string data = BenchDataFolderWithRegistry();
   if (data.empty()) return b;
+  data += "/";
   std::string program = std::string(TV_BUILD_DIR) + "/program/";
   if (init_map(program.c_str()) != 0 || init_fonts(u"/usr/share/fonts/truetype/dejavu") != 0)
     return b;

@@ -33,33 +33,6 @@ namespace {
 
 bool DemoTown = false;
 
-bool SetUpRendering() {
-  static int state = 0;
-  if (state) return state == 1;
-  state = -1;
-  const std::string build = TV_BUILD_DIR;
-  std::string data, grid;
-  if (DemoTown) {
-    data = build + "/data";
-    grid = build + "/program/sqliteArea.bin";
-    if (access((data + "/databuilder.txt").c_str(), R_OK) != 0) return false;
-    const std::string registry = build + "/bench-data/demo-registry.ini";
-    MakeFolders(build + "/bench-data");
-    if (FILE* f = std::fopen(registry.c_str(), "wb")) {
-      std::fprintf(f, "[SOFTWARE\\Quennark\\Tervisol\\DataBase]\nDATABASEDIR=%s/\n", data.c_str());
-      std::fclose(f);
-    }
-    SetRegistryFilePath(registry);
-  } else {
-    data = BenchDataFolderWithRegistry();
-    grid = build + "/bench-data/sqliteArea.bin";
-    if (data.empty()) return false;
-  }
-  if (!StartBenchRendering(data, grid)) return false;
-  state = 1;
-  return true;
-}
-
 // The map the editor opens on, 4320 x 2160 with the area in the picture's
 // shape: the demo town at about 1:2,000 (a project zoomed in on it from the
 // world twelve times), or Liechtenstein and its neighbours.
@@ -103,13 +76,8 @@ double Open(bool fullMapFirst, int window) {
   return seconds;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 void BM_EditorOpening(benchmark::State& state) {
-  if (!SetUpRendering()) {
+  if (!SetUpBenchRendering(DemoTown)) {
     state.SkipWithError("no data folder (needs ../shared/data or build/data and the data builder)");
     return;
   }

@@ -23,29 +23,6 @@
 
 namespace {
 
-bool Ready() {
-  static int state = 0;
-  if (state != 0) return state == 1;
-  state = -1;
-  const std::string data = TestDataFolder();
-  if (data.empty()) return false;
-  const std::string registry = TempFolder() + "editor_bench_registry.ini";
-  if (FILE* f = std::fopen(registry.c_str(), "wb")) {
-    std::fprintf(f, "[SOFTWARE\\Quennark\\Tervisol\\DataBase]\nDATABASEDIR=%s\n", data.c_str());
-    std::fclose(f);
-  }
-  SetRegistryFilePath(registry);
-  DatabaseFolder = data;
-  LoadRegionCoverageGrid(data + "sqliteArea.bin");  // missing: every region everywhere
-  DetectRegionDatabases();
-  const std::string program = std::string(TV_BUILD_DIR) + "/program/";
-  if (init_map(program.c_str()) != 0 || init_fonts(u"/usr/share/fonts/truetype/dejavu") != 0)
-    return false;
-  StartRenderWorkers();
-  state = 1;
-  return true;
-}
-
 // The whole country at a size where a 1024 preview is a fraction of it, the
 // preview window over Vaduz.
 void OpenPreview(int z) {
@@ -69,7 +46,7 @@ void OpenPreview(int z) {
 
 // A colour change of the object type, then its re-render and the composite.
 void BM_PreviewAfterOneChange(benchmark::State& state) {
-  if (!Ready()) {
+  if (!SetUpBenchRendering()) {
     state.SkipWithError("real data or data builder missing");
     return;
   }

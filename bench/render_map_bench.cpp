@@ -23,22 +23,8 @@
 
 namespace {
 
-// Data folder built from the shared Liechtenstein extract under the build
-// folder (once), the registry naming it, the map library and the workers.
-bool SetUpRendering() {
-  static int state = 0;
-  if (state) return state == 1;
-  state = -1;
-  const std::string data = BenchDataFolderWithRegistry();
-  if (data.empty()) return false;
-  const std::string build = TV_BUILD_DIR;
-  if (!StartBenchRendering(data, build + "/bench-data/sqliteArea.bin")) return false;
-  state = 1;
-  return true;
-}
-
 void BM_RenderMap(benchmark::State& state) {
-  if (!SetUpRendering()) {
+  if (!SetUpBenchRendering()) {
     state.SkipWithError("no data folder (needs ../shared/data and the data builder)");
     return;
   }

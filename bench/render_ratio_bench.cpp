@@ -77,13 +77,6 @@ double ProcessCpu() {
 
 bool Exists(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0.0;
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
-}
-
 // ---- Memory and machine ------------------------------------------------------------
 
 long StatusKb(const char* field) {
@@ -206,29 +199,9 @@ double Field(const std::string& line, const char* key) {
   return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + std::strlen(key));
 }
 
-// ---- Set-up (the same data folder as render_map_bench) --------------------------------
+// ---- Set-up (rendering: SetUpBenchRendering, the same as render_map_bench) -----------
 
-// ScratchFolder: this run's temporary files (definitions, exports).
-std::string DataFolder, YardstickFolder, SinglePass, FontFolder, ScratchFolder;
-
-bool SetUpRendering() {
-  const std::string data = BenchDataFolderWithRegistry();
-  if (data.empty()) return false;
-  const std::string build = TV_BUILD_DIR;
-  ScratchFolder = build + "/bench-data/tmp-" + std::to_string(getpid());
-  MakeFolders(ScratchFolder);
-  setenv("TMPDIR", ScratchFolder.c_str(), 1);
-  DataFolder = data + "/";
-  DatabaseFolder = DataFolder;
-  LoadRegionCoverageGrid(build + "/bench-data/sqliteArea.bin");
-  DetectRegionDatabases();
-  const std::string fonts = build + "/program/lib/mapnik/fonts";
-  FontFolder = Exists(fonts + "/DejaVuSans.ttf") ? fonts : "/usr/share/fonts/truetype/dejavu";
-  if (init_map(ProgramFolder().c_str()) != 0 || init_fonts(ToUtf16(FontFolder).c_str()) != 0)
-    return false;
-  StartRenderWorkers();
-  return true;
-}
+std::string YardstickFolder, SinglePass;
 
 // Builds the yardstick into the build folder (its script does nothing when
 // the binary is newer than its source).
@@ -274,7 +247,7 @@ int WriteMergedDefinition(const std::string& folder, const std::string& merged) 
   MakeFolders(folder);
   RenderWorker writer;
   writer.style = MapStyle;
-  writer.databaseFolder = DataFolder;
+  writer.databaseFolder = BenchRendering.data;
   writer.mapRendered = 1;
   writer.viewMode = 1;
   const std::string scratch = folder + "/writing.xml";
@@ -326,7 +299,7 @@ void RunSinglePass(const std::string& merged, int size, int projection, int stri
   for (int k = 0; k < 4; ++k) std::snprintf(area[k], sizeof area[k], "%.10f", edges[k]);
   const RunResult r = Run({SinglePass, merged, std::to_string(size), std::to_string(projection),
                            area[0], area[1], area[2], area[3], "2", std::to_string(strips)},
-                          {"TV_FONTS=" + FontFolder});
+                          {"TV_FONTS=" + BenchRendering.fonts});
   std::vector<std::pair<double, double>> renders;
   std::istringstream lines(r.output);
   std::string line;
@@ -546,7 +519,7 @@ void CompareExport(int pieceSize, int runs, int cores) {
           Run({"bash", YardstickFolder + "/tiles_parallel.sh", SinglePass, merged,
                std::to_string(kZoom), std::to_string(x0), std::to_string(y0), std::to_string(x1),
                std::to_string(y1), std::to_string(kMeta), std::to_string(cores)},
-              {"TV_FONTS=" + FontFolder});
+              {"TV_FONTS=" + BenchRendering.fonts});
       const double rate = Field(r.output, "tiles/s=");
       if (r.status != 0 || rate <= 0) {
         std::printf("tiles_parallel.sh failed:\n%s\n", r.output.c_str());
@@ -624,7 +597,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!BuildYardstick()) return 1;
-  if (!SetUpRendering()) {
+  if (!SetUpBenchRendering()) {
     std::fprintf(stderr, "no bench data (needs ../shared/data and the data builder)\n");
     return 1;
   }
@@ -661,11 +634,7 @@ int main(int argc, char** argv) {
   }
   StopRenderWorkers();
   WaitRenderWorkersEnded(30000);
-  if (keepFiles) {
-    std::printf("files of this run: %s\n", ScratchFolder.c_str());
-  } else {
-    std::error_code ignored;
-    std::filesystem::remove_all(ScratchFolder, ignored);
-  }
+  BenchRendering.keepScratch = keepFiles;
+  if (keepFiles) std::printf("files of this run: %s\n", BenchRendering.scratch.c_str());
   return 0;
 }

@@ -14,6 +14,9 @@ std::string TestDataFolder();
 std::string MakeScratchFolder(const std::string& name);
 // The whole file as bytes; empty when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
+// Writes the bytes as the whole file (made or emptied first); false when it
+// cannot be written.
+bool WriteFileBytes(const std::string& path, const void* data, size_t size);
 // Writes a PNG of an R, G, B, A buffer under the build folder for a look.
 std::string SaveTestPng(const std::string& name, const uint8_t* rgba, int width, int height);
 
@@ -35,6 +38,19 @@ std::string CachedTestDataFolder(const std::string& name, const std::vector<std:
 // system's locale sources; false, with the reason, where there are none.
 // The caller sets LC_NUMERIC back to "C".
 bool UseGermanNumbers(std::string* why);
+
+// Sets an environment variable (null: unsets it) for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_, old_;
+  bool had_ = false;
+};
 
 // Skips the current test when the shared data is absent.
 #define TV_REQUIRE_SHARED_DATA()                                              \

@@ -27,34 +27,8 @@ TEST_F(ProgramOnXvfb, NewProjectOpensTheMainWindowAndZoomsToTheDemoTown) {
     }
   EXPECT_GT(worldColours.size(), 2u) << "land and water of the world";
 
-  // The zoom-in tool, then clicks at the demo town (47.80 N, 10.90 E) until
-  // the area is a few kilometres wide. The fitted picture of a 4320 x 2160
-  // map is 1024 x 512 at (0, 79); each click halves the area about the point.
-  Click(wx + 291 + 18, wy + 640 + 13 + 16);
-  double west = -180, north = 90, east = 180, south = -90;
-  const double lon = 10.90, lat = 47.80;
-  for (int i = 0; i < 12; ++i) {
-    const int px = int((lon - west) / (east - west) * 1024 + 0.5);
-    const int py = int((north - lat) / (north - south) * 512 + 0.5);
-    ASSERT_TRUE(ClickAndWait(wx + px, wy + 79 + py, "rendered", "zoom click " + std::to_string(i + 1)));
-    const double u = west + px * (east - west) / 1024, v = north - py * (north - south) / 512;
-    const double b = (east - west) / 4, h = (north - south) / 4;
-    west = u - b;
-    east = u + b;
-    north = v + h;
-    south = v - h;
-    // The Preview cuts an area that passes a pole at the pole and narrows it
-    // by the same share about its middle, so that its shape stays.
-    if (north > 90 || south < -90) {
-      const double span = north - south;
-      double kept = span;
-      if (north > 90) kept -= north - 90, north = 90;
-      if (south < -90) kept -= -90 - south, south = -90;
-      const double width = east - west, d = (width - kept * width / span) / 2;
-      west += d;
-      east -= d;
-    }
-  }
+  ZoomToDemoTown();
+  if (HasFatalFailure()) return;
   const std::vector<uint8_t> shot = Grab(wx, wy, 1024, 740);
   ASSERT_FALSE(shot.empty());
   const std::string png = SaveTestPng("main-window-demo-town", shot.data(), 1024, 740);

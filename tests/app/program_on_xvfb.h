@@ -10,9 +10,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <dlfcn.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -20,7 +18,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -30,6 +27,8 @@
 #include "core/core.h"
 #include "test_support.h"
 #include "wait_for.h"
+#include "x_screen.h"
+#include "xvfb_display.h"
 #include "toolkit/toolkit.h"
 
 extern char** environ;
@@ -47,41 +46,10 @@ class ProgramOnXvfb : public ::testing::Test {
     program = std::string(TV_BUILD_DIR) + "/program/Tervisol";
     if (!Exists(program) || !Exists(std::string(TV_BUILD_DIR) + "/program/registry.ini"))
       GTEST_SKIP() << "run scripts/prepare-folders.sh on the build folder first";
-    if (!Exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    lib = dlopen("libXtst.so.6", RTLD_NOW);
-    if (!lib) GTEST_SKIP() << "libXtst is not installed";
-    motion = reinterpret_cast<decltype(motion)>(dlsym(lib, "XTestFakeMotionEvent"));
-    button = reinterpret_cast<decltype(button)>(dlsym(lib, "XTestFakeButtonEvent"));
-    key = reinterpret_cast<decltype(key)>(dlsym(lib, "XTestFakeKeyEvent"));
-    ASSERT_TRUE(motion && button && key);
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const std::string size = std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24";
-    const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", size.c_str(),
-                          "-nolisten", "tcp", nullptr};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
-    if (posix_spawn(&server, argv[0], &fa, nullptr, const_cast<char**>(argv), environ) != 0)
-      server = 0;
-    posix_spawn_file_actions_destroy(&fa);
-    close(fds[1]);
-    std::string number;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (server && std::chrono::steady_clock::now() < until) {
-      pollfd pfd{fds[0], POLLIN, 0};
-      if (poll(&pfd, 1, 100) <= 0) continue;
-      char c;
-      if (read(fds[0], &c, 1) != 1) break;
-      if (c == '\n') {
-        display = ":" + number;
-        break;
-      }
-      number.push_back(c);
-    }
-    close(fds[0]);
-    if (display.empty()) GTEST_SKIP() << "could not start Xvfb";
+    if (XvfbProgram().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    if (!xtest.Load()) GTEST_SKIP() << "libXtst is not installed";
+    ASSERT_TRUE(server.Start(kScreenW, kScreenH));
+    display = server.Name();
     d = XOpenDisplay(display.c_str());
     ASSERT_NE(d, nullptr);
   }
@@ -91,10 +59,7 @@ class ProgramOnXvfb : public ::testing::Test {
       waitpid(child, nullptr, 0);
     }
     if (d) XCloseDisplay(d);
-    if (server) {
-      kill(server, SIGTERM);
-      waitpid(server, nullptr, 0);
-    }
+    server.Stop();
   }
   // Starts the program with `home` as its home and temporary folder,
   // `dataHome` as its per-user data folder and `path` as its PATH; its error
@@ -173,10 +138,10 @@ class ProgramOnXvfb : public ::testing::Test {
   // toolkit takes each event's own pointer position: no pauses are needed
   // between them. The pointer moves onto the point first, as a user's does.
   void Click(int x, int y) {
-    motion(d, -1, x - 5, y - 3, 0);
-    motion(d, -1, x, y, 0);
-    button(d, 1, True, 0);
-    button(d, 1, False, 0);
+    xtest.motion(d, -1, x - 5, y - 3, 0);
+    xtest.motion(d, -1, x, y, 0);
+    xtest.button(d, 1, True, 0);
+    xtest.button(d, 1, False, 0);
     XSync(d, False);
   }
   // Types lower-case letters and digits, then Enter, into the window under
@@ -184,8 +149,8 @@ class ProgramOnXvfb : public ::testing::Test {
   void TypeLine(const std::string& text) {
     auto press = [&](KeySym sym) {
       const KeyCode code = XKeysymToKeycode(d, sym);
-      key(d, code, True, 0);
-      key(d, code, False, 0);
+      xtest.key(d, code, True, 0);
+      xtest.key(d, code, False, 0);
     };
     for (char c : text) press(XStringToKeysym(std::string(1, c).c_str()));
     press(XK_Return);
@@ -218,32 +183,45 @@ class ProgramOnXvfb : public ::testing::Test {
     ASSERT_TRUE(ClickAndWait(wx + (1024 - 440) / 2 + 440 - 114 + 46, wy + (740 - 727) / 2 + 685 + 4 + 12,
                              "rendered", "the map display requester's Cancel"));
   }
+  // The zoom-in tool, then clicks at the demo town (47.80 N, 10.90 E) until
+  // the area is a few kilometres wide. The fitted picture of a 4320 x 2160
+  // map is 1024 x 512 at (0, 79); each click halves the area about the point.
+  void ZoomToDemoTown() {
+    Click(wx + 291 + 18, wy + 640 + 13 + 16);
+    double west = -180, north = 90, east = 180, south = -90;
+    const double lon = 10.90, lat = 47.80;
+    for (int i = 0; i < 12; ++i) {
+      const int px = int((lon - west) / (east - west) * 1024 + 0.5);
+      const int py = int((north - lat) / (north - south) * 512 + 0.5);
+      ASSERT_TRUE(ClickAndWait(wx + px, wy + 79 + py, "rendered", "zoom click " + std::to_string(i + 1)));
+      const double u = west + px * (east - west) / 1024, v = north - py * (north - south) / 512;
+      const double b = (east - west) / 4, h = (north - south) / 4;
+      west = u - b;
+      east = u + b;
+      north = v + h;
+      south = v - h;
+      // The Preview cuts an area that passes a pole at the pole and narrows
+      // it by the same share about its middle, so that its shape stays.
+      if (north > 90 || south < -90) {
+        const double span = north - south;
+        double kept = span;
+        if (north > 90) kept -= north - 90, north = 90;
+        if (south < -90) kept -= -90 - south, south = -90;
+        const double width = east - west, d = (width - kept * width / span) / 2;
+        west += d;
+        east -= d;
+      }
+    }
+  }
   // The main window (client 1024 x 740, centred on the screen).
   static constexpr int wx = (kScreenW - 1024) / 2, wy = (kScreenH - 740) / 2;
 
   // The screen's pixels in the rectangle, as RGBA.
-  std::vector<uint8_t> Grab(int x, int y, int w, int h) {
-    std::vector<uint8_t> rgba(size_t(w) * h * 4);
-    XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, w, h, AllPlanes, ZPixmap);
-    if (!img) return {};
-    for (int r = 0; r < h; ++r)
-      for (int c = 0; c < w; ++c) {
-        const uint32_t p = uint32_t(XGetPixel(img, c, r));
-        uint8_t* o = rgba.data() + (size_t(r) * w + c) * 4;
-        o[0] = uint8_t(p >> 16);
-        o[1] = uint8_t(p >> 8);
-        o[2] = uint8_t(p);
-        o[3] = 255;
-      }
-    XDestroyImage(img);
-    return rgba;
-  }
+  std::vector<uint8_t> Grab(int x, int y, int w, int h) { return GrabScreen(d, x, y, w, h); }
 
   std::string program, display, log;
-  void* lib = nullptr;
-  int (*motion)(Display*, int, int, int, unsigned long) = nullptr;
-  int (*button)(Display*, unsigned, int, unsigned long) = nullptr;
-  int (*key)(Display*, unsigned, int, unsigned long) = nullptr;
+  XTestInput xtest;
   Display* d = nullptr;
-  pid_t server = 0, child = 0;
+  XvfbDisplay server;
+  pid_t child = 0;
 };

@@ -14,16 +14,6 @@
 
 namespace {
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const void* data, size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(static_cast<const char*>(data), std::streamsize(size));
-}
-
 class ExportResumeTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -71,7 +61,7 @@ TEST_F(ExportResumeTest, SaveLoadAndDelete) {
   ExportResume = Sample();
   ASSERT_EQ(SaveExportResumeFile(), 0);
   const std::string path = folder_ + "Alps.prj.mmp";
-  const std::string file = ReadBytes(path);
+  const std::string file = ReadFileBytes(path);
   ASSERT_EQ(file.size(), 2188u);
   const ExportResumeRecord saved = ExportResume;
   EXPECT_EQ(std::memcmp(file.data(), &saved, sizeof(saved)), 0);
@@ -130,7 +120,7 @@ TEST_F(ExportResumeTest, DamagedFilesAreNotResumed) {
   before.piecesDone = 99;
   for (const Damage& d : cases) {
     SCOPED_TRACE(d.what);
-    WriteBytes(folder_ + "Alps.prj.mmp", d.bytes.data(), d.bytes.size());
+    WriteFileBytes(folder_ + "Alps.prj.mmp", d.bytes.data(), d.bytes.size());
     ExportResume = before;
     EXPECT_EQ(LoadExportResumeFile(), 0);
     EXPECT_EQ(std::memcmp(&ExportResume, &before, sizeof(before)), 0);
@@ -140,7 +130,7 @@ TEST_F(ExportResumeTest, DamagedFilesAreNotResumed) {
 TEST_F(ExportResumeTest, UnterminatedProjectPathIsBoundedButResumed) {
   ExportResumeRecord r = Sample();
   for (char16_t& c : r.projectPath) c = u'p';
-  WriteBytes(folder_ + "Alps.prj.mmp", &r, sizeof(r));
+  WriteFileBytes(folder_ + "Alps.prj.mmp", &r, sizeof(r));
   ASSERT_EQ(LoadExportResumeFile(), 1);
   EXPECT_EQ(U16Length(ExportResume.projectPath, 512), 511u);
   EXPECT_EQ(ExportResume.piecesDone, 3);
@@ -150,7 +140,7 @@ TEST_F(ExportResumeTest, FailedWriteKeepsTheLastResumeFile) {
   ExportResume = Sample();
   ASSERT_EQ(SaveExportResumeFile(), 0);
   const std::string path = folder_ + "Alps.prj.mmp";
-  const std::string before = ReadBytes(path);
+  const std::string before = ReadFileBytes(path);
   // The disk fills up part-way through the new file.
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit saved, limit;
@@ -162,7 +152,7 @@ TEST_F(ExportResumeTest, FailedWriteKeepsTheLastResumeFile) {
   const int result = SaveExportResumeFile();
   setrlimit(RLIMIT_FSIZE, &saved);
   EXPECT_EQ(result, -1);
-  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_EQ(ReadFileBytes(path), before);
   EXPECT_FALSE(std::filesystem::exists(path + ".tmp~"));
 
   // A link planted under the temporary name is replaced, never written through.
@@ -170,8 +160,8 @@ TEST_F(ExportResumeTest, FailedWriteKeepsTheLastResumeFile) {
   std::ofstream(victim) << "keep";
   std::filesystem::create_symlink(victim, path + ".tmp~");
   EXPECT_EQ(SaveExportResumeFile(), 0);
-  EXPECT_EQ(ReadBytes(victim), "keep");
-  EXPECT_EQ(ReadBytes(path).size(), 2188u);
+  EXPECT_EQ(ReadFileBytes(victim), "keep");
+  EXPECT_EQ(ReadFileBytes(path).size(), 2188u);
 }
 
 }  // namespace

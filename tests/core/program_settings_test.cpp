@@ -12,16 +12,6 @@
 
 namespace {
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const void* data, size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(static_cast<const char*>(data), std::streamsize(size));
-}
-
 int g_screenWidth = 1920, g_screenHeight = 1080;
 bool FakeScreen(int& w, int& h) {
   w = g_screenWidth;
@@ -112,7 +102,7 @@ TEST_F(ProgramSettingsTest, EveryFieldSurvivesSaveAndLoad) {
   s.uiTheme = 1;
   ASSERT_EQ(SaveProgramSettings(), 0);
   const ProgramSettings saved = AppSettings;
-  const std::string file = ReadBytes(file_);
+  const std::string file = ReadFileBytes(file_);
   ASSERT_EQ(file.size(), 4180u);
   EXPECT_EQ(std::memcmp(file.data(), &saved, sizeof(saved)), 0);
 
@@ -161,7 +151,7 @@ TEST_F(ProgramSettingsTest, BadValuesAndTextsAreReplacedByDefaults) {
   for (char16_t& c : bad.lastProjectPath) c = u'p';
   bad.imageFormat = 0xFFFF;
   MakeFolders(folder_);
-  WriteBytes(file_, &bad, sizeof(bad));
+  WriteFileBytes(file_, &bad, sizeof(bad));
   // An unknown language shows English, not the system language.
   EXPECT_EQ(LoadProgramSettings(), 2);
   EXPECT_EQ(AppSettings.language, 2);
@@ -179,7 +169,7 @@ TEST_F(ProgramSettingsTest, BadValuesAndTextsAreReplacedByDefaults) {
   EXPECT_EQ(UiLanguage, 2);
   for (int language : {5, -1}) {
     bad.language = language;
-    WriteBytes(file_, &bad, sizeof(bad));
+    WriteFileBytes(file_, &bad, sizeof(bad));
     EXPECT_EQ(LoadProgramSettings(), 2) << language;
   }
 }
@@ -199,7 +189,7 @@ TEST_F(ProgramSettingsTest, ShortFilesKeepTheDefaultsBehindThem) {
   const size_t cuts[] = {0, 3, 40, 44 + 100, 645, 646, 700, 1068, 4179};
   for (size_t cut : cuts) {
     SCOPED_TRACE(cut);
-    WriteBytes(file_, &custom, cut);
+    WriteFileBytes(file_, &custom, cut);
     LoadProgramSettings();
     EXPECT_EQ(AppSettings.quality, cut >= 44 ? 55 : 80);
     EXPECT_EQ(AppSettings.language, cut >= 32 ? 4 : 0);
@@ -230,11 +220,11 @@ TEST_F(ProgramSettingsTest, SmallDesktopEndsTheProgramWithTheMessage) {
 TEST_F(ProgramSettingsTest, UnwritableSettingsFileFailsWithoutHarm) {
   LoadProgramSettings();
   ASSERT_EQ(SaveProgramSettings(), 0);
-  const std::string before = ReadBytes(file_);
+  const std::string before = ReadFileBytes(file_);
   AppSettings.quality = 12;
   std::filesystem::create_directories(file_ + ".tmp~/inside");  // not removable
   EXPECT_EQ(SaveProgramSettings(), -1);
-  EXPECT_EQ(ReadBytes(file_), before);
+  EXPECT_EQ(ReadFileBytes(file_), before);
 }
 
 }  // namespace

@@ -19,16 +19,6 @@
 
 namespace {
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const void* data, size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(static_cast<const char*>(data), std::streamsize(size));
-}
-
 // Chooser fake: answers with a fixed path, or cancels when it is empty.
 std::u16string g_chooserAnswer;
 int g_chooserCalls = 0;
@@ -109,7 +99,7 @@ TEST_F(ProjectFilesTest, SaveAndLoadKeepEveryByte) {
   EXPECT_EQ(ProjectModified, 0);
   EXPECT_EQ(g_chooserCalls, 0);
 
-  const std::string file = ReadBytes(path);
+  const std::string file = ReadFileBytes(path);
   ASSERT_EQ(file.size(), sizeof(MapStyleRecord));
   EXPECT_EQ(file.substr(0, 8), std::string("31LT\x00\x01\x00\x00", 8));
   EXPECT_EQ(MapStyle.signature, kStyleSignature);
@@ -180,7 +170,7 @@ TEST_F(ProjectFilesTest, OlderLayoutsLoadWithTheirUpgrades) {
     }
     const std::string path = folder_ + c.signature + ".prj";
     const std::string bytes = OldFile(c.signature, src, c.body);
-    WriteBytes(path, bytes.data(), bytes.size());
+    WriteFileBytes(path, bytes.data(), bytes.size());
 
     std::memset(&MapStyle, 0, sizeof(MapStyle));
     ResetMapStyleDefaults();
@@ -239,11 +229,11 @@ TEST_F(ProjectFilesTest, SavingAnOlderProjectWritesTheCurrentLayout) {
   src.landColor = 0xFF445566;
   const std::string old = folder_ + "old.prj";
   const std::string bytes = OldFile("TL12", src, 14648);
-  WriteBytes(old, bytes.data(), bytes.size());
+  WriteFileBytes(old, bytes.data(), bytes.size());
   ASSERT_EQ(LoadProjectFile(ToUtf16(old).c_str()), 0);
   SetProjectPath(old);
   ASSERT_EQ(SaveProject(), 0);
-  const std::string file = ReadBytes(old);
+  const std::string file = ReadFileBytes(old);
   ASSERT_EQ(file.size(), 14720u);
   EXPECT_EQ(file.substr(0, 4), "31LT");
   MapStyleRecord defaults;
@@ -288,7 +278,7 @@ TEST_F(ProjectFilesTest, DamagedFilesAreRejectedAndChangeNothing) {
   for (const Damage& d : cases) {
     SCOPED_TRACE(d.what);
     const std::string path = folder_ + "damaged.prj";
-    WriteBytes(path, d.bytes.data(), d.bytes.size());
+    WriteFileBytes(path, d.bytes.data(), d.bytes.size());
     ProjectModified = 1;
     EXPECT_EQ(LoadProjectFile(ToUtf16(path).c_str()), -1);
     EXPECT_EQ(std::memcmp(&MapStyle, &before, sizeof(before)), 0);
@@ -306,7 +296,7 @@ TEST_F(ProjectFilesTest, UnterminatedFontTextsEndWithinTheirArrays) {
   for (char16_t& c : src.fonts[12].faceName) c = u'W';
   for (char16_t& c : src.fonts[0].fontFile) c = u'F';
   const std::string path = folder_ + "fonts.prj";
-  WriteBytes(path, &src, sizeof(src));
+  WriteFileBytes(path, &src, sizeof(src));
   ASSERT_EQ(LoadProjectFile(ToUtf16(path).c_str()), 0);
   EXPECT_EQ(U16Length(MapStyle.fonts[12].faceName, 128), 127u);
   EXPECT_EQ(U16Length(MapStyle.fonts[0].fontFile, 80), 79u);
@@ -323,7 +313,7 @@ TEST_F(ProjectFilesTest, ZoomLevelsNoMapCanHaveTakeTheDefault) {
   for (const auto& c : cases) {
     src.zoomLevel = c.stored;
     const std::string path = folder_ + "zoom.prj";
-    WriteBytes(path, &src, sizeof(src));
+    WriteFileBytes(path, &src, sizeof(src));
     ASSERT_EQ(LoadProjectFile(ToUtf16(path).c_str()), 0);
     EXPECT_EQ(MapStyle.zoomLevel, c.loaded) << c.stored;
   }
@@ -336,7 +326,7 @@ TEST_F(ProjectFilesTest, OpenThroughTheChooserSwapsNorthAndSouth) {
   src.areaNorth = 10.0;
   src.areaSouth = 20.0;
   const std::string path = folder_ + "upside.prj";
-  WriteBytes(path, &src, sizeof(src));
+  WriteFileBytes(path, &src, sizeof(src));
   SetProjectPath(folder_);
   g_chooserAnswer = ToUtf16(path);
   ASSERT_EQ(OpenProjectDialog(), 0);
@@ -347,7 +337,7 @@ TEST_F(ProjectFilesTest, OpenThroughTheChooserSwapsNorthAndSouth) {
 
   // A rejected file keeps the current project and its path.
   const std::string bad = folder_ + "bad.prj";
-  WriteBytes(bad, "nonsense", 8);
+  WriteFileBytes(bad, "nonsense", 8);
   const MapStyleRecord before = MapStyle;
   g_chooserAnswer = ToUtf16(bad);
   EXPECT_EQ(OpenProjectDialog(), -1);
@@ -380,7 +370,7 @@ TEST_F(ProjectFilesTest, SaveAsFixesTheExtensionAndRecordsTheWrittenPath) {
     ASSERT_EQ(SaveProjectAs(), 0);
     EXPECT_EQ(g_chooserMode, 0);
     EXPECT_EQ(ProjectModified, 0);
-    EXPECT_EQ(ReadBytes(dir + c.written).size(), 14720u);
+    EXPECT_EQ(ReadFileBytes(dir + c.written).size(), 14720u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
     EXPECT_EQ(ToUtf8(AppSettings.lastProjectPath), dir + c.written);
   }
@@ -413,7 +403,7 @@ TEST_F(ProjectFilesTest, FailedSavesKeepTheOldFileAndTellTheUser) {
   MapStyle.landColor = 0xFF111111;
   SetProjectPath(path);
   ASSERT_EQ(SaveProject(), 0);
-  const std::string original = ReadBytes(path);
+  const std::string original = ReadFileBytes(path);
 
   struct Failure {
     const char* what;
@@ -454,7 +444,7 @@ TEST_F(ProjectFilesTest, FailedSavesKeepTheOldFileAndTellTheUser) {
     ASSERT_EQ(g_messages.size(), 1u);
     EXPECT_EQ(g_messages[0], GetUiText(12));
     EXPECT_EQ(g_messageFlags[0], 10);
-    EXPECT_EQ(ReadBytes(path), original);
+    EXPECT_EQ(ReadFileBytes(path), original);
     EXPECT_EQ(ToUtf8(AppSettings.lastProjectPath), path);
     std::filesystem::remove_all(tmp);
   }

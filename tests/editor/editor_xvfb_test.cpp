@@ -9,20 +9,8 @@
 TEST_F(ProgramOnXvfb, StyleEditorFromTheToolBarChangesTheMap) {
   OpenNewProject();
   if (HasFatalFailure()) return;
-  // Zoom in on the demo town (47.80 N, 10.90 E), as the main window test does.
-  Click(wx + 291 + 18, wy + 640 + 13 + 16);
-  double west = -180, north = 90, east = 180, south = -90;
-  for (int i = 0; i < 12; ++i) {
-    const int px = int((10.90 - west) / (east - west) * 1024 + 0.5);
-    const int py = int((north - 47.80) / (north - south) * 512 + 0.5);
-    ASSERT_TRUE(ClickAndWait(wx + px, wy + 79 + py, "rendered", "zoom click " + std::to_string(i + 1)));
-    const double u = west + px * (east - west) / 1024, v = north - py * (north - south) / 512;
-    const double b = (east - west) / 4, h = (north - south) / 4;
-    west = u - b;
-    east = u + b;
-    north = v + h;
-    south = v - h;
-  }
+  ZoomToDemoTown();
+  if (HasFatalFailure()) return;
   const std::vector<uint8_t> before = Grab(wx, wy, 1024, 740);
   ASSERT_FALSE(before.empty());
   SaveTestPng("editor-xvfb-main-before", before.data(), 1024, 740);

@@ -2,8 +2,6 @@
 // RGBA buffers, the area and scale geometry, fonts, failures and threads.
 #include "platform/map_library.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,9 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/platform.h"
 #include "test_support.h"
-
-extern char** environ;
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TV_LEAK_CHECKER 1
@@ -145,16 +142,8 @@ Image Render(MapContext& context, double west, double north, double east, double
 
 // Runs the font renaming tool of the build; 0 on success.
 int RunFontRename(const std::string& in, const std::string& out) {
-  std::string tool = std::string(TV_BUILD_DIR) + "/tools/tervisol-fontrename";
-  std::vector<std::string> args = {tool, in, out, "unifont", "Medium"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return RunProgramAndWait(std::string(TV_BUILD_DIR) + "/tools/tervisol-fontrename",
+                           {in, out, "unifont", "Medium"});
 }
 
 std::string gUnifontError;  // why the renamed fallback face is missing, if it is

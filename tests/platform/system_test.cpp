@@ -1,13 +1,10 @@
 // System language, CPU flags, starting programs, the application lock.
 #include <dirent.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -16,32 +13,9 @@
 #include "platform/platform.h"
 #include "test_support.h"
 #include "wait_for.h"
+#include "xvfb_display.h"
 
 namespace {
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (had_) setenv(name_.c_str(), old_.c_str(), 1);
-    else unsetenv(name_.c_str());
-  }
-
- private:
-  std::string name_, old_;
-  bool had_ = false;
-};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 // Children of this process: all of them, or with `zombiesOnly` those that
 // have ended but were not collected.
@@ -91,7 +65,7 @@ TEST(System, LanguageFromLocale) {
 }
 
 TEST(System, CpuFlagsMatchTheKernel) {
-  const std::string cpuinfo = ReadAll("/proc/cpuinfo");
+  const std::string cpuinfo = ReadFileBytes("/proc/cpuinfo");
   if (cpuinfo.empty()) GTEST_SKIP() << "no /proc/cpuinfo";
   const size_t flags = cpuinfo.find("\nflags");
   ASSERT_NE(flags, std::string::npos);
@@ -130,7 +104,7 @@ TEST(System, RunProgramPassesArgumentsVerbatim) {
   ASSERT_EQ(RunProgramAndWait("sh", args), 0);
   std::string expected;
   for (const std::string& a : odd) expected += a + "\n";
-  EXPECT_EQ(ReadAll(out), expected);
+  EXPECT_EQ(ReadFileBytes(out), expected);
 }
 
 TEST(System, OpenWithDesktopStartsTheViewerAndReapsIt) {
@@ -149,7 +123,7 @@ TEST(System, OpenWithDesktopStartsTheViewerAndReapsIt) {
   const std::string target = "/some where/Tervisol_EN.pdf";
   ASSERT_EQ(OpenWithDesktop(target), 0);
   EXPECT_TRUE(WaitFor([&] { return access(out.c_str(), F_OK) == 0; }, "the viewer's record"));
-  EXPECT_EQ(ReadAll(out), target);
+  EXPECT_EQ(ReadFileBytes(out), target);
   // The viewer ends by itself and the program collects it: no child stays
   // behind, not even an ended one (which would stay a zombie forever).
   EXPECT_TRUE(WaitFor([] { return ChildProcesses(false) == 0; }, "the viewer ended and collected"))
@@ -163,46 +137,15 @@ TEST(System, ScreenSizeOfTheDisplay) {
     int w = -1, h = -1;
     EXPECT_FALSE(PrimaryScreenSize(w, h));
   }
-  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
-  // A virtual screen of a known size. Xvfb picks a free display number
-  // itself and writes it to the pipe once it accepts clients, so tests
-  // running side by side never meet on one number.
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  pid_t server = fork();
-  ASSERT_GE(server, 0);
-  if (server == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    dup2(fds[1], 3);
-    execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x744x24", "-nolisten", "tcp",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string name = ":";
-  const bool numbered = WaitFor(
-      [&] {
-        pollfd pfd{fds[0], POLLIN, 0};
-        if (poll(&pfd, 1, 0) <= 0) return false;
-        char c;
-        if (read(fds[0], &c, 1) != 1) return true;  // the server ended
-        if (c == '\n') return true;
-        name.push_back(c);
-        return false;
-      },
-      "Xvfb's display number");
-  close(fds[0]);
-  bool ok = false;
+  if (XvfbProgram().empty()) GTEST_SKIP() << "no Xvfb";
+  // A virtual screen of a known size.
+  XvfbDisplay server;
+  ASSERT_TRUE(server.Start(1280, 744));
   int w = 0, h = 0;
-  if (numbered && name.size() > 1) {
-    ScopedEnv display("DISPLAY", name.c_str());
-    ok = PrimaryScreenSize(w, h);
+  {
+    ScopedEnv display("DISPLAY", server.Name().c_str());
+    ASSERT_TRUE(PrimaryScreenSize(w, h)) << "no screen size from " << server.Name();
   }
-  kill(server, SIGTERM);
-  waitpid(server, nullptr, 0);
-  ASSERT_TRUE(ok) << "Xvfb did not come up";
   EXPECT_EQ(w, 1280);
   EXPECT_EQ(h, 744);
 }

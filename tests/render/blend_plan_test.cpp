@@ -2,7 +2,8 @@
 // the map. Each case composites a few classes in order over the same
 // picture and background raster, once through the map compositor and once
 // through the editor's compositing, and compares every byte of both
-// pictures and both background rasters.
+// pictures and both background rasters; a few cases hold both paths to
+// values worked out from the blend rules.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -234,6 +235,75 @@ TEST_F(BlendPlanTest, EditorCompositesAClassAsTheMapDoes) {
     EXPECT_EQ(FirstDifference(preview, map, 4), "") << "editor picture against the map's";
     if (k.backgroundMode != 0)
       EXPECT_EQ(FirstDifference(previewRgb, mapRgb, 3), "") << "background rasters";
+    TearDown();
+  }
+}
+
+// Both paths against values worked out by hand from the blend rules, so that
+// a fault the map and the editor share fails too. One layer pixel over one
+// map pixel (and background raster pixel) everywhere, without effects:
+//  - over: M.c = ((255 - a) M.c + a L.c) / 255, M alpha = a + (255 - a) e / 255,
+//    or the layer pixel itself over a transparent map pixel;
+//  - a class below full opacity o while a background is chosen is first
+//    pulled toward the background raster: L.c = ((255 - o) rgb.c + o L.c) / 255
+//    (wood's colour 0xFF208030 gives o = 0xFF >> 1 = 127);
+//  - the water cut: M alpha = e - a, colours kept.
+TEST_F(BlendPlanTest, BothPathsBlendByTheRules) {
+  struct Typed {
+    const char* name;
+    int backgroundMode, layerClass;
+    uint8_t layer[4], map[4], rgb[3], expected[4];
+  };
+  const Typed cases[] = {
+      // (127 x 40 + 128 x 200) / 255 = 120, (127 x 100 + 128 x 60) / 255 = 79,
+      // (127 x 160 + 128 x 20) / 255 = 89; 128 + 127 x 255 / 255 = 255.
+      {"half a layer over an opaque map", 0, 40, {200, 60, 20, 128}, {40, 100, 160, 255}, {10, 20, 30},
+       {120, 79, 89, 255}},
+      // Alpha 128 + 127 x 128 / 255 = 191.
+      {"half a layer over half a map", 0, 40, {200, 60, 20, 128}, {40, 100, 160, 128}, {10, 20, 30},
+       {120, 79, 89, 191}},
+      {"a layer over a transparent map", 0, 40, {200, 60, 20, 128}, {40, 100, 160, 0}, {10, 20, 30},
+       {200, 60, 20, 128}},
+      // (128 x 10 + 127 x 200) / 255 = 104, (128 x 20 + 127 x 60) / 255 = 39,
+      // (128 x 30 + 127 x 20) / 255 = 25, then opaque over the map.
+      {"opacity 127 over a background", 1, 40, {200, 60, 20, 255}, {40, 100, 160, 255}, {10, 20, 30},
+       {104, 39, 25, 255}},
+      // (104, 39, 25) at alpha 128 over (40, 100, 160): (127 x 40 + 128 x 104) / 255
+      // = 72, (127 x 100 + 128 x 39) / 255 = 69, (127 x 160 + 128 x 25) / 255 = 92.
+      {"opacity 127, half a layer, over a background", 1, 40, {200, 60, 20, 128}, {40, 100, 160, 255},
+       {10, 20, 30}, {72, 69, 92, 255}},
+      {"water cut", 0, 80, {0, 0, 255, 100}, {40, 100, 160, 255}, {10, 20, 30}, {40, 100, 160, 155}},
+  };
+  for (EffectSettings& e : MapStyle.effects) e = EffectSettings{};
+  MapStyle.transparentAreas = 0;
+  MapStyle.oceanStyle = 0;
+  auto fill = [](const uint8_t* pixel, int channels) {
+    std::vector<uint8_t> image(size_t(kPixels) * channels);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = pixel[i % channels];
+    return image;
+  };
+  for (const Typed& k : cases) {
+    SCOPED_TRACE(k.name);
+    MapStyle.backgroundMode = uint8_t(k.backgroundMode);
+    const std::vector<uint8_t> expected = fill(k.expected, 4);
+
+    std::vector<uint8_t> map = fill(k.map, 4), mapRgb = fill(k.rgb, 3), layer = fill(k.layer, 4);
+    MapImage = map.data();
+    BackgroundRgb = mapRgb.data();
+    NextLayerToComposite = k.layerClass;
+    CompositeLayer(layer.data(), -1, 0, 0, 0);
+    EXPECT_EQ(FirstDifference(map, expected, 4), "") << "the map against the rule";
+
+    std::vector<uint8_t> preview = fill(k.map, 4), previewRgb = fill(k.rgb, 3), work(kPixels * 4);
+    EditorPreviewImage = preview.data();
+    EditorPreviewRgb = previewRgb.data();
+    LayerImages[k.layerClass] = static_cast<uint8_t*>(std::malloc(kPixels * 4));
+    ASSERT_NE(LayerImages[k.layerClass], nullptr);
+    // A fresh layer: the map path pulled its own copy toward the background.
+    const std::vector<uint8_t> fresh = fill(k.layer, 4);
+    std::memcpy(LayerImages[k.layerClass], fresh.data(), fresh.size());
+    CompositeEditorLayer(work.data(), k.layerClass);
+    EXPECT_EQ(FirstDifference(preview, expected, 4), "") << "the editor against the rule";
     TearDown();
   }
 }

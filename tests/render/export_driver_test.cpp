@@ -23,6 +23,7 @@
 #include "render/render.h"
 #include "render/render_seams.h"
 #include "stylewriter/stylewriter.h"
+#include "render/tile_fixture.h"
 #include "test_support.h"
 #include "demo_workers.h"
 
@@ -110,20 +111,6 @@ std::vector<uint8_t> FirstTileOfLevel(const std::string& path, int zoom, int* si
     }
   }
   sqlite3_finalize(stmt);
-  sqlite3_close(db);
-  return out;
-}
-
-std::string Query(const std::string& path, const char* sql) {
-  sqlite3* db = nullptr;
-  std::string out;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0))
-      out = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-    sqlite3_finalize(stmt);
-  }
   sqlite3_close(db);
   return out;
 }
@@ -270,9 +257,9 @@ TEST_F(ExportDriverTest, MbtilesCancelledThenResumed) {
   EXPECT_EQ(ToUtf8(ExportResume.outputFolder), folder_);
   EXPECT_FALSE(Exists(globe));
   EXPECT_FALSE(Exists(db + "-wal"));
-  EXPECT_EQ(Query(db, "PRAGMA journal_mode"), "delete");
-  EXPECT_EQ(Query(db, "SELECT min(zoom_level) FROM tiles"), "14");
-  const int firstRun = std::atoi(Query(db, "SELECT count(*) FROM tiles").c_str());
+  EXPECT_EQ(QueryText(db, "PRAGMA journal_mode"), "delete");
+  EXPECT_EQ(QueryText(db, "SELECT min(zoom_level) FROM tiles"), "14");
+  const int firstRun = std::atoi(QueryText(db, "SELECT count(*) FROM tiles").c_str());
   EXPECT_GE(firstRun, 16);
 
   // The next start resumes behind the recorded piece, without a chooser.
@@ -287,18 +274,18 @@ TEST_F(ExportDriverTest, MbtilesCancelledThenResumed) {
   EXPECT_EQ(Messages, 0);
   EXPECT_FALSE(Exists(Log.resumePath));
   EXPECT_TRUE(Contains(Log.texts, "Die unteren Kacheln berechnen..."));
-  EXPECT_EQ(Query(db, "SELECT value FROM metadata WHERE name = 'name'"), "Town");
-  EXPECT_EQ(Query(db, "SELECT count(*) FROM metadata WHERE name = 'profile'"), "0");
-  EXPECT_EQ(Query(db, "SELECT min(zoom_level) FROM tiles"), "0");
+  EXPECT_EQ(QueryText(db, "SELECT value FROM metadata WHERE name = 'name'"), "Town");
+  EXPECT_EQ(QueryText(db, "SELECT count(*) FROM metadata WHERE name = 'profile'"), "0");
+  EXPECT_EQ(QueryText(db, "SELECT min(zoom_level) FROM tiles"), "0");
   // Every top-level tile of the grid, under its TMS row.
   const int top = std::atoi(
-      Query(db, "SELECT count(*) FROM tiles WHERE zoom_level = 14").c_str());
+      QueryText(db, "SELECT count(*) FROM tiles WHERE zoom_level = 14").c_str());
   EXPECT_EQ(top % 16, 0);
   EXPECT_GT(top, firstRun - 1);
   const double northRow = std::trunc(LatitudeToMercatorY(47.83) / (kEarthCircumference / 16384));
-  EXPECT_EQ(Query(db, "SELECT max(tile_row) FROM tiles WHERE zoom_level = 14"),
+  EXPECT_EQ(QueryText(db, "SELECT max(tile_row) FROM tiles WHERE zoom_level = 14"),
             std::to_string(16384 - 1 - int(northRow)));
-  EXPECT_EQ(Query(db, "SELECT count(*) FROM tiles WHERE zoom_level = 0"), "1");
+  EXPECT_EQ(QueryText(db, "SELECT count(*) FROM tiles WHERE zoom_level = 0"), "1");
   // The blobs are PNG tiles of the map: mostly opaque at the top level.
   for (int zoom : {14, 12}) {
     int size = 0;

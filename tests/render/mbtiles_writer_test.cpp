@@ -15,6 +15,7 @@
 #include "core/core.h"
 #include "child_run.h"
 #include "render/render.h"
+#include "render/tile_fixture.h"
 #include "test_support.h"
 
 namespace {
@@ -33,20 +34,6 @@ std::vector<std::pair<std::string, std::string>> Metadata(const std::string& pat
   }
   sqlite3_close(db);
   return rows;
-}
-
-std::string Query(const std::string& path, const char* sql) {
-  sqlite3* db = nullptr;
-  std::string out;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0))
-      out = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-    sqlite3_finalize(stmt);
-  }
-  sqlite3_close(db);
-  return out;
 }
 
 class MbtilesWriterTest : public ::testing::Test {
@@ -86,7 +73,7 @@ TEST_F(MbtilesWriterTest, NewDatabaseMetadataInBothProjections) {
       {"minzoom", "0"},
       {"maxzoom", "6"}};
   EXPECT_EQ(Metadata(geo), expected);
-  EXPECT_EQ(Query(geo, "PRAGMA journal_mode"), "delete");
+  EXPECT_EQ(QueryText(geo, "PRAGMA journal_mode"), "delete");
 
   // Mercator: no profile row, bounds in degrees too, cut at the latitudes
   // of the square world.
@@ -165,7 +152,7 @@ TEST_F(MbtilesWriterTest, TilesInAndOutFirstOneStays) {
   EXPECT_EQ(InsertMbtilesTile(second, 2, 5, 18, 4), 0);
   OptimizeMbtilesOutput();
   ASSERT_EQ(CloseMbtilesOutput(), 0);
-  EXPECT_EQ(Query(path, "SELECT count(*) FROM tiles"), "2");
+  EXPECT_EQ(QueryText(path, "SELECT count(*) FROM tiles"), "2");
   // Without an open database nothing is stored and that is said.
   EXPECT_EQ(InsertMbtilesTile(first, 3, 1, 1, 1), -1);
 }
@@ -186,8 +173,8 @@ TEST_F(MbtilesWriterTest, ResumeKeepsTheFirstRunAndRefusesOtherFiles) {
   ASSERT_EQ(CloseMbtilesOutput(), 0);
   EXPECT_EQ(Metadata(path)[0].second, "first");
   EXPECT_EQ(Metadata(path).size(), 10u);
-  EXPECT_EQ(Query(path, "SELECT count(*) FROM tiles"), "2");
-  EXPECT_EQ(Query(path, "SELECT hex(tile_data) FROM tiles WHERE tile_column = 1"), "07");
+  EXPECT_EQ(QueryText(path, "SELECT count(*) FROM tiles"), "2");
+  EXPECT_EQ(QueryText(path, "SELECT hex(tile_data) FROM tiles WHERE tile_column = 1"), "07");
 
   // Resume mode: a missing file, a file that is no database, and a database
   // without the tiles table are refused, never created or written.
@@ -248,7 +235,7 @@ TEST_F(MbtilesWriterTest, AFullDiskFailsTheInsertOrTheCommit) {
   const int stored = std::atoi(output.c_str() + at + 7);
   // Room again: the tiles of the inserts that said yes are there, whole.
   EXPECT_EQ(CommandOutput("sqlite3 '" + path + "' 'PRAGMA integrity_check'"), "ok\n");
-  EXPECT_EQ(Query(path, "SELECT count(*) FROM tiles WHERE zoom_level = 9 AND length(tile_data) = 20000"),
+  EXPECT_EQ(QueryText(path, "SELECT count(*) FROM tiles WHERE zoom_level = 9 AND length(tile_data) = 20000"),
             std::to_string(stored));
   MbtilesUpdateMode = 1;
   ASSERT_EQ(OpenMbtilesOutput(path.c_str(), "full"), 0);

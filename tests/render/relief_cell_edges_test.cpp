@@ -55,41 +55,120 @@ int LargestStep(const std::vector<uint8_t>& img, int w, int h, bool alongRows, i
   return most;
 }
 
-}  // namespace
 
-TEST(ReliefCellEdges, RampShadesWithoutStepsAcrossCellAndTileEdges) {
-  const std::string folder = MakeScratchFolder("relief_cell_edges");
-  sqlite3* db = CreateTileDatabase(folder + "elevation.mbtiles");
+// Opens a level-0 elevation database of the two world tiles with heights
+// height(gx, gy), stored as the tiles hold them.
+sqlite3* OpenRampTiles(const std::string& name, int (*height)(int, int)) {
+  const std::string path = MakeScratchFolder(name) + "elevation.mbtiles";
+  sqlite3* db = CreateTileDatabase(path);
   for (int c = 0; c < 2; ++c) {
     std::vector<uint16_t> t(size_t(kN) * kN);
     for (int y = 0; y < kN; ++y)
       for (int x = 0; x < kN; ++x)
-        t[size_t(y) * kN + x] = uint16_t(int16_t(RampHeight(c * 256 + x, std::min(y, 255))));
+        t[size_t(y) * kN + x] = uint16_t(int16_t(height(c * 256 + x, std::min(y, 255))));
     InsertTile(db, 0, c, 0, EncodeJxlLossless(t.data(), kN, kN, 1));
   }
   sqlite3_close(db);
-  ASSERT_EQ(OpenTileDatabase((folder + "elevation.mbtiles").c_str(), &db), 0);
+  db = nullptr;
+  if (OpenTileDatabase(path.c_str(), &db) != 0) return nullptr;
+  return db;
+}
 
-  ResetMapStyleDefaults();
-  MapStyle.reliefIntensity = 30;
-  ScaleDenominator = kLevel0Scale;
-  std::vector<float> savedNoise(PerlinNoiseTable, PerlinNoiseTable + kPerlinNoiseSize * kPerlinNoiseSize);
-  std::memset(PerlinNoiseTable, 0, sizeof PerlinNoiseTable);
-  // 7 degrees across the tiles' edge at 0 degrees, about 40 pixels a sample
-  // (0.703 degrees): far more detailed than the data, so the detail pass runs.
-  const int w = 400, h = 300;
+// The shading as these tests need it: intensity 30, level 0, no noise
+// table (restored when the test ends).
+class ReliefCellEdges : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetMapStyleDefaults();
+    MapStyle.reliefIntensity = 30;
+    ScaleDenominator = kLevel0Scale;
+    savedNoise_.assign(PerlinNoiseTable, PerlinNoiseTable + kPerlinNoiseSize * kPerlinNoiseSize);
+    std::memset(PerlinNoiseTable, 0, sizeof PerlinNoiseTable);
+  }
+  void TearDown() override {
+    std::copy(savedNoise_.begin(), savedNoise_.end(), PerlinNoiseTable);
+    if (db_) sqlite3_close(db_);
+  }
+  sqlite3* db_ = nullptr;
+  std::vector<float> savedNoise_;
+};
+
+// 7 degrees across the tiles' edge at 0 degrees, about 40 pixels a sample
+// (0.703 degrees): far more detailed than the data, so the detail pass runs.
+constexpr int kW = 400, kH = 300;
+constexpr double kWest = -3.5, kNorth = 2.6, kEast = 3.5, kSouth = -2.6;
+
+}  // namespace
+
+TEST_F(ReliefCellEdges, RampShadesWithoutStepsAcrossCellAndTileEdges) {
+  db_ = OpenRampTiles("relief_cell_edges", RampHeight);
+  ASSERT_NE(db_, nullptr);
   for (int projection : {1, 0}) {
     SCOPED_TRACE(projection ? "Mercator" : "geographic");
     MapStyle.projection = projection;
-    std::vector<uint8_t> img(size_t(w) * h * 4, 128);
-    ASSERT_EQ(BuildReliefBackground(db, -3.5, 2.6, 3.5, -2.6, img.data(), w, h, 1), 1);
-    SaveTestPng(projection ? "relief_ramp_mercator" : "relief_ramp_geographic", img.data(), w, h);
+    std::vector<uint8_t> img(size_t(kW) * kH * 4, 128);
+    ASSERT_EQ(BuildReliefBackground(db_, kWest, kNorth, kEast, kSouth, img.data(), kW, kH, 1), 1);
+    SaveTestPng(projection ? "relief_ramp_mercator" : "relief_ramp_geographic", img.data(), kW, kH);
     int x = -1, y = -1;
-    EXPECT_LE(LargestStep(img, w, h, true, &x), 4) << "a step between columns " << x << " and " << x + 1;
-    EXPECT_LE(LargestStep(img, w, h, false, &y), 4) << "a step between rows " << y << " and " << y + 1;
+    EXPECT_LE(LargestStep(img, kW, kH, true, &x), 4) << "a step between columns " << x << " and " << x + 1;
+    EXPECT_LE(LargestStep(img, kW, kH, false, &y), 4) << "a step between rows " << y << " and " << y + 1;
     // The ramp is shaded at all: the eastward climb turns it from the light.
-    EXPECT_NE(img[(size_t(h / 2) * w + w / 2) * 4], 128);
+    EXPECT_NE(img[(size_t(kH / 2) * kW + kW / 2) * 4], 128);
   }
-  std::copy(savedNoise.begin(), savedNoise.end(), PerlinNoiseTable);
-  sqlite3_close(db);
+}
+
+// A plain ramp of 3 m a sample eastwards (no north-south change) shades by
+// the rule:
+//  - the samples' hillshade: gx = (3 + 3) / 90, gy = 0, so theta = 0 and
+//    c = cos(-6.126106) sin(atan gx) cos(0.527788) + cos(atan gx) sin(0.527788)
+//      = 0.55927; T = 142; shade = 128 - trunc((128 - 142) x 30 / 50) = 136,
+//    merged into the grey 128 as +8. A map at most twice as detailed as the
+//    samples gets nothing else: 136 in red, green and blue, alpha untouched.
+//  - the detail pass, on a map 40 pixels a sample: 0.0175 degrees a pixel
+//    climb 3 x 0.0175 / 0.703125 m, so gx = 2 x 0.074667 x 360 x 0.0175 =
+//    0.9408, gy = 0 gives theta = 3 pi / 2 here; c = 0.45939, T = 117,
+//    v = trunc((117 - 128) x 30 / 100) = -3: 133. The Lanczos resize of the
+//    samples bends the ramp a little within each cell, so single pixels lie
+//    within 3 of it; the middle value is 133.
+// The outermost pixels are left out (their differences are one-sided).
+TEST_F(ReliefCellEdges, PlainRampTakesTheShadeOfItsSlope) {
+  db_ = OpenRampTiles("relief_plain_ramp", [](int gx, int) { return 1000 + 3 * (gx % 512); });
+  ASSERT_NE(db_, nullptr);
+  struct Case {
+    const char* name;
+    int w, h;
+    double west, north, east, south;
+    int lowest, highest, middle;
+  };
+  const Case cases[] = {
+      {"samples only", 200, 100, -45, 22.5, 45, -22.5, 136, 136, 136},
+      {"with the detail pass", kW, kH, kWest, kNorth, kEast, kSouth, 130, 136, 133},
+  };
+  for (const Case& k : cases)
+    for (int projection : {1, 0}) {
+      SCOPED_TRACE(std::string(k.name) + (projection ? ", Mercator" : ", geographic"));
+      MapStyle.projection = projection;
+      std::vector<uint8_t> img(size_t(k.w) * k.h * 4, 128);
+      ASSERT_EQ(BuildReliefBackground(db_, k.west, k.north, k.east, k.south, img.data(), k.w, k.h, 1), 1);
+      SaveTestPng(std::string("relief_plain_ramp_") + (k.w == kW ? "detail_" : "samples_") +
+                      (projection ? "mercator" : "geographic"),
+                  img.data(), k.w, k.h);
+      int wrong = 0;
+      std::string first;
+      std::vector<int> reds;
+      for (int y = 1; y < k.h - 1; ++y)
+        for (int x = 1; x < k.w - 1; ++x) {
+          const uint8_t* p = &img[(size_t(y) * k.w + x) * 4];
+          reds.push_back(p[0]);
+          if (p[0] >= k.lowest && p[0] <= k.highest && p[1] == p[0] && p[2] == p[0] && p[3] == 128)
+            continue;
+          if (wrong++ == 0)
+            first = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(p[0]) + " " +
+                    std::to_string(p[1]) + " " + std::to_string(p[2]) + " " + std::to_string(p[3]);
+        }
+      EXPECT_EQ(wrong, 0) << "pixels outside grey " << k.lowest << ".." << k.highest
+                          << " with alpha 128; the first at " << first;
+      std::nth_element(reds.begin(), reds.begin() + reds.size() / 2, reds.end());
+      EXPECT_EQ(reds[reds.size() / 2], k.middle) << "the middle shade";
+    }
 }

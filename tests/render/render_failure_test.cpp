@@ -12,17 +12,21 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/ui_seams.h"
+#include "render/render_seams.h"
 #include "render/pipeline/layer_buffers.h"
 #include "render/pipeline/layer_compositor.h"
 #include "render/pipeline/worker_pool.h"
 #include "child_run.h"
 #include "render/pipeline/packed_layers.h"
 #include "render_test_support.h"
+#include "render/tile_fixture.h"
 
 namespace {
 
@@ -248,22 +252,29 @@ TEST(RenderFailure, ExportStopsAtAFailedPieceAndResumesToTheSameTiles) {
 }
 
 // ---- Child processes ----------------------------------------------------------
+// A test that needs a limit or a fault the test program must not keep runs
+// its own body once more in a child (child_run.h); the child takes its
+// settings from the environment and writes its outcome to
+// TV_RENDER_FAILURE_OUT.
 
-const char* ChildMode() { return std::getenv("TV_RENDER_FAILURE_CHILD"); }
+const char* ChildSetting(const char* name) { return std::getenv(name); }
+std::string OutcomeFile() {
+  const char* path = ChildSetting("TV_RENDER_FAILURE_OUT");
+  return path ? path : "";
+}
 
-// Runs this program once more with only `test` selected, the mode in the
-// environment; its exit status (128 + signal when a signal ended it).
-int RunChild(const std::string& test, const std::string& mode, const std::string& out) {
-  setenv("TV_RENDER_FAILURE_CHILD", mode.c_str(), 1);
-  setenv("TV_RENDER_FAILURE_OUT", out.c_str(), 1);
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return -1;
-  self[n] = 0;
-  const int status = RunProgramAndWait(self, {"--gtest_filter=" + test});
-  unsetenv("TV_RENDER_FAILURE_CHILD");
-  unsetenv("TV_RENDER_FAILURE_OUT");
-  return status;
+// The address-space limit TV_RENDER_FAILURE_LIMIT (megabytes; 0 or unset:
+// none) first, then everything else, as the program does.
+::testing::AssertionResult SetUpUnderLimit() {
+  const char* megabytes = ChildSetting("TV_RENDER_FAILURE_LIMIT");
+  const rlim_t limit = rlim_t(megabytes ? std::atoll(megabytes) : 0) << 20;
+  rlimit as{limit, limit};
+  if (limit && setrlimit(RLIMIT_AS, &as) != 0) return ::testing::AssertionFailure() << "no limit";
+  FitReservationsToAddressLimit();
+  StartParallelLoopThreads();
+  std::string why;
+  if (!SetUpRenderEnvironment(&why)) return ::testing::AssertionFailure() << why;
+  return ::testing::AssertionSuccess();
 }
 
 std::string ReadText(const std::string& path) {
@@ -276,7 +287,7 @@ std::string ReadText(const std::string& path) {
 // What a child's render came to: "map <hash>", or "failed <reason> <1 when
 // only text 13 was shown and no map left>".
 void WriteOutcome(uint8_t r, const uint8_t* pixels, size_t size) {
-  std::ofstream out(std::getenv("TV_RENDER_FAILURE_OUT"));
+  std::ofstream out(OutcomeFile());
   if (r == 1 && RenderFailed == kRenderComplete)
     out << "map " << Fnv1a(pixels, size) << "\n";
   else
@@ -287,23 +298,16 @@ void WriteOutcome(uint8_t r, const uint8_t* pixels, size_t size) {
 
 constexpr int kLimitedSize = 2048;
 
-// The child: the limit first, then everything else, as the program does.
-TEST(RenderFailureChild, RenderUnderAddressLimit) {
-  if (!ChildMode()) GTEST_SKIP() << "runs as a child of RenderFailure.UnderAddressLimits";
-  const rlim_t limit = rlim_t(std::atoll(ChildMode())) << 20;
-  rlimit as{limit, limit};
-  if (limit) ASSERT_EQ(setrlimit(RLIMIT_AS, &as), 0);  // 0: by hand, no limit
-  FitReservationsToAddressLimit();
-  StartParallelLoopThreads();
+// The child of UnderAddressLimits.
+void RenderUnderLimitInChild() {
   MessageLog log;
-  std::string why;
-  ASSERT_TRUE(SetUpRenderEnvironment(&why)) << why;
+  ASSERT_TRUE(SetUpUnderLimit());
   // By hand, other sizes: TV_RENDER_FAILURE_SIZE=4096.
-  const char* size = std::getenv("TV_RENDER_FAILURE_SIZE");
+  const char* size = ChildSetting("TV_RENDER_FAILURE_SIZE");
   const int side = size ? std::atoi(size) : kLimitedSize;
   SetLiechtensteinMap(side, side, 1);
   if (AllocateMapBuffer() != 0) {
-    std::ofstream(std::getenv("TV_RENDER_FAILURE_OUT")) << "nobuffer\n";
+    std::ofstream(OutcomeFile()) << "nobuffer\n";
     return;
   }
   RenderCancelled = 0;
@@ -313,10 +317,16 @@ TEST(RenderFailureChild, RenderUnderAddressLimit) {
   FreeMapBuffer();
 }
 
+// By hand: TV_TEST_CHILD=1 TV_RENDER_FAILURE_LIMIT=600 TV_RENDER_FAILURE_OUT=/tmp/o.txt
+// render_failure_test --gtest_filter=RenderFailure.UnderAddressLimits
 TEST(RenderFailure, UnderAddressLimits) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers' own mappings fail first under an address space limit";
 #endif
+  if (InTestChild()) {
+    RenderUnderLimitInChild();
+    return;
+  }
   TV_REQUIRE_RENDER_ENVIRONMENT();
   SetLiechtensteinMap(kLimitedSize, kLimitedSize, 1);
   uint8_t r = 0;
@@ -333,12 +343,13 @@ TEST(RenderFailure, UnderAddressLimits) {
   };
   for (const Case& c : {Case{500, false}, Case{600, false}, Case{1024, true}}) {
     std::remove(out.c_str());
-    const int status =
-        RunChild("RenderFailureChild.RenderUnderAddressLimit", std::to_string(c.megabytes), out);
+    std::string output;
+    const int status = RunTestInChild(
+        &output, {"TV_RENDER_FAILURE_LIMIT=" + std::to_string(c.megabytes), "TV_RENDER_FAILURE_OUT=" + out});
     const std::string outcome = ReadText(out);
     // The process never ends by itself (OpenMP without threads, an uncaught
     // allocation failure): it returns with the map or with the reason.
-    EXPECT_EQ(status, 0) << c.megabytes << " MB: " << outcome;
+    EXPECT_EQ(status, 0) << c.megabytes << " MB: " << outcome << "\n" << output;
     if (c.mustRender || outcome.rfind("map ", 0) == 0)
       EXPECT_EQ(outcome, expected) << c.megabytes << " MB";
     else if (outcome != "nobuffer")  // AllocateMapBuffer has said so itself
@@ -353,25 +364,24 @@ TEST(RenderFailure, UnderAddressLimits) {
 // No worker thread can be started: the render fails at once instead of
 // waiting for workers that never come; with one that could, the map is
 // whole.
-TEST(RenderFailureChild, WorkersThatCannotStart) {
-  if (!ChildMode()) GTEST_SKIP() << "runs as a child of RenderFailure.WorkersThatCannotStart";
-  FailNextWorkerStarts(2 * kRenderWorkerCount);  // at start-up and the render's retry
-  MessageLog log;
-  std::string why;
-  ASSERT_TRUE(SetUpRenderEnvironment(&why)) << why;
-  SetLiechtensteinMap(256, 256, 1);
-  uint8_t r = 0;
-  std::vector<uint8_t> pixels = RenderLiveMap(&r);
-  std::ofstream out(std::getenv("TV_RENDER_FAILURE_OUT"));
-  out << int(r) << " " << RenderFailed << " " << Messages.size() << " " << AllZero(pixels);
-  // All but one start now.
-  FailNextWorkerStarts(kRenderWorkerCount - 1);
-  pixels = RenderLiveMap(&r);
-  out << " " << int(r) << " " << RenderFailed << " " << Fnv1a(pixels) << "\n";
-  FreeMapBuffer();
-}
-
 TEST(RenderFailure, WorkersThatCannotStart) {
+  if (InTestChild()) {
+    FailNextWorkerStarts(2 * kRenderWorkerCount);  // at start-up and the render's retry
+    MessageLog log;
+    std::string why;
+    ASSERT_TRUE(SetUpRenderEnvironment(&why)) << why;
+    SetLiechtensteinMap(256, 256, 1);
+    uint8_t r = 0;
+    std::vector<uint8_t> pixels = RenderLiveMap(&r);
+    std::ofstream out(OutcomeFile());
+    out << int(r) << " " << RenderFailed << " " << Messages.size() << " " << AllZero(pixels);
+    // All but one start now.
+    FailNextWorkerStarts(kRenderWorkerCount - 1);
+    pixels = RenderLiveMap(&r);
+    out << " " << int(r) << " " << RenderFailed << " " << Fnv1a(pixels) << "\n";
+    FreeMapBuffer();
+    return;
+  }
   TV_REQUIRE_RENDER_ENVIRONMENT();
   SetLiechtensteinMap(256, 256, 1);
   uint8_t r = 0;
@@ -379,65 +389,145 @@ TEST(RenderFailure, WorkersThatCannotStart) {
   ASSERT_EQ(r, 1);
   FreeMapBuffer();
   const std::string out = MakeScratchFolder("render-nostart") + "outcome.txt";
-  ASSERT_EQ(RunChild("RenderFailureChild.WorkersThatCannotStart", "1", out), 0);
+  std::string output;
+  ASSERT_EQ(RunTestInChild(&output, {"TV_RENDER_FAILURE_OUT=" + out}), 0) << output;
   EXPECT_EQ(ReadText(out), "0 " + std::to_string(kRenderNoWorkers) + " 1 1 1 0 " +
                                std::to_string(Fnv1a(whole)));
 }
 
-// The child: an export under the limit into TV_RENDER_FAILURE_OUT's folder.
-TEST(RenderFailureChild, ExportUnderAddressLimit) {
-  if (!ChildMode()) GTEST_SKIP() << "runs as a child of RenderFailure.ExportUnderAddressLimits";
-  const rlim_t limit = rlim_t(std::atoll(ChildMode())) << 20;
-  rlimit as{limit, limit};
-  if (limit) ASSERT_EQ(setrlimit(RLIMIT_AS, &as), 0);
-  FitReservationsToAddressLimit();
-  StartParallelLoopThreads();
-  MessageLog log;
-  std::string why;
-  ASSERT_TRUE(SetUpRenderEnvironment(&why)) << why;
-  const std::string out = std::getenv("TV_RENDER_FAILURE_OUT");
-  const std::string folder = out.substr(0, out.rfind('/') + 1);
-  // By hand, other piece sizes: TV_RENDER_FAILURE_PIECE=8192.
-  const char* piece = std::getenv("TV_RENDER_FAILURE_PIECE");
-  // By hand, resuming: TV_RENDER_FAILURE_RESUME=1.
-  const bool resume = std::getenv("TV_RENDER_FAILURE_RESUME") != nullptr;
-  if (resume)
-    U16Copy(AppSettings.lastProjectPath, kSettingsTextUnits, ToUtf16(folder + "map.prj"));
-  ExportVaduz(folder, resume && LoadExportResumeFile() == 1, piece ? std::atoi(piece) : 1024);
-  const bool shown = Messages.size() == 1 && Messages[0] == GetUiText(13);
-  std::ofstream(out) << (RenderFailed == kRenderComplete ? "whole" : "failed") << " "
-                     << (Messages.empty() ? 0 : shown ? 1 : 2) << "\n";
+// ---- An export under an address-space limit ---------------------------------------
+
+// A field of /proc/self/status in kB ("VmSize:", "VmPeak:"); -1 without it.
+long StatusKb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  const size_t n = std::strlen(field);
+  for (std::string line; std::getline(in, line);)
+    if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n);
+  return -1;
 }
 
-// An export under a limit ends whole, or stops with the message and keeps
-// its resume file; resumed without the limit it gives the tiles of an
-// undisturbed export.
+// After the first piece is stored the export reports its progress: from
+// then on the process may take no more address space than it holds, so the
+// next piece's render runs out of it.
+bool Squeezed = false;
+int SqueezeAfterFirstPiece(int bar, float, const char*, int poll) {
+  if (bar == 0 && poll == 1 && !Squeezed) {
+    Squeezed = true;
+    const rlim_t now = rlim_t(StatusKb("VmSize:")) << 10;
+    rlimit as{now, now};
+    setrlimit(RLIMIT_AS, &as);
+  }
+  return 0;
+}
+
+// The child: an export under the limit into TV_RENDER_FAILURE_OUT's folder,
+// squeezed after its first piece with TV_RENDER_FAILURE_SQUEEZE. It writes
+// what the user was told, "<messages> <1 when each was text 13>", and the
+// most address space it took ("<VmPeak kB>").
+void ExportUnderLimitInChild() {
+  MessageLog log;
+  ASSERT_TRUE(SetUpUnderLimit());
+  const std::string out = OutcomeFile();
+  const std::string folder = out.substr(0, out.rfind('/') + 1);
+  if (ChildSetting("TV_RENDER_FAILURE_SQUEEZE")) UpdateDualProgressSeam = SqueezeAfterFirstPiece;
+  // By hand, other piece sizes: TV_RENDER_FAILURE_PIECE=8192.
+  const char* piece = ChildSetting("TV_RENDER_FAILURE_PIECE");
+  ExportVaduz(folder, false, piece ? std::atoi(piece) : 1024);
+  UpdateDualProgressSeam = DefaultUpdateDualProgress;
+  bool allText13 = true;
+  for (const std::u16string& m : Messages) allText13 = allText13 && m == GetUiText(13);
+  std::ofstream(out) << Messages.size() << " " << allText13 << " " << StatusKb("VmPeak:") << "\n";
+}
+
+// The lowest tile level in an MBTiles file; -1 without tiles.
+int LowestLevel(const std::string& path) {
+  const std::string level = QueryText(path, "SELECT min(zoom_level) FROM tiles");
+  return level.empty() ? -1 : std::atoi(level.c_str());
+}
+
+// The resume file of the project <folder>map.prj: the pieces it names as
+// done, -1 without one.
+int ResumePiecesDone(const std::string& folder) {
+  U16Copy(AppSettings.lastProjectPath, kSettingsTextUnits, ToUtf16(folder + "map.prj"));
+  return LoadExportResumeFile() == 1 ? ExportResume.piecesDone : -1;
+}
+
+// An export under a limit it cannot keep to stops the way the user can see
+// and mend: one message, text 13; no lower tile levels (the pyramid is not
+// finished, nothing announces it as done); a resume file that names only the
+// pieces stored; resumed without the limit (or, when no piece was stored,
+// exported again), the tiles of an undisturbed export. A first run under a
+// generous limit measures what the export takes (its peak varies by a tenth
+// from run to run); three quarters of that must be too little, wherever the
+// export then runs out (here in its first piece). Squeezed after its first
+// piece, the export runs out in its second.
+// By hand: TV_TEST_CHILD=1 TV_RENDER_FAILURE_LIMIT=600 TV_RENDER_FAILURE_OUT=/tmp/x/o.txt
+// [TV_RENDER_FAILURE_SQUEEZE=1] render_failure_test --gtest_filter=RenderFailure.ExportUnderAddressLimits
 TEST(RenderFailure, ExportUnderAddressLimits) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers' own mappings fail first under an address space limit";
 #endif
+  if (InTestChild()) {
+    ExportUnderLimitInChild();
+    return;
+  }
   TV_REQUIRE_RENDER_ENVIRONMENT();
   const std::string whole = MakeScratchFolder("failure-limit-whole");
   ExportVaduz(whole, false);
   const std::string expected = TilesOf(whole + "Vaduz/Vaduz.mbtiles");
   ASSERT_FALSE(expected.empty());
-  // Here 600 MB mostly stops the export after its first piece.
-  for (int megabytes : {520, 600, 1024}) {
-    const std::string folder = MakeScratchFolder("failure-limit-" + std::to_string(megabytes));
-    const int status = RunChild("RenderFailureChild.ExportUnderAddressLimit",
-                                std::to_string(megabytes), folder + "outcome.txt");
-    const std::string outcome = ReadText(folder + "outcome.txt");
-    ASSERT_EQ(status, 0) << megabytes << " MB: " << outcome;
-    if (outcome == "failed 1") {
-      // Resumed where the resume file says, or, when the first piece
-      // failed and there is none, exported again.
-      U16Copy(AppSettings.lastProjectPath, kSettingsTextUnits, ToUtf16(folder + "map.prj"));
-      ExportVaduz(folder, LoadExportResumeFile() == 1);
+  constexpr int kPieces = 2;  // ExportVaduz: two pieces across
+
+  // Runs the export in a child under `megabytes`; its outcome line.
+  auto exportInChild = [](const std::string& name, long megabytes, bool squeeze) {
+    const std::string folder = MakeScratchFolder("failure-limit-" + name);
+    std::vector<std::string> env = {"TV_RENDER_FAILURE_LIMIT=" + std::to_string(megabytes),
+                                    "TV_RENDER_FAILURE_OUT=" + folder + "outcome.txt"};
+    if (squeeze) env.push_back("TV_RENDER_FAILURE_SQUEEZE=1");
+    std::string output;
+    const int status = RunTestInChild(&output, env);
+    EXPECT_EQ(status, 0) << name << ": the export did not come back from the limit\n" << output;
+    return std::make_pair(folder, ReadText(folder + "outcome.txt"));
+  };
+
+  // 1 GB (one heap arena, as below 512 MB): whole, and how much it took.
+  const auto [generous, told] = exportInChild("generous", 1023, false);
+  long messages = -1, text13 = -1, peakKb = -1;
+  std::istringstream(told) >> messages >> text13 >> peakKb;
+  ASSERT_EQ(messages, 0) << "1023 MB: " << told;
+  EXPECT_TRUE(TilesOf(generous + "Vaduz/Vaduz.mbtiles") == expected);
+  EXPECT_EQ(ResumePiecesDone(generous), -1) << "a finished export left its resume file";
+  ASSERT_GT(peakKb, 0);
+
+  struct Case {
+    const char* name;
+    long megabytes;
+    bool squeeze;
+    int piecesStored;  // -1: where the limit strikes is the machine's
+  };
+  const Case cases[] = {
+      {"three-quarters", peakKb * 3 / 4 / 1024, false, -1},
+      {"squeezed-after-the-first-piece", 1023, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.megabytes) + " MB of the " +
+                 std::to_string(peakKb / 1024) + " MB the export took");
+    const auto [folder, outcome] = exportInChild(c.name, c.megabytes, c.squeeze);
+    ASSERT_EQ(outcome.rfind("1 1 ", 0), 0u)
+        << "the export was to stop with text 13 alone (messages, all text 13, VmPeak): " << outcome;
+    const std::string file = folder + "Vaduz/Vaduz.mbtiles";
+    const int lowest = LowestLevel(file);
+    EXPECT_TRUE(lowest == -1 || lowest == 14) << "a stopped export has level " << lowest;
+    const int done = ResumePiecesDone(folder);
+    if (c.piecesStored >= 0) {
+      EXPECT_EQ(done, c.piecesStored) << "the resume file names the pieces stored";
+      EXPECT_EQ(lowest, 14) << "the first piece's tiles are kept";
     } else {
-      EXPECT_EQ(outcome, "whole 0") << megabytes << " MB";
+      EXPECT_LT(done, kPieces) << "a resume file of an export that stopped names every piece";
     }
-    EXPECT_TRUE(TilesOf(folder + "Vaduz/Vaduz.mbtiles") == expected) << megabytes << " MB";
-    EXPECT_EQ(LoadExportResumeFile(), 0) << megabytes << " MB";
+    ExportVaduz(folder, done >= 0);
+    EXPECT_TRUE(TilesOf(file) == expected) << "resumed, the tiles differ from an undisturbed export";
+    EXPECT_EQ(ResumePiecesDone(folder), -1) << "the finished export left its resume file";
   }
 }
 

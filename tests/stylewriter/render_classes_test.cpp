@@ -3,8 +3,6 @@
 // classes present in the data must draw something. Contact sheets of all
 // classes go to test-output/ for a look.
 #include <sqlite3.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,25 +12,17 @@
 #include <set>
 
 #include "platform/map_library.h"
+#include "platform/platform.h"
 #include "writer_test_support.h"
 
-extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
 
 // ---- Map library set-up -------------------------------------------------------
 int RunFontRename(const std::string& in, const std::string& out) {
-  std::string tool = std::string(TV_BUILD_DIR) + "/tools/tervisol-fontrename";
-  std::vector<std::string> args = {tool, in, out, "unifont", "Medium"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return RunProgramAndWait(std::string(TV_BUILD_DIR) + "/tools/tervisol-fontrename",
+                           {in, out, "unifont", "Medium"});
 }
 
 std::u16string Widen(const std::string& s) { return std::u16string(s.begin(), s.end()); }

@@ -7,99 +7,36 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <thread>
 
 #include "platform/window_system.h"
 #include "wait_for.h"
-
-extern char** environ;
+#include "x_screen.h"
+#include "xvfb_display.h"
 
 namespace {
-
-struct XTest {
-  void* lib = nullptr;
-  int (*motion)(Display*, int, int, int, unsigned long) = nullptr;
-  int (*button)(Display*, unsigned, int, unsigned long) = nullptr;
-  int (*key)(Display*, unsigned, int, unsigned long) = nullptr;
-  bool Load() {
-    lib = dlopen("libXtst.so.6", RTLD_NOW);
-    if (!lib) return false;
-    motion = reinterpret_cast<decltype(motion)>(dlsym(lib, "XTestFakeMotionEvent"));
-    button = reinterpret_cast<decltype(button)>(dlsym(lib, "XTestFakeButtonEvent"));
-    key = reinterpret_cast<decltype(key)>(dlsym(lib, "XTestFakeKeyEvent"));
-    return motion && button && key;
-  }
-};
-
-bool Exists(const std::string& p) {
-  struct stat st{};
-  return stat(p.c_str(), &st) == 0;
-}
-
-std::string FindXvfb() {
-  for (const char* p : {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"})
-    if (Exists(p)) return p;
-  return {};
-}
 
 class XvfbTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string xvfb = FindXvfb();
-    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    if (XvfbProgram().empty()) GTEST_SKIP() << "Xvfb is not installed";
     if (!xtest.Load()) GTEST_SKIP() << "libXtst is not installed";
-    // Xvfb picks a free display itself and tells us its number, so tests
-    // running side by side never share (or kill) a server.
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const char* argv[] = {xvfb.c_str(), "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
-    int spawned = posix_spawn(&server, argv[0], &fa, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    close(fds[1]);
-    if (spawned != 0) server = 0;
-    std::string number;
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (server && std::chrono::steady_clock::now() < until) {
-      pollfd pfd{fds[0], POLLIN, 0};
-      if (poll(&pfd, 1, 100) <= 0) continue;
-      char c;
-      if (read(fds[0], &c, 1) != 1) break;
-      if (c == '\n') { display = ":" + number; break; }
-      number.push_back(c);
-    }
-    close(fds[0]);
-    if (display.empty() && server) { kill(server, SIGTERM); waitpid(server, nullptr, 0); server = 0; }
-    if (display.empty()) GTEST_SKIP() << "could not start Xvfb";
-    setenv("DISPLAY", display.c_str(), 1);
+    ASSERT_TRUE(server.Start(1024, 768));
+    display = server.Name();
+    server.SetDisplayVariable();
     WsUseBackend(WsX11Backend());
     LoadTestSkin();
   }
   void TearDown() override {
     WsShutdownClipboard();
-    if (server) {
-      kill(server, SIGTERM);
-      waitpid(server, nullptr, 0);
-    }
+    server.Stop();
   }
-  XTest xtest;
+  XTestInput xtest;
+  XvfbDisplay server;
   std::string display;
-  pid_t server = 0;
 };
 
 TEST_F(XvfbTest, ClicksAndTypingReachTheGadgetsAndTheScreenShowsTheBackBuffer) {
@@ -244,21 +181,16 @@ TEST_F(XvfbTest, ClicksAndTypingReachTheGadgetsAndTheScreenShowsTheBackBuffer) {
   Display* d = XOpenDisplay(display.c_str());
   ASSERT_NE(d, nullptr);
   XSync(d, False);
-  XImage* img = XGetImage(d, DefaultRootWindow(d), ox, oy, W, H, AllPlanes, ZPixmap);
-  ASSERT_NE(img, nullptr);
-  std::vector<uint8_t> screen(size_t(W) * H * 4);
+  const std::vector<uint8_t> screen = GrabScreen(d, ox, oy, W, H);
+  XCloseDisplay(d);
+  ASSERT_FALSE(screen.empty());
   int differing = 0;
   for (int y = 0; y < H; y++)
     for (int x = 0; x < W; x++) {
-      unsigned long p = XGetPixel(img, x, y);
-      uint8_t r = uint8_t(p >> 16), g = uint8_t(p >> 8), b = uint8_t(p);
-      uint8_t* s = &screen[(size_t(y) * W + x) * 4];
-      s[0] = r; s[1] = g; s[2] = b; s[3] = 255;
+      const uint8_t* s = &screen[(size_t(y) * W + x) * 4];
       const uint8_t* bb = win->backBuffer + (size_t(y) * win->stride + x) * 4;
-      if (bb[0] != b || bb[1] != g || bb[2] != r) differing++;
+      if (bb[0] != s[2] || bb[1] != s[1] || bb[2] != s[0]) differing++;
     }
-  XDestroyImage(img);
-  XCloseDisplay(d);
   std::printf("saved %s\n", SaveTestPng("toolkit_xvfb_screen", screen.data(), W, H).c_str());
   EXPECT_EQ(differing, 0);
   int shared = 0, plain = 0;
@@ -288,25 +220,17 @@ TEST_F(XvfbTest, QuestionBoxIsAWindowOfItsOwnAndAnswersNo) {
   // The box is 440 wide; one line of text makes it 177 high; centred on 1024 x 768.
   const int W = 440, H = 177, left = 512 - W / 2, top = 384 - H / 2;
   // It lies over an empty screen: once shown, most of its picture is lit.
-  std::vector<uint8_t> shot(size_t(W) * H * 4);
+  std::vector<uint8_t> shot;
   int lit = 0;
   const bool shown = WaitFor(
       [&] {
-        XImage* img = XGetImage(d, DefaultRootWindow(d), left, top, W, H, AllPlanes, ZPixmap);
-        if (!img) return false;
+        shot = GrabScreen(d, left, top, W, H);
         lit = 0;
-        for (int y = 0; y < H; y++)
-          for (int x = 0; x < W; x++) {
-            unsigned long p = XGetPixel(img, x, y);
-            uint8_t* s = &shot[(size_t(y) * W + x) * 4];
-            s[0] = uint8_t(p >> 16); s[1] = uint8_t(p >> 8); s[2] = uint8_t(p); s[3] = 255;
-            lit += s[0] + s[1] + s[2] > 60;
-          }
-        XDestroyImage(img);
+        for (size_t i = 0; i < shot.size(); i += 4) lit += shot[i] + shot[i + 1] + shot[i + 2] > 60;
         return lit > W * H / 2;
       },
       "the question box on the screen");
-  std::printf("saved %s\n", SaveTestPng("toolkit_question_box", shot.data(), W, H).c_str());
+  if (!shot.empty()) std::printf("saved %s\n", SaveTestPng("toolkit_question_box", shot.data(), W, H).c_str());
   EXPECT_TRUE(shown);
   EXPECT_GT(lit, W * H / 2);
   // "No" is the second button: x = W - 16 - 2 x 101 + 8 + 101, y = H - 36.

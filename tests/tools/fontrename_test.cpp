@@ -3,8 +3,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,26 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "test_support.h"
-
-extern char** environ;
 
 namespace {
 
 const std::string kUnifont = "/usr/share/fonts/opentype/unifont/unifont.otf";
 const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-int RunTool(std::vector<std::string> args) {
-  const std::string tool = std::string(TV_BUILD_DIR) + "/tools/tervisol-fontrename";
-  args.insert(args.begin(), tool);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+int RunTool(const std::vector<std::string>& args) {
+  return RunProgramAndWait(std::string(TV_BUILD_DIR) + "/tools/tervisol-fontrename", args);
 }
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {

@@ -8,13 +8,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -22,6 +20,7 @@
 #include "platform/window_system.h"
 #include "updater/updater.h"
 #include "wait_for.h"
+#include "xvfb_display.h"
 
 extern char** environ;
 
@@ -50,42 +49,16 @@ Window FindNamed(Display* d, Window w, const char* name) {
 class UpdaterWindowsOnXvfb : public ::testing::Test {
  public:
   void SetUp() override {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
+    if (XvfbProgram().empty()) GTEST_SKIP() << "Xvfb is not installed";
     if (access("/usr/bin/openbox", X_OK) != 0) GTEST_SKIP() << "openbox is not installed";
-    // Xvfb picks a free display itself and names it on fd 3.
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const std::string size = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
-    const char* xvfb[] = {"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", size.c_str(),
-                          "-nolisten", "tcp", nullptr};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
-    if (posix_spawn(&server, xvfb[0], &fa, nullptr, const_cast<char**>(xvfb), environ) != 0)
-      server = 0;
-    posix_spawn_file_actions_destroy(&fa);
-    close(fds[1]);
-    std::string number;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (server && std::chrono::steady_clock::now() < until) {
-      pollfd pfd{fds[0], POLLIN, 0};
-      if (poll(&pfd, 1, 100) <= 0) continue;
-      char c;
-      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
-    }
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb named no display within a minute";
-    display = ":" + number;
-    const char* old = std::getenv("DISPLAY");
-    savedDisplay = old ? old : "";
-    hadDisplay = old != nullptr;
-    setenv("DISPLAY", display.c_str(), 1);
+    ASSERT_TRUE(server.Start(kScreenWidth, kScreenHeight));
+    display = server.Name();
+    server.SetDisplayVariable();
     d = XOpenDisplay(display.c_str());
     ASSERT_NE(d, nullptr);
 
     const char* wm[] = {"/usr/bin/openbox", "--sm-disable", nullptr};
+    posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
@@ -114,13 +87,11 @@ class UpdaterWindowsOnXvfb : public ::testing::Test {
   }
   void TearDown() override {
     if (d) XCloseDisplay(d);
-    for (pid_t* p : {&manager, &server})
-      if (*p > 0) {
-        kill(*p, SIGTERM);
-        waitpid(*p, nullptr, 0);
-      }
-    if (hadDisplay) setenv("DISPLAY", savedDisplay.c_str(), 1);
-    else unsetenv("DISPLAY");
+    if (manager > 0) {
+      kill(manager, SIGTERM);
+      waitpid(manager, nullptr, 0);
+    }
+    server.Stop();
   }
 
   // Waits until the named window's client area sits at x, y on the screen;
@@ -145,9 +116,9 @@ class UpdaterWindowsOnXvfb : public ::testing::Test {
         std::string(name) + " at its place");
   }
 
-  pid_t server = 0, manager = 0;
-  std::string display, savedDisplay;
-  bool hadDisplay = false;
+  XvfbDisplay server;
+  pid_t manager = 0;
+  std::string display;
   Display* d = nullptr;
 };
 
