@@ -91,9 +91,9 @@ double DefinitionScale(MapContext& context, const MapStyleRecord& style, int wid
                              style.areaSouth, width, height, style.projection);
 }
 
-// Assembles the definition described by ctx and writes it to `path`.
-// Returns the result flag, or 0 when the file could not be written.
-int WriteDefinition(WriterContext& ctx, const char* path) {
+// Assembles the definition described by ctx in *ctx.out. Returns the result
+// flag, or -1 when the text outgrew its limit.
+int BuildDefinition(WriterContext& ctx) {
   std::string& out = *ctx.out;
   out.clear();
   ctx.result = 0;
@@ -118,12 +118,18 @@ int WriteDefinition(WriterContext& ctx, const char* path) {
   if (preview) WritePreviewLayers(ctx);
   else WriteLayerClassLayers(ctx);
   OutText(ctx, "</Map>\n");
+  return ctx.overflow ? -1 : ctx.result;
+}
 
-  if (ctx.overflow || !ReplaceFile(path, out)) {
+// Assembles the definition described by ctx and writes it to `path`.
+// Returns the result flag, or 0 when the file could not be written.
+int WriteDefinition(WriterContext& ctx, const char* path) {
+  const int result = BuildDefinition(ctx);
+  if (result < 0 || !ReplaceFile(path, *ctx.out)) {
     std::remove(path);
     return 0;
   }
-  return ctx.result;
+  return result;
 }
 
 bool UsablePath(const char* path) { return path && path[0] != '\0'; }
@@ -165,12 +171,9 @@ int WriteMapDefinition(const char* path, int layerClass) {
   return WriteDefinition(ctx, path);
 }
 
-int WorkerDefinitionWriter::WriteMapDefinition(const char* path, int layerClass) {
-  if (!UsablePath(path)) return 0;
-  if (layerClass < 0 || layerClass >= kLayerClassCount || databaseFolder.empty()) {
-    std::remove(path);
-    return 0;
-  }
+int WorkerDefinitionWriter::BuildMapDefinition(int layerClass) {
+  writerScratch.clear();
+  if (layerClass < 0 || layerClass >= kLayerClassCount || databaseFolder.empty()) return 0;
   WriterContext ctx;
   ctx.style = &style;
   ctx.layerClass = layerClass;
@@ -182,7 +185,26 @@ int WorkerDefinitionWriter::WriteMapDefinition(const char* path, int layerClass)
   scaleDenominator = DefinitionScale(context, style, style.imageWidth, style.imageHeight);
   ctx.scaleDenominator = scaleDenominator;
   ctx.out = &writerScratch;
-  return WriteDefinition(ctx, path);
+  const int result = BuildDefinition(ctx);
+  if (result < 0) writerScratch.clear();
+  return result < 0 ? 0 : result;
+}
+
+bool WorkerDefinitionWriter::SaveMapDefinition(const char* path) const {
+  if (!UsablePath(path)) return false;
+  if (ReplaceFile(path, writerScratch)) return true;
+  std::remove(path);
+  return false;
+}
+
+int WorkerDefinitionWriter::WriteMapDefinition(const char* path, int layerClass) {
+  if (!UsablePath(path)) return 0;
+  const int result = BuildMapDefinition(layerClass);
+  if (writerScratch.empty() || !SaveMapDefinition(path)) {
+    std::remove(path);
+    return 0;
+  }
+  return result;
 }
 
 int ReadWorkerDatabaseFolder(WorkerDefinitionWriter& worker) {

@@ -18,9 +18,15 @@ struct WorkerDefinitionWriter {
   // read (every class then counts as empty).
   std::string databaseFolder;
 
-  // Writes the definition of `layerClass` to `path` (the worker's own
-  // "osmdef_%d.xml"), always as a one-class definition. 1 when it has
-  // something to draw; 0 otherwise, and then no file is left at `path`.
+  // Puts the definition of `layerClass` into writerScratch, always as a
+  // one-class definition: 1 when it has something to draw, else 0 (the text
+  // is empty when there is no definition at all).
+  int BuildMapDefinition(int layerClass);
+  // Writes writerScratch to `path` (the worker's own "osmdef_%d.xml") whole;
+  // false when it could not, and then no file is left at `path`.
+  bool SaveMapDefinition(const char* path) const;
+  // Both: the result of the build, or 0 when the file could not be written
+  // (no file is left at `path` then).
   int WriteMapDefinition(const char* path, int layerClass);
 };
 

@@ -435,17 +435,22 @@ int RenderWorker::RenderLayer(int c) {
   if (c == 83 && (style.oceanStyle == 0 || style.transparentAreas != 0)) return 0;
   // Without a data folder every class is empty (the writer refuses too).
   if (databaseFolder.empty()) return 0;
-  if (WriteMapDefinition(mapPath.c_str(), c) != 1) return 0;
+  // The text is only written to the worker's file when the map must be
+  // loaded from it: most renders find it unchanged.
+  if (BuildMapDefinition(c) != 1) return 0;
   if (ForcedFailure(c)) return -kRenderClassFailed;
   if (!RoomForClassRender(size_t(w) * size_t(h) * 4)) return -kRenderNoMemory;
   empty.store(0, kRelease);
-  // The writer leaves the text it wrote in writerScratch.
+  // The definition is in writerScratch.
   KeptMap& kept = KeptMapOf(c);
   std::lock_guard<std::mutex> hold(kept.lock);
   // A data file changed under the same name (a data update) loads it again.
   if (!kept.loaded || kept.width != w || kept.height != h || kept.text != writerScratch ||
       map_sources_changed(kept.context)) {
-    const int loaded = load_map(kept.context, mapPath.c_str(), w, h);
+    // A definition that cannot be written cannot be drawn: the class fails,
+    // with the render, rather than passing for a class without features.
+    const int loaded =
+        SaveMapDefinition(mapPath.c_str()) ? load_map(kept.context, mapPath.c_str(), w, h) : -1;
     kept.loaded = loaded == 0;
     kept.width = w;
     kept.height = h;

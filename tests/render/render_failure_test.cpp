@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "core/ui_seams.h"
+#include "platform/platform.h"
 #include "render/render_seams.h"
 #include "render/pipeline/layer_buffers.h"
 #include "render/pipeline/layer_compositor.h"
@@ -108,6 +110,38 @@ TEST(RenderFailure, ClassThatCannotBeDrawnFailsTheWholeRender) {
   EXPECT_EQ(RenderPresetMap(0, &rgba), 0);
   EXPECT_NE(rgba, nullptr);
   ReleasePresetMap();
+}
+
+// A class whose map definition cannot be written for loading cannot be
+// drawn: the render fails rather than passing the class off as one without
+// features.
+TEST(RenderFailure, DefinitionsThatCannotBeWrittenFailTheRender) {
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  // A size no other test renders: every class loads its map anew.
+  SetLiechtensteinMap(520, 520, 1);
+  // A worker writes "osmdef_<n>.xml.part" and renames it into place; a
+  // folder of that name cannot be written.
+  std::vector<std::string> blocked;
+  for (int i = 0; i < kMaxRenderWorkers; ++i) {
+    blocked.push_back(DefinitionsFolder() + "osmdef_" + std::to_string(i) + ".xml.part");
+    ASSERT_EQ(mkdir(blocked.back().c_str(), 0755), 0) << blocked.back();
+  }
+  MessageLog log;
+  uint8_t r = 1;
+  const std::vector<uint8_t> failed = RenderLiveMap(&r);
+  for (const std::string& path : blocked) rmdir(path.c_str());
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(RenderFailed, kRenderClassFailed);
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0], GetUiText(13));
+  EXPECT_TRUE(AllZero(failed));
+
+  // Writable again, the map is whole.
+  const std::vector<uint8_t> whole = RenderLiveMap(&r);
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(RenderFailed, kRenderComplete);
+  EXPECT_FALSE(AllZero(whole));
+  FreeMapBuffer();
 }
 
 // Layer buffers the system does not give: with three or more the render
