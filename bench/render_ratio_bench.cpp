@@ -54,6 +54,7 @@
 #include "core/ui_seams.h"
 #include "platform/map_library.h"
 #include "platform/platform.h"
+#include "render/pipeline/worker_pool.h"
 #include "render/render.h"
 #include "render/render_seams.h"
 #include "render/pipeline/render_worker.h"
@@ -229,16 +230,6 @@ void ReleaseWorkerBuffers() {
 
 // ---- The class definitions, merged by the yardstick's script -------------------------
 
-// Whether a worker draws class c with Mapnik for the live record, as the
-// scheduler hands classes out and the worker answers them.
-bool WorkerDrawsClass(const MapStyleRecord& s, int c) {
-  if (c == 0 && s.backgroundMode > 1) return false;  // the compositor builds it
-  if (c == 83 && (s.oceanStyle == 0 || s.transparentAreas != 0)) return false;
-  if ((c == 1 && s.backgroundMode == 1) || (c == 79 && s.showRelief == 1)) return false;
-  const bool waterFlattening = c == 82 && s.transparentAreas == 0 && s.oceanStyle == 0;
-  return IsLayerClassVisible(c, ScaleDenominator) == 1 || waterFlattening;
-}
-
 // Writes the definition of every class the workers draw for the live record
 // and scale into `folder` (class_NNN.xml and classes.txt), merges them into
 // `merged` with the yardstick's script and returns the number of classes
@@ -254,7 +245,8 @@ int WriteMergedDefinition(const std::string& folder, const std::string& merged) 
   std::ofstream list(folder + "/classes.txt", std::ios::trunc);
   int classes = 0;
   for (int c = 0; c < kLayerClassCount; ++c) {
-    if (!WorkerDrawsClass(MapStyle, c)) continue;
+    // The classes the workers draw with the map library for the live record.
+    if (!WorkerRendersClass(MapStyle, c) || WorkerAnswersEmpty(MapStyle, c)) continue;
     writer.CollectRegions(c);
     bool any = false;
     for (int k = 0; k < kRegionCount; ++k) {

@@ -231,11 +231,6 @@ bool EnsureLayerBuffer(RenderWorker* worker, int w, int h) {
 // render; NextLayerToStart is the lowest class not yet given.
 bool HandedOut[kEndClass] = {};
 
-bool WorkerRendersClass(const MapStyleRecord& s, int c) {
-  if (c == 0 && s.backgroundMode > 1) return false;  // the compositor builds the background
-  if (c == 83 && OceanFromMosaic(s)) return false;   // composited from the ocean mosaic
-  return IsLayerClassVisible(c, ScaleDenominator) == 1 || ClosesWaterWithItsColour(s, c);
-}
 
 // Label classes handed to a worker in this render, whose labels the later
 // label classes wait for.
@@ -690,6 +685,12 @@ uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
 }
 
 }  // namespace
+
+bool WorkerRendersClass(const MapStyleRecord& s, int c) {
+  if (c == 0 && s.backgroundMode > 1) return false;  // the compositor builds the background
+  if (c == 83 && OceanFromMosaic(s)) return false;   // composited from the ocean mosaic
+  return IsLayerClassVisible(c, ScaleDenominator) == 1 || ClosesWaterWithItsColour(s, c);
+}
 
 uint8_t RenderMap(uint8_t resetAfter, uint8_t previewMode, int previewNumber) {
   int titleId = 382;

@@ -417,6 +417,11 @@ int RenderWorker::AllRegionsFound() const {
   return 1;
 }
 
+bool WorkerAnswersEmpty(const MapStyleRecord& s, int c) {
+  return (c == 1 && s.backgroundMode == 1) || (c == 79 && s.showRelief == 1) ||
+         (c == 83 && (s.oceanStyle == 0 || s.transparentAreas != 0));
+}
+
 int RenderWorker::RenderLayer(int c) {
   empty.store(1, kRelease);
   CollectRegions(c);
@@ -431,8 +436,7 @@ int RenderWorker::RenderLayer(int c) {
   // end. The scheduler hands out no class without a buffer of the size, so
   // this is a failure of the render, never an empty class.
   if (w <= 0 || h <= 0 || !layerBuffer.Fits(w, h)) return -kRenderNoMemory;
-  if ((c == 1 && style.backgroundMode == 1) || (c == 79 && style.showRelief == 1)) return 0;
-  if (c == 83 && (style.oceanStyle == 0 || style.transparentAreas != 0)) return 0;
+  if (WorkerAnswersEmpty(style, c)) return 0;
   // Without a data folder every class is empty (the writer refuses too).
   if (databaseFolder.empty()) return 0;
   // The text is only written to the worker's file when the map must be

@@ -5,7 +5,17 @@
 #pragma once
 #include <cstdint>
 
+#include "core/map_style_record.h"
+
 struct PackedLayer;
+
+// Whether the scheduler hands class c to a worker under the record (the
+// compositor builds the raster background and the ocean from the mosaic).
+bool WorkerRendersClass(const MapStyleRecord& style, int c);
+// Whether a worker handed class c answers it as empty without drawing: the
+// compositor draws the database background and the relief itself, and the
+// ocean class draws only with an ocean style and no transparency.
+bool WorkerAnswersEmpty(const MapStyleRecord& style, int c);
 
 // How many workers render at once at most in this render: a worker's
 // finishing sweep runs on its share of the cores.
