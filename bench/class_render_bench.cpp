@@ -60,7 +60,8 @@ Bench& TheBench() {
   return b;
 }
 
-void BM_WriteAllClassesEverythingOn(benchmark::State& state) {
+// The definitions as a render builds them (it writes one only to load it).
+void BM_BuildAllClassesEverythingOn(benchmark::State& state) {
   Bench& b = TheBench();
   if (!b.ready) {
     state.SkipWithError("real data or data builder missing");
@@ -68,7 +69,7 @@ void BM_WriteAllClassesEverythingOn(benchmark::State& state) {
   }
   for (auto _ : state)
     for (int c = 0; c < kLayerClassCount; ++c)
-      benchmark::DoNotOptimize(b.worker.WriteMapDefinition(b.path.c_str(), c));
+      benchmark::DoNotOptimize(b.worker.BuildMapDefinition(c));
   state.SetItemsProcessed(state.iterations() * kLayerClassCount);
 }
 
@@ -105,7 +106,7 @@ void BM_LoadAndRenderClass(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_WriteAllClassesEverythingOn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildAllClassesEverythingOn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadAndRenderClass)->DenseRange(0, 122)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -36,19 +36,19 @@ void BM_WriteAllClassesMainThread(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteAllClassesMainThread)->Unit(benchmark::kMillisecond);
 
-void BM_WriteAllClassesWorker(benchmark::State& state) {
+// The definitions as a render worker builds them (it writes one only to
+// load it).
+void BM_BuildAllClassesWorker(benchmark::State& state) {
   SetUp();
   WorkerDefinitionWriter worker;
   worker.style = MapStyle;
   worker.databaseFolder = DatabaseFolder;
   for (int b = 0; b < kRegionCount; ++b) worker.regionFlags[b] = 1;
-  std::string path = TempFolder() + "osmdef_bench_1.xml";
   for (auto _ : state)
-    for (int c = 0; c < 123; ++c)
-      benchmark::DoNotOptimize(worker.WriteMapDefinition(path.c_str(), c));
+    for (int c = 0; c < 123; ++c) benchmark::DoNotOptimize(worker.BuildMapDefinition(c));
   state.SetItemsProcessed(state.iterations() * 123);
 }
-BENCHMARK(BM_WriteAllClassesWorker)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildAllClassesWorker)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

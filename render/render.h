@@ -154,7 +154,6 @@ extern sqlite3* BackgroundTilesDb;
 extern sqlite3* OceanTilesDb;
 extern sqlite3* ElevationTilesDb;
 extern char DbPathText[2048];
-extern char SqlText[4096];
 // The main view's preview pictures (the main view allocates them).
 extern uint8_t* PreviewImage;
 extern uint8_t* PreviewImageCopy;
@@ -185,8 +184,7 @@ int BuildSatelliteBackground(sqlite3* db, int maxZoom, double west, double north
 // mode 1 hillshade, 2 height tint.
 int BuildReliefBackground(sqlite3* db, double west, double north, double east, double south,
                           uint8_t* image, int width, int height, int mode);
-// Draws the pitches of the database named in SqlText over the image.
-int DrawPitchOverlay(uint8_t* image, int width, int height);
+// The sports-pitch overlay: render/look/pitch_overlay.h.
 
 // ---- Render scheduler -----------------------------------------------------------
 extern int RenderCancelRequested;

@@ -43,11 +43,14 @@ struct Point {
   double x, y;
 };
 
-// One symbol scaled to its pitch and turned, and the map pixel of its centre.
+// One pitch's symbol: the sport, its scale and turn, the map pixel of its
+// centre, and the symbol turned so (null: it is turned when painted).
 struct PlacedSymbol {
-  cairo_surface_t* square = nullptr;
+  int sport = 0;
+  double scaleX = 0, scaleY = 0, angle = 0;
   int x = 0, y = 0;
   double cosLat = 1;
+  cairo_surface_t* square = nullptr;
 };
 
 constexpr double kDeg = M_PI / 180.0;
@@ -187,14 +190,26 @@ double HaversineDistance(double lat1, double lon1, double lat2, double lon2) {
          6370986;
 }
 
+// The symbol's size scaled, and the side of the square that holds it at
+// any turn; false when it comes out empty.
+bool TurnedSize(cairo_surface_t* symbol, double scaleX, double scaleY, int* sw, int* sh,
+                int* side) {
+  *sw = int(cairo_image_surface_get_width(symbol) * scaleX + 0.5);
+  *sh = int(cairo_image_surface_get_height(symbol) * scaleY + 0.5);
+  if (*sw < 1 || *sh < 1) return false;
+  const int m = std::max(*sw, *sh);
+  *side = int(std::sqrt(2.0 * m * m) + 0.5);
+  return true;
+}
+
 // The symbol scaled to scaleX x scaleY and turned by `angle` degrees, on a
 // square large enough for any turn; null when it comes out empty.
 cairo_surface_t* TurnedSymbol(cairo_surface_t* symbol, double scaleX, double scaleY,
                               double angle) {
+  int sw = 0, sh = 0, side = 0;
+  if (!TurnedSize(symbol, scaleX, scaleY, &sw, &sh, &side)) return nullptr;
   const int symW = cairo_image_surface_get_width(symbol);
   const int symH = cairo_image_surface_get_height(symbol);
-  const int sw = int(symW * scaleX + 0.5), sh = int(symH * scaleY + 0.5);
-  if (sw < 1 || sh < 1) return nullptr;
   cairo_surface_t* scaled = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
   cairo_t* sc = cairo_create(scaled);
   cairo_scale(sc, double(sw) / symW, double(sh) / symH);
@@ -203,8 +218,6 @@ cairo_surface_t* TurnedSymbol(cairo_surface_t* symbol, double scaleX, double sca
   cairo_paint(sc);
   cairo_destroy(sc);
 
-  const int m = std::max(sw, sh);
-  const int side = int(std::sqrt(2.0 * m * m) + 0.5);
   cairo_surface_t* square = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
   cairo_t* qc = cairo_create(square);
   cairo_translate(qc, side / 2.0, side / 2.0);
@@ -221,25 +234,37 @@ cairo_surface_t* TurnedSymbol(cairo_surface_t* symbol, double scaleX, double sca
   return square;
 }
 
-void PaintSymbol(cairo_t* cr, const PlacedSymbol& placed, int projection) {
-  const double side = cairo_image_surface_get_width(placed.square);
+void PaintSymbol(cairo_t* cr, const PlacedSymbol& placed, cairo_surface_t* const* symbols,
+                 int projection) {
+  cairo_surface_t* square = placed.square;
+  if (!square) square = TurnedSymbol(symbols[placed.sport], placed.scaleX, placed.scaleY,
+                                     placed.angle);
+  if (!square) return;
+  const double side = cairo_image_surface_get_width(square);
   cairo_save(cr);
   cairo_translate(cr, placed.x, placed.y);
   // Plate carree stretches the ground north-south by 1 / cos(latitude).
   const double sy = projection == 0 ? placed.cosLat : 1.0;
   if (projection == 0) cairo_scale(cr, 1.0, placed.cosLat);
-  cairo_set_source_surface(cr, placed.square, -side / 2.0, -side / 2.0);
+  cairo_set_source_surface(cr, square, -side / 2.0, -side / 2.0);
   cairo_paint(cr);
   cairo_restore(cr);
+  if (square != placed.square) cairo_surface_destroy(square);
   cairo_surface_t* target = cairo_get_target(cr);
   const double half = side / 2.0, halfY = std::fabs(sy) * side / 2.0;
   MarkDirty(placed.x - half, placed.y - halfY, placed.x + half, placed.y + halfY,
             cairo_image_surface_get_width(target), cairo_image_surface_get_height(target));
 }
 
+// Turns symbols ahead while the budget lasts: at large scales one can take
+// megabytes, and a map may hold many pitches.
+struct SymbolBudget {
+  size_t left = 0;
+};
+
 // The symbols of one sport's pitches in the view, in the database's order.
 void PlaceSportPitches(sqlite3* db, const PitchView& v, int sport, cairo_surface_t* symbol,
-                       std::vector<PlacedSymbol>& out) {
+                       SymbolBudget& budget, std::vector<PlacedSymbol>& out) {
   char sql[1024];
   std::snprintf(sql, sizeof sql,
                 "SELECT way FROM planet_osm_polygon WHERE fid IN (SELECT pkid FROM "
@@ -255,14 +280,21 @@ void PlaceSportPitches(sqlite3* db, const PitchView& v, int sport, cairo_surface
   }
   const auto inArea = [&v](const Point& p) { return InArea(v, p); };
   const auto place = [&](const Point& at, double sx, double sy, double angle, double cosLat) {
-    int x = 0, y = 0;
-    if (!MapPixel(v, at, &x, &y)) return;
     PlacedSymbol placed;
-    placed.square = TurnedSymbol(symbol, sx, sy, angle);
-    if (!placed.square) return;
-    placed.x = x;
-    placed.y = y;
+    if (!MapPixel(v, at, &placed.x, &placed.y)) return;
+    int sw = 0, sh = 0, side = 0;
+    if (!TurnedSize(symbol, sx, sy, &sw, &sh, &side)) return;
+    placed.sport = sport;
+    placed.scaleX = sx;
+    placed.scaleY = sy;
+    placed.angle = angle;
     placed.cosLat = cosLat;
+    const size_t bytes = size_t(side) * size_t(side) * 4;
+    if (bytes <= budget.left) {
+      placed.square = TurnedSymbol(symbol, sx, sy, angle);
+      if (!placed.square) return;
+      budget.left -= bytes;
+    }
     out.push_back(placed);
   };
   int rc;
@@ -343,8 +375,8 @@ void PlaceSportPitches(sqlite3* db, const PitchView& v, int sport, cairo_surface
 
 // The sport's symbol in one colour, its shape kept in the alpha; null when
 // its file cannot be read.
-cairo_surface_t* SportSymbol(int sport) {
-  const std::string path = DatabaseFolder + "symbols/" + kSports[sport].symbol;
+cairo_surface_t* SportSymbol(const std::string& dataFolder, int sport) {
+  const std::string path = dataFolder + "symbols/" + kSports[sport].symbol;
   cairo_surface_t* symbol = cairo_image_surface_create_from_png(path.c_str());
   if (cairo_surface_status(symbol) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(symbol);
@@ -379,49 +411,47 @@ struct RegionPitches {
 };
 
 void FreeSymbols(std::vector<PlacedSymbol>& symbols) {
-  for (PlacedSymbol& s : symbols) cairo_surface_destroy(s.square);
+  for (PlacedSymbol& s : symbols)
+    if (s.square) cairo_surface_destroy(s.square);
   symbols.clear();
 }
 
 // A region's symbols, read from the pitch database at `path`; false when
 // the database cannot be opened (nothing is drawn then).
-bool PrepareRegion(const char* path, const PitchView& v, RegionPitches& out) {
+bool PrepareRegion(const char* path, const PitchView& v, cairo_surface_t* const* symbols,
+                   SymbolBudget& budget, RegionPitches& out) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
       SQLITE_OK) {
     sqlite3_close(db);
     return false;
   }
-  for (int sport : {0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 9, 10}) {
-    cairo_surface_t* symbol = SportSymbol(sport);
-    if (!symbol) continue;
-    PlaceSportPitches(db, v, sport, symbol, sport == 10 ? out.last : out.first);
-    cairo_surface_destroy(symbol);
-  }
+  for (int sport : {0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 9, 10})
+    if (symbols[sport])
+      PlaceSportPitches(db, v, sport, symbols[sport], budget, sport == 10 ? out.last : out.first);
   sqlite3_close(db);
   return true;
 }
 
 // Paints one region's symbols over the picture through a clear overlay of
 // its size.
-int PaintRegion(const RegionPitches& region, int projection, uint8_t* image, int width,
-                int height) {
+void PaintRegion(const RegionPitches& region, cairo_surface_t* const* symbols, int projection,
+                 uint8_t* image, int width, int height) {
   cairo_surface_t* overlay = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   if (cairo_surface_status(overlay) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(overlay);
-    return 0;
+    return;
   }
   // A new overlay is clear: nothing painted yet.
   ResetDirtyRows(height);
   cairo_t* cr = cairo_create(overlay);
-  for (const PlacedSymbol& s : region.first) PaintSymbol(cr, s, projection);
+  for (const PlacedSymbol& s : region.first) PaintSymbol(cr, s, symbols, projection);
   BlendOverlay(overlay, image, width, height);
   ClearOverlay(overlay);
-  for (const PlacedSymbol& s : region.last) PaintSymbol(cr, s, projection);
+  for (const PlacedSymbol& s : region.last) PaintSymbol(cr, s, symbols, projection);
   BlendOverlay(overlay, image, width, height);
   cairo_destroy(cr);
   cairo_surface_destroy(overlay);
-  return 1;
 }
 
 bool SymbolsShown(const PitchView& v) {
@@ -435,12 +465,15 @@ PitchOverlaysPtr Prepared;
 
 struct PitchOverlays {
   PitchView view;
+  cairo_surface_t* symbols[12] = {};  // by sport, null where the file is missing
   std::vector<RegionPitches> regions;  // those whose database opened, in region order
   ~PitchOverlays() {
     for (RegionPitches& r : regions) {
       FreeSymbols(r.first);
       FreeSymbols(r.last);
     }
+    for (cairo_surface_t* symbol : symbols)
+      if (symbol) cairo_surface_destroy(symbol);
   }
 };
 
@@ -459,18 +492,23 @@ PitchView PitchViewOf(const MapStyleRecord& style, int width, int height) {
   v.show = style.showPitchMarking;
   for (int k = 0; k < kRegionCount; ++k)
     if (RegionsInView[k] == 1) v.regions |= 1u << k;
+  v.dataFolder = DatabaseFolder;
   return v;
 }
 
-PitchOverlaysPtr PreparePitchOverlays(const PitchView& view) {
+PitchOverlaysPtr PreparePitchOverlays(const PitchView& view, size_t symbolBytes) {
   PitchOverlaysPtr overlays(new PitchOverlays);
   overlays->view = view;
-  if (!SymbolsShown(view)) return overlays;
+  if (!SymbolsShown(view) || view.regions == 0) return overlays;
+  for (int sport = 0; sport < 12; ++sport)
+    overlays->symbols[sport] = SportSymbol(view.dataFolder, sport);
+  SymbolBudget budget{symbolBytes};
   for (int k = 0; k < kRegionCount; ++k) {
     if (!(view.regions & (1u << k))) continue;
-    const std::string path = DatabaseFolder + "world/" + RegionNames[k] + "_pitch.sqlite";
+    const std::string path = view.dataFolder + "world/" + RegionNames[k] + "_pitch.sqlite";
     RegionPitches region;
-    if (PrepareRegion(path.c_str(), view, region)) overlays->regions.push_back(std::move(region));
+    if (PrepareRegion(path.c_str(), view, overlays->symbols, budget, region))
+      overlays->regions.push_back(std::move(region));
   }
   return overlays;
 }
@@ -478,7 +516,7 @@ PitchOverlaysPtr PreparePitchOverlays(const PitchView& view) {
 void PaintPitchOverlays(const PitchOverlays& overlays, uint8_t* image, int width, int height) {
   if (!image || width != overlays.view.width || height != overlays.view.height) return;
   for (const RegionPitches& region : overlays.regions)
-    PaintRegion(region, overlays.view.projection, image, width, height);
+    PaintRegion(region, overlays.symbols, overlays.view.projection, image, width, height);
 }
 
 void KeepPreparedPitchOverlays(PitchOverlaysPtr overlays) {
@@ -496,16 +534,4 @@ void DropPreparedPitchOverlays() {
   PitchOverlaysPtr dropped;
   std::lock_guard<std::mutex> hold(PreparedLock);
   dropped = std::move(Prepared);
-}
-
-int DrawPitchOverlay(uint8_t* image, int width, int height) {
-  if (!image || width <= 0 || height <= 0) return 0;
-  const PitchView view = PitchViewOf(MapStyle, width, height);
-  if (!SymbolsShown(view)) return 0;
-  RegionPitches region;
-  if (!PrepareRegion(SqlText, view, region)) return 0;
-  const int drawn = PaintRegion(region, view.projection, image, width, height);
-  FreeSymbols(region.first);
-  FreeSymbols(region.last);
-  return drawn;
 }

@@ -5,7 +5,6 @@
 #include "render/look/pitch_overlay.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 

@@ -26,7 +26,6 @@ int CompositeOpacity = 255;
 uint8_t LayerSkipFlag = 0;
 int RenderOutOfMemory = 0;
 uint8_t* BackgroundRgb = nullptr;
-char SqlText[4096];
 
 namespace {
 

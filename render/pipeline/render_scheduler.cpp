@@ -155,7 +155,7 @@ constexpr size_t kMostPackedBytes = size_t(48) << 20;
 
 // Gives every worker the record and the view of this render. Buffers of the
 // image size are kept (up to the budget's number), others freed.
-void PrepareWorkers(int w, int h, int cores) {
+void PrepareWorkers(int w, int h, int cores, bool editor) {
   LayerBufferLimit = LayerBufferCap(w, h);
   BusyLimit = BusyLimitForCores(cores);
   const size_t buffers =
@@ -163,10 +163,16 @@ void PrepareWorkers(int w, int h, int cores) {
   SetPackedPoolLimit(std::clamp(buffers < kLayerBufferBudget ? kLayerBufferBudget - buffers : 0,
                                 kPackedPoolKeep, kMostPackedBytes));
   SetConcurrentRenders(std::min({SlotCount(), LayerBufferLimit, BusyLimit + 1}));
+  // The map compositor paints the sports symbols the worker of their class
+  // prepared; the editor's compositing prepares its own.
+  const PitchView pitches = PitchViewOf(MapStyle, w, h);
+  const bool preparesPitches = !editor && SerialCompositing == 0;
   int kept = 0;
   for (RenderWorker* worker : RenderWorkers) {
     if (!worker) continue;
     worker->style = MapStyle;
+    worker->pitchView = pitches;
+    worker->preparesPitches = preparesPitches;
     std::memcpy(worker->regionFlags, RegionsInView, sizeof worker->regionFlags);
     worker->mapRendered = MapRendered;
     worker->viewMode = ViewMode;
@@ -622,7 +628,7 @@ uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
       RegionsInView[k] = RegionsInView[k] && RegionInstalled[k];
     // Sized to the cores the process may use now, not the cores online.
     const int cores = UsableCoreCount();
-    PrepareWorkers(w, h, cores);
+    PrepareWorkers(w, h, cores, editor);
 #if TV_EDITION == 2
     // The compositor's loops run in teams of this thread: no larger than
     // the threads the system gives.

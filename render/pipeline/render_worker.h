@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "render/look/pitch_overlay.h"
 #include "render/pipeline/layer_buffers.h"
 #include "stylewriter/worker_definition_writer.h"
 
@@ -22,6 +23,10 @@ struct RenderWorker : WorkerDefinitionWriter {
   std::string mapPath;           // private temp folder + mapFileName
   std::string programFolder;
   std::string tempFolder;
+  // The sports symbols this render's map takes, prepared beside the other
+  // classes when the map compositor will paint them (set at render start).
+  PitchView pitchView;
+  bool preparesPitches = false;
   // Request and status words, shared with the scheduler without a lock.
   // Stores are releases and loads acquires; each word has one writer at a
   // time (see SendWorkerRequest).

@@ -25,7 +25,6 @@
 #include "core/ui_seams.h"
 #include "platform/map_library.h"
 #include "platform/platform.h"
-#include "render/look/pitch_overlay.h"
 #include "render/pipeline/layer_buffers.h"
 #include "render/pipeline/layer_compositor.h"
 #include "render/pipeline/layer_finishing.h"
@@ -518,8 +517,8 @@ int RenderAndFinishClass(RenderWorker& worker, WorkerSide& side, int c) {
     buffer.known = kRowsFlagged;
     // The sports symbols follow the class's blend: they are prepared here,
     // beside the other classes, and only painted by the compositor.
-    if (c == 68 && worker.empty.load(kAcquire) == 0 && SerialCompositing == 0)
-      KeepPreparedPitchOverlays(PreparePitchOverlays(PitchViewOf(worker.style, w, h)));
+    if (c == 68 && worker.empty.load(kAcquire) == 0 && worker.preparesPitches)
+      KeepPreparedPitchOverlays(PreparePitchOverlays(worker.pitchView));
     // A layer that blends plainly and drew on at most half its buffer
     // waits for its turn packed, and the buffer is free at once.
     if (worker.empty.load(kAcquire) == 0 && LayerBlendsPlainly(worker.style, c) &&

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -70,7 +71,12 @@ class PitchOverlay : public ::testing::Test {
     cairo_destroy(c);
     cairo_surface_write_to_png(s, (folder_ + "symbols/sports-soccer.png").c_str());
     cairo_surface_destroy(s);
+    mkdir((folder_ + "world").c_str(), 0755);
     DatabaseFolder = folder_;
+    // The pitches of the first region are read.
+    std::copy(std::begin(RegionsInView), std::end(RegionsInView), savedRegions_);
+    std::fill(std::begin(RegionsInView), std::end(RegionsInView), 0);
+    RegionsInView[0] = 1;
     ResetMapStyleDefaults();
     MapStyle.areaWest = kWest;
     MapStyle.areaEast = kEast;
@@ -81,8 +87,20 @@ class PitchOverlay : public ::testing::Test {
     ScaleDenominator = 5000;
     image_.assign(size_t(kW) * kH * 4, 128);
   }
+  void TearDown() override {
+    std::copy(std::begin(savedRegions_), std::end(savedRegions_), RegionsInView);
+  }
+  std::string DatabasePath() const {
+    return folder_ + "world/" + RegionNames[0] + "_pitch.sqlite";
+  }
+  // The overlay of the map's view prepared and painted over `image`.
+  void Draw(uint8_t* image, size_t symbolBytes = kPreparedSymbolBytes) {
+    const PitchOverlaysPtr overlays =
+        PreparePitchOverlays(PitchViewOf(MapStyle, kW, kH), symbolBytes);
+    PaintPitchOverlays(*overlays, image, kW, kH);
+  }
   void MakeDatabase(const std::vector<Ll>& ring, const char* sport) {
-    const std::string path = folder_ + "pitch.sqlite";
+    const std::string path = DatabasePath();
     std::remove(path.c_str());
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
@@ -113,7 +131,6 @@ class PitchOverlay : public ::testing::Test {
     sqlite3_step(st);
     sqlite3_finalize(st);
     sqlite3_close(db);
-    std::snprintf(SqlText, sizeof SqlText, "%s", path.c_str());
   }
   int ChangedPixels() const {
     int n = 0;
@@ -122,12 +139,13 @@ class PitchOverlay : public ::testing::Test {
   }
   std::string folder_;
   std::vector<uint8_t> image_;
+  int savedRegions_[kRegionCount] = {};
 };
 
 TEST_F(PitchOverlay, SymbolTakesThePitchSizeAndOrientation) {
   const double lat = 47.8025;
   MakeDatabase(Rectangle(10.905, lat, 30), "soccer");
-  ASSERT_EQ(DrawPitchOverlay(image_.data(), kW, kH), 1);
+  Draw(image_.data());
   SaveTestPng("pitch_overlay_soccer", image_.data(), kW, kH);
   // Moments of the white symbol.
   double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
@@ -179,52 +197,48 @@ TEST_F(PitchOverlay, SkipsWhatItShouldNotDraw) {
     MakeDatabase(c.ring, c.sport);
     ScaleDenominator = c.scale;
     MapStyle.showPitchMarking = uint8_t(c.show);
-    DrawPitchOverlay(image_.data(), kW, kH);
+    Draw(image_.data());
     EXPECT_EQ(ChangedPixels() > 0, c.drawn);
   }
   // A missing database draws nothing and creates nothing.
-  std::snprintf(SqlText, sizeof SqlText, "%sabsent.sqlite", folder_.c_str());
+  ASSERT_EQ(std::remove(DatabasePath().c_str()), 0);
   ScaleDenominator = 5000;
   MapStyle.showPitchMarking = 1;
   image_.assign(size_t(kW) * kH * 4, 128);
-  EXPECT_EQ(DrawPitchOverlay(image_.data(), kW, kH), 0);
+  Draw(image_.data());
   EXPECT_EQ(ChangedPixels(), 0);
-  FILE* f = std::fopen((folder_ + "absent.sqlite").c_str(), "rb");
+  FILE* f = std::fopen(DatabasePath().c_str(), "rb");
   EXPECT_EQ(f, nullptr);
   if (f) std::fclose(f);
 }
 
 // The map's symbols are prepared by a render worker and painted by the
-// compositor: the same pixels as drawing them at once, and never painted
-// over a map of another view.
+// compositor, which takes them only for the view they were made for; those
+// beyond the memory for turned symbols are turned when painted, to the same
+// pixels.
 TEST_F(PitchOverlay, PreparedOnAWorkerAndTakenOnlyForItsView) {
   MakeDatabase(Rectangle(10.905, 47.8025, 30), "soccer");
-  mkdir((folder_ + "world").c_str(), 0755);
-  const std::string regional = folder_ + "world/" + RegionNames[0] + "_pitch.sqlite";
-  ASSERT_EQ(std::rename((folder_ + "pitch.sqlite").c_str(), regional.c_str()), 0);
-  std::fill(std::begin(RegionsInView), std::end(RegionsInView), 0);
-  RegionsInView[0] = 1;
-  std::snprintf(SqlText, sizeof SqlText, "%s", regional.c_str());
-  std::vector<uint8_t> direct = image_;
-  ASSERT_EQ(DrawPitchOverlay(direct.data(), kW, kH), 1);
+  std::vector<uint8_t> turnedAhead = image_, turnedWhenPainted = image_;
+  Draw(turnedAhead.data());
+  Draw(turnedWhenPainted.data(), 0);
+  ASSERT_TRUE(turnedAhead != image_);
+  EXPECT_TRUE(turnedWhenPainted == turnedAhead);
 
   const PitchView view = PitchViewOf(MapStyle, kW, kH);
   std::thread worker([&] { KeepPreparedPitchOverlays(PreparePitchOverlays(view)); });
   worker.join();
-  PitchView otherScale = view, otherSize = view, otherRegions = view;
+  PitchView otherScale = view, otherSize = view, otherRegions = view, otherData = view;
   otherScale.scaleDenominator = 10000;
   otherSize.height = kH / 2;
   otherRegions.regions = 2;
-  EXPECT_EQ(TakePreparedPitchOverlays(otherScale), nullptr);
-  EXPECT_EQ(TakePreparedPitchOverlays(otherSize), nullptr);
-  EXPECT_EQ(TakePreparedPitchOverlays(otherRegions), nullptr);
+  otherData.dataFolder += "elsewhere/";
+  for (const PitchView& other : {otherScale, otherSize, otherRegions, otherData})
+    EXPECT_EQ(TakePreparedPitchOverlays(other), nullptr);
   PitchOverlaysPtr taken = TakePreparedPitchOverlays(view);
   ASSERT_NE(taken, nullptr);
   EXPECT_EQ(TakePreparedPitchOverlays(view), nullptr);  // taken once
   PaintPitchOverlays(*taken, image_.data(), kW, kH);
-  EXPECT_GT(ChangedPixels(), 0);
-  EXPECT_TRUE(image_ == direct);
-  std::fill(std::begin(RegionsInView), std::end(RegionsInView), 0);
+  EXPECT_TRUE(image_ == turnedAhead);
 }
 
 }  // namespace

@@ -120,16 +120,22 @@ TEST(RenderFailure, DefinitionsThatCannotBeWrittenFailTheRender) {
   // A size no other test renders: every class loads its map anew.
   SetLiechtensteinMap(520, 520, 1);
   // A worker writes "osmdef_<n>.xml.part" and renames it into place; a
-  // folder of that name cannot be written.
-  std::vector<std::string> blocked;
+  // folder of that name cannot be written. The folders go whatever fails.
+  struct Blocked {
+    std::vector<std::string> paths;
+    ~Blocked() {
+      for (const std::string& path : paths) rmdir(path.c_str());
+    }
+  } blocked;
   for (int i = 0; i < kMaxRenderWorkers; ++i) {
-    blocked.push_back(DefinitionsFolder() + "osmdef_" + std::to_string(i) + ".xml.part");
-    ASSERT_EQ(mkdir(blocked.back().c_str(), 0755), 0) << blocked.back();
+    blocked.paths.push_back(DefinitionsFolder() + "osmdef_" + std::to_string(i) + ".xml.part");
+    ASSERT_EQ(mkdir(blocked.paths.back().c_str(), 0755), 0) << blocked.paths.back();
   }
   MessageLog log;
   uint8_t r = 1;
   const std::vector<uint8_t> failed = RenderLiveMap(&r);
-  for (const std::string& path : blocked) rmdir(path.c_str());
+  for (const std::string& path : blocked.paths) rmdir(path.c_str());
+  blocked.paths.clear();
   EXPECT_EQ(r, 0);
   EXPECT_EQ(RenderFailed, kRenderClassFailed);
   ASSERT_EQ(Messages.size(), 1u);
