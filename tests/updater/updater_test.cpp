@@ -253,15 +253,12 @@ TEST(UpdaterProgram, WithoutAnAnswerNothingChanges) {
   RegistryWriteString(kRegKeyDataBase, kRegValueDataBaseDir, u"/data/");
   // Standard input is empty: the welcome question is declined. Without a
   // display the program asks on the terminal.
-  const char* display = std::getenv("DISPLAY");
-  const std::string savedDisplay = display ? display : "";
-  unsetenv("DISPLAY");
+  const ScopedEnv noDisplay("DISPLAY", nullptr);
   EXPECT_EQ(RunProgramAndWait(TV_UPDATER_PROGRAM, {"--registry", root + "registry.ini"}), 0);
   char16_t v[64] = {};
   RegistryReadString(kRegKeyInstall, kRegValueVersion, v, 64);
   EXPECT_EQ(ToUtf8(v), "1400");
   EXPECT_EQ(RunProgramAndWait(TV_UPDATER_PROGRAM, {"--bad"}), 2);
-  if (!savedDisplay.empty()) setenv("DISPLAY", savedDisplay.c_str(), 1);
   SetRegistryFilePath("");
 }
 #endif
