@@ -73,11 +73,23 @@ inline BenchRenderingSetUp BenchRendering;
 // (build/bench-data/tmp-<process id>, removed at exit), so that benches
 // running at once never share a map definition file; the map library with
 // the program's fonts (DejaVu where the build has none) and the render
-// workers. False when the data or the map library cannot be had.
+// workers. False when the data or the map library cannot be had, and for a
+// call that asks for the other data than the first call did: the registry,
+// data folder and coverage grid are the process's own, set up once.
 inline bool SetUpBenchRendering(bool demoTown = false) {
   static int state = 0;  // 0 not tried, 1 ready, -1 failed
-  if (state) return state == 1;
+  static bool setUpForDemoTown = false;
+  auto dataName = [](bool demo) { return demo ? "the demo town" : "the Liechtenstein bench data"; };
+  if (state) {
+    if (demoTown != setUpForDemoTown) {
+      std::fprintf(stderr, "bench set-up: asked for %s, but this process is set up for %s\n",
+                   dataName(demoTown), dataName(setUpForDemoTown));
+      return false;
+    }
+    return state == 1;
+  }
   state = -1;
+  setUpForDemoTown = demoTown;
   const std::string build = TV_BUILD_DIR;
   std::string data, grid;
   if (demoTown) {

@@ -138,7 +138,13 @@ std::string ReadFileBytes(const std::string& path) {
 bool WriteFileBytes(const std::string& path, const void* data, size_t size) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(static_cast<const char*>(data), std::streamsize(size));
-  return bool(out);
+  // The buffered bytes reach the file only at close: a full disk shows there.
+  out.close();
+  return !out.fail();
+}
+
+bool WriteFileBytes(const std::string& path, const std::string& bytes) {
+  return WriteFileBytes(path, bytes.data(), bytes.size());
 }
 
 ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {

@@ -16,7 +16,8 @@ std::string MakeScratchFolder(const std::string& name);
 std::string ReadFileBytes(const std::string& path);
 // Writes the bytes as the whole file (made or emptied first); false when it
 // cannot be written.
-bool WriteFileBytes(const std::string& path, const void* data, size_t size);
+[[nodiscard]] bool WriteFileBytes(const std::string& path, const void* data, size_t size);
+[[nodiscard]] bool WriteFileBytes(const std::string& path, const std::string& bytes);
 // Writes a PNG of an R, G, B, A buffer under the build folder for a look.
 std::string SaveTestPng(const std::string& name, const uint8_t* rgba, int width, int height);
 

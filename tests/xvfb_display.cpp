@@ -89,13 +89,10 @@ std::string XvfbProgram() {
 }
 
 void XvfbDisplay::SetDisplayVariable() {
-  if (!displaySet_) {
-    const char* old = std::getenv("DISPLAY");
-    hadDisplay_ = old != nullptr;
-    savedDisplay_ = old ? old : "";
-    displaySet_ = true;
-  }
-  setenv("DISPLAY", name_.c_str(), 1);
+  // A second call puts the first value back before it saves it again, so
+  // Stop restores what DISPLAY was before this server, not this server.
+  display_.reset();
+  display_.emplace("DISPLAY", name_.c_str());
 }
 
 void XvfbDisplay::Stop() {
@@ -109,9 +106,5 @@ void XvfbDisplay::Stop() {
     log_.clear();
   }
   name_.clear();
-  if (displaySet_) {
-    if (hadDisplay_) setenv("DISPLAY", savedDisplay_.c_str(), 1);
-    else unsetenv("DISPLAY");
-    displaySet_ = false;
-  }
+  display_.reset();
 }

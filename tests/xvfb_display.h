@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
+
+#include "test_support.h"
 
 // The Xvfb program, or "" when it is not installed.
 std::string XvfbProgram();
@@ -32,6 +35,6 @@ class XvfbDisplay {
 
  private:
   pid_t server_ = 0;
-  std::string name_, log_, savedDisplay_;
-  bool displaySet_ = false, hadDisplay_ = false;
+  std::string name_, log_;
+  std::optional<ScopedEnv> display_;
 };

@@ -120,7 +120,7 @@ TEST_F(ExportResumeTest, DamagedFilesAreNotResumed) {
   before.piecesDone = 99;
   for (const Damage& d : cases) {
     SCOPED_TRACE(d.what);
-    WriteFileBytes(folder_ + "Alps.prj.mmp", d.bytes.data(), d.bytes.size());
+    ASSERT_TRUE(WriteFileBytes(folder_ + "Alps.prj.mmp", d.bytes.data(), d.bytes.size()));
     ExportResume = before;
     EXPECT_EQ(LoadExportResumeFile(), 0);
     EXPECT_EQ(std::memcmp(&ExportResume, &before, sizeof(before)), 0);
@@ -130,7 +130,7 @@ TEST_F(ExportResumeTest, DamagedFilesAreNotResumed) {
 TEST_F(ExportResumeTest, UnterminatedProjectPathIsBoundedButResumed) {
   ExportResumeRecord r = Sample();
   for (char16_t& c : r.projectPath) c = u'p';
-  WriteFileBytes(folder_ + "Alps.prj.mmp", &r, sizeof(r));
+  ASSERT_TRUE(WriteFileBytes(folder_ + "Alps.prj.mmp", &r, sizeof(r)));
   ASSERT_EQ(LoadExportResumeFile(), 1);
   EXPECT_EQ(U16Length(ExportResume.projectPath, 512), 511u);
   EXPECT_EQ(ExportResume.piecesDone, 3);

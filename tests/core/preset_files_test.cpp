@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,16 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-}
 
 // Render fake: a picture that tells which style and entry it was made from.
 // Left half transparent (the checkerboard shows), right half opaque.
@@ -129,7 +118,7 @@ TEST_F(PresetFilesTest, SaveWritesTheStyleAndThreePreviews) {
   ASSERT_EQ(SavePreset(2), 0);
 
   // Written into the Presets folder whatever folder was chosen.
-  const std::string file = ReadBytes(presets_ + "Alpine.prs");
+  const std::string file = ReadFileBytes(presets_ + "Alpine.prs");
   ASSERT_GT(file.size(), 14720u);
   EXPECT_EQ(file.substr(0, 8), std::string("31RP\x00\x01\x00\x00", 8));
   MapStyleRecord stored;
@@ -174,7 +163,7 @@ TEST_F(PresetFilesTest, APreviewWhoseRenderFailsIsSavedWithoutAPicture) {
   SaveNamed("First.prs", 0xFF100000);  // leaves its pictures in the entries
   RenderPresetMapSeam = FailSecondRender;
   SaveNamed("Second.prs", 0xFFC80000);
-  const std::string file = ReadBytes(presets_ + "Second.prs");
+  const std::string file = ReadFileBytes(presets_ + "Second.prs");
   ASSERT_GT(file.size(), 14720u);
   MapStyleRecord stored;
   std::memcpy(&stored, file.data(), sizeof(stored));
@@ -186,7 +175,7 @@ TEST_F(PresetFilesTest, APreviewWhoseRenderFailsIsSavedWithoutAPicture) {
 
 TEST_F(PresetFilesTest, LoadReadsTheStyleAndDecodesThePreviews) {
   SaveNamed("Red.prs", 0xFFC80000);
-  const std::string before = ReadBytes(presets_ + "Red.prs");
+  const std::string before = ReadFileBytes(presets_ + "Red.prs");
   FreePresetPreviewImages();
   SelectOnly("Red.prs");
   g_renderedEntries.clear();
@@ -194,7 +183,7 @@ TEST_F(PresetFilesTest, LoadReadsTheStyleAndDecodesThePreviews) {
   EXPECT_EQ(PresetStyleValid, 1);
   EXPECT_EQ(PresetStyle.landColor, 0xFFC80000u);
   EXPECT_TRUE(g_renderedEntries.empty());  // previews were fine: no re-render
-  EXPECT_EQ(ReadBytes(presets_ + "Red.prs"), before);
+  EXPECT_EQ(ReadFileBytes(presets_ + "Red.prs"), before);
   for (int e = 0; e < 3; ++e) {
     ASSERT_NE(PresetPreviewImages[e], nullptr);
     const uint8_t* pic = PresetPreviewImages[e];
@@ -214,8 +203,9 @@ TEST_F(PresetFilesTest, OlderAndBrokenPreviewsAreRenderedAgain) {
   style.landColor = 0xFF320000;
   style.breakwaterColor = 0xFF0000FF;  // beyond the older body: not read
   // A 'PR12' preset has no previews.
-  WriteBytes(presets_ + "Old.prs",
-             Header("PR12") + std::string(reinterpret_cast<const char*>(&style) + 8, 14648));
+  ASSERT_TRUE(WriteFileBytes(
+      presets_ + "Old.prs",
+      Header("PR12") + std::string(reinterpret_cast<const char*>(&style) + 8, 14648)));
   // A current preset whose previews are tiles of the wrong size and shape.
   std::vector<uint8_t> tile(64 * 64 * 4, 200);
   uint8_t* blob = nullptr;
@@ -227,7 +217,7 @@ TEST_F(PresetFilesTest, OlderAndBrokenPreviewsAreRenderedAgain) {
   std::string bytes(reinterpret_cast<const char*>(&broken), sizeof(broken));
   for (int i = 0; i < 3; ++i) bytes.append(reinterpret_cast<const char*>(blob), blobSize);
   std::free(blob);
-  WriteBytes(presets_ + "Broken.prs", bytes);
+  ASSERT_TRUE(WriteFileBytes(presets_ + "Broken.prs", bytes));
 
   for (const char* name : {"Old.prs", "Broken.prs"}) {
     SCOPED_TRACE(name);
@@ -238,7 +228,7 @@ TEST_F(PresetFilesTest, OlderAndBrokenPreviewsAreRenderedAgain) {
     EXPECT_EQ(g_renderedEntries, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(g_renderedStyles.back().landColor, 0xFF320000u);
     // Stored over itself in the current layout with three previews.
-    const std::string file = ReadBytes(presets_ + name);
+    const std::string file = ReadFileBytes(presets_ + name);
     EXPECT_EQ(file.substr(0, 4), "31RP");
     MapStyleRecord stored;
     std::memcpy(&stored, file.data(), sizeof(stored));
@@ -257,17 +247,17 @@ TEST_F(PresetFilesTest, ConversionWithoutARenderLeavesTheFileAlone) {
   const MapStyleRecord style = Defaults();
   const std::string bytes =
       Header("PR12") + std::string(reinterpret_cast<const char*>(&style) + 8, 14648);
-  WriteBytes(presets_ + "Old.prs", bytes);
+  ASSERT_TRUE(WriteFileBytes(presets_ + "Old.prs", bytes));
   RenderPresetMapSeam = DefaultRenderPresetMap;  // no map image
   SelectOnly("Old.prs");
   ASSERT_EQ(LoadPreset(), 0);
   EXPECT_EQ(PresetStyleValid, 1);
-  EXPECT_EQ(ReadBytes(presets_ + "Old.prs"), bytes);
+  EXPECT_EQ(ReadFileBytes(presets_ + "Old.prs"), bytes);
 }
 
 TEST_F(PresetFilesTest, DamagedPresetsAreRejectedAndNeverAppliedAsZeros) {
   SaveNamed("Good.prs", 0xFF123456);
-  const std::string good = ReadBytes(presets_ + "Good.prs");
+  const std::string good = ReadFileBytes(presets_ + "Good.prs");
   MapStyleRecord header;
   std::memcpy(&header, good.data(), sizeof(header));
 
@@ -300,7 +290,7 @@ TEST_F(PresetFilesTest, DamagedPresetsAreRejectedAndNeverAppliedAsZeros) {
   };
   for (const Damage& d : cases) {
     SCOPED_TRACE(d.what);
-    WriteBytes(presets_ + "Bad.prs", d.bytes);
+    ASSERT_TRUE(WriteFileBytes(presets_ + "Bad.prs", d.bytes));
     SelectOnly("Bad.prs");
     g_renderedEntries.clear();
     PresetStyleValid = 1;
@@ -308,7 +298,7 @@ TEST_F(PresetFilesTest, DamagedPresetsAreRejectedAndNeverAppliedAsZeros) {
     EXPECT_EQ(PresetStyleValid, 0);
     EXPECT_EQ(PresetStyle.landColor, Defaults().landColor);  // defaults, not zeros
     EXPECT_TRUE(g_renderedEntries.empty());
-    EXPECT_EQ(ReadBytes(presets_ + "Bad.prs"), d.bytes);
+    EXPECT_EQ(ReadFileBytes(presets_ + "Bad.prs"), d.bytes);
     for (uint8_t* blob : PresetPreviewBlobs) EXPECT_EQ(blob, nullptr);
   }
   PresetSelected = PresetCount;  // nothing selected
@@ -321,13 +311,14 @@ TEST_F(PresetFilesTest, FolderScanListsPresetFilesOnly) {
   for (const std::string& f : {std::string("b.prs"), std::string("a.PRS"), std::string("notes.txt"),
                                std::string("sub/c.prs"), std::string("sub/deeper/d.prs"),
                                std::string(130, 'L') + ".prs"})
-    WriteBytes(presets_ + f, "x");
+    ASSERT_TRUE(WriteFileBytes(presets_ + f, "x")) << f;
   EXPECT_EQ(ScanPresetsFolder(), 4);
   std::vector<std::string> names;
   for (int i = 0; i < PresetCount; ++i) names.push_back(ToUtf8(PresetNames[i]));
   EXPECT_EQ(names, (std::vector<std::string>{"a.PRS", "b.prs", "c.prs", "d.prs"}));
 
-  for (int i = 0; i < 1001; ++i) WriteBytes(presets_ + "many" + std::to_string(i) + ".prs", "x");
+  for (int i = 0; i < 1001; ++i)
+    ASSERT_TRUE(WriteFileBytes(presets_ + "many" + std::to_string(i) + ".prs", "x"));
   EXPECT_EQ(ScanPresetsFolder(), kMaxPresets);
 }
 
@@ -404,7 +395,7 @@ TEST_F(PresetFilesTest, StyleFromFileKeepsTheProjectGeometry) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.signature);
     const std::string path = home_ + "style." + c.signature;
-    WriteBytes(path, c.bytes);
+    ASSERT_TRUE(WriteFileBytes(path, c.bytes));
     MapStyle = Defaults();
     MapStyle.areaWest = -1.0;
     ProjectModified = 1;
@@ -422,7 +413,7 @@ TEST_F(PresetFilesTest, StyleFromFileKeepsTheProjectGeometry) {
   }
 
   const MapStyleRecord before = MapStyle;
-  WriteBytes(home_ + "bad.prs", Header("PR13") + "short");
+  ASSERT_TRUE(WriteFileBytes(home_ + "bad.prs", Header("PR13") + "short"));
   g_chooserAnswer = ToUtf16(home_ + "bad.prs");
   EXPECT_EQ(LoadStyleFromFile(), -1);
   EXPECT_EQ(std::memcmp(&MapStyle, &before, sizeof(before)), 0);

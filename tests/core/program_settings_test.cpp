@@ -151,7 +151,7 @@ TEST_F(ProgramSettingsTest, BadValuesAndTextsAreReplacedByDefaults) {
   for (char16_t& c : bad.lastProjectPath) c = u'p';
   bad.imageFormat = 0xFFFF;
   MakeFolders(folder_);
-  WriteFileBytes(file_, &bad, sizeof(bad));
+  ASSERT_TRUE(WriteFileBytes(file_, &bad, sizeof(bad)));
   // An unknown language shows English, not the system language.
   EXPECT_EQ(LoadProgramSettings(), 2);
   EXPECT_EQ(AppSettings.language, 2);
@@ -169,7 +169,7 @@ TEST_F(ProgramSettingsTest, BadValuesAndTextsAreReplacedByDefaults) {
   EXPECT_EQ(UiLanguage, 2);
   for (int language : {5, -1}) {
     bad.language = language;
-    WriteFileBytes(file_, &bad, sizeof(bad));
+    ASSERT_TRUE(WriteFileBytes(file_, &bad, sizeof(bad)));
     EXPECT_EQ(LoadProgramSettings(), 2) << language;
   }
 }
@@ -189,7 +189,7 @@ TEST_F(ProgramSettingsTest, ShortFilesKeepTheDefaultsBehindThem) {
   const size_t cuts[] = {0, 3, 40, 44 + 100, 645, 646, 700, 1068, 4179};
   for (size_t cut : cuts) {
     SCOPED_TRACE(cut);
-    WriteFileBytes(file_, &custom, cut);
+    ASSERT_TRUE(WriteFileBytes(file_, &custom, cut));
     LoadProgramSettings();
     EXPECT_EQ(AppSettings.quality, cut >= 44 ? 55 : 80);
     EXPECT_EQ(AppSettings.language, cut >= 32 ? 4 : 0);

@@ -170,7 +170,7 @@ TEST_F(ProjectFilesTest, OlderLayoutsLoadWithTheirUpgrades) {
     }
     const std::string path = folder_ + c.signature + ".prj";
     const std::string bytes = OldFile(c.signature, src, c.body);
-    WriteFileBytes(path, bytes.data(), bytes.size());
+    ASSERT_TRUE(WriteFileBytes(path, bytes.data(), bytes.size()));
 
     std::memset(&MapStyle, 0, sizeof(MapStyle));
     ResetMapStyleDefaults();
@@ -229,7 +229,7 @@ TEST_F(ProjectFilesTest, SavingAnOlderProjectWritesTheCurrentLayout) {
   src.landColor = 0xFF445566;
   const std::string old = folder_ + "old.prj";
   const std::string bytes = OldFile("TL12", src, 14648);
-  WriteFileBytes(old, bytes.data(), bytes.size());
+  ASSERT_TRUE(WriteFileBytes(old, bytes.data(), bytes.size()));
   ASSERT_EQ(LoadProjectFile(ToUtf16(old).c_str()), 0);
   SetProjectPath(old);
   ASSERT_EQ(SaveProject(), 0);
@@ -278,7 +278,7 @@ TEST_F(ProjectFilesTest, DamagedFilesAreRejectedAndChangeNothing) {
   for (const Damage& d : cases) {
     SCOPED_TRACE(d.what);
     const std::string path = folder_ + "damaged.prj";
-    WriteFileBytes(path, d.bytes.data(), d.bytes.size());
+    ASSERT_TRUE(WriteFileBytes(path, d.bytes.data(), d.bytes.size()));
     ProjectModified = 1;
     EXPECT_EQ(LoadProjectFile(ToUtf16(path).c_str()), -1);
     EXPECT_EQ(std::memcmp(&MapStyle, &before, sizeof(before)), 0);
@@ -296,7 +296,7 @@ TEST_F(ProjectFilesTest, UnterminatedFontTextsEndWithinTheirArrays) {
   for (char16_t& c : src.fonts[12].faceName) c = u'W';
   for (char16_t& c : src.fonts[0].fontFile) c = u'F';
   const std::string path = folder_ + "fonts.prj";
-  WriteFileBytes(path, &src, sizeof(src));
+  ASSERT_TRUE(WriteFileBytes(path, &src, sizeof(src)));
   ASSERT_EQ(LoadProjectFile(ToUtf16(path).c_str()), 0);
   EXPECT_EQ(U16Length(MapStyle.fonts[12].faceName, 128), 127u);
   EXPECT_EQ(U16Length(MapStyle.fonts[0].fontFile, 80), 79u);
@@ -313,7 +313,7 @@ TEST_F(ProjectFilesTest, ZoomLevelsNoMapCanHaveTakeTheDefault) {
   for (const auto& c : cases) {
     src.zoomLevel = c.stored;
     const std::string path = folder_ + "zoom.prj";
-    WriteFileBytes(path, &src, sizeof(src));
+    ASSERT_TRUE(WriteFileBytes(path, &src, sizeof(src)));
     ASSERT_EQ(LoadProjectFile(ToUtf16(path).c_str()), 0);
     EXPECT_EQ(MapStyle.zoomLevel, c.loaded) << c.stored;
   }
@@ -326,7 +326,7 @@ TEST_F(ProjectFilesTest, OpenThroughTheChooserSwapsNorthAndSouth) {
   src.areaNorth = 10.0;
   src.areaSouth = 20.0;
   const std::string path = folder_ + "upside.prj";
-  WriteFileBytes(path, &src, sizeof(src));
+  ASSERT_TRUE(WriteFileBytes(path, &src, sizeof(src)));
   SetProjectPath(folder_);
   g_chooserAnswer = ToUtf16(path);
   ASSERT_EQ(OpenProjectDialog(), 0);
@@ -337,7 +337,7 @@ TEST_F(ProjectFilesTest, OpenThroughTheChooserSwapsNorthAndSouth) {
 
   // A rejected file keeps the current project and its path.
   const std::string bad = folder_ + "bad.prj";
-  WriteFileBytes(bad, "nonsense", 8);
+  ASSERT_TRUE(WriteFileBytes(bad, "nonsense", 8));
   const MapStyleRecord before = MapStyle;
   g_chooserAnswer = ToUtf16(bad);
   EXPECT_EQ(OpenProjectDialog(), -1);

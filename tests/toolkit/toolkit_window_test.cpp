@@ -152,15 +152,11 @@ TEST_F(Windows, HoverFrameRingBlendsOverTheBackground) {
 
 TEST_F(Windows, RequestBoxWithoutADisplayWritesToTheErrorStream) {
   WsUseBackend(WsX11Backend());
-  const char* old = getenv("DISPLAY");
-  std::string keep = old ? old : "";
-  setenv("DISPLAY", ":987654", 1);
+  const ScopedEnv noServer("DISPLAY", ":987654");
   testing::internal::CaptureStderr();
   EXPECT_EQ(ShowRequestBox(nullptr, u"Error, can't init buttons!", u"Free some memory and try again!", u"", u""), 1);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("Free some memory"), std::string::npos);
-  if (old) setenv("DISPLAY", keep.c_str(), 1);
-  else unsetenv("DISPLAY");
   WsUseBackend(WsScriptedBackend());
 }
 

@@ -3,17 +3,10 @@
 // noise table and region choice are sound.
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "databuilder_test_support.h"
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 uint32_t BigEndian32(const std::string& b, size_t at) {
   return (uint32_t(uint8_t(b[at])) << 24) | (uint32_t(uint8_t(b[at + 1])) << 16) |
@@ -23,9 +16,9 @@ uint32_t BigEndian32(const std::string& b, size_t at) {
 TEST(DemoExtract, CommittedFileIsTheGeneratorsOutput) {
   std::string scratch = MakeScratchFolder("databuilder_demo_osm");
   ASSERT_EQ(RunBuilder({"demo-osm", scratch + "/demo.osm"}), 0);
-  std::string made = ReadAll(scratch + "/demo.osm");
+  std::string made = ReadFileBytes(scratch + "/demo.osm");
   EXPECT_LT(made.size(), 1000000u);
-  EXPECT_TRUE(made == ReadAll(DemoExtractPath()))
+  EXPECT_TRUE(made == ReadFileBytes(DemoExtractPath()))
       << "tools/databuilder/demo/wendelstadt.osm is stale: write it again with "
          "tervisol-databuilder demo-osm";
 }
@@ -62,7 +55,7 @@ TEST_F(DemoData, FeedsEveryTheme) {
   EXPECT_EQ(town.Texts("SELECT namedde||'|'||nameeen||'|'||nameffr||'|'||population FROM planet_osm_point "
                        "WHERE place='town'"),
             std::vector<std::string>{"Wendelstadt|Wendeltown|Wendelville|12480"});
-  std::string stamp = ReadAll(folder + "/databuilder.txt");
+  std::string stamp = ReadFileBytes(folder + "/databuilder.txt");
   EXPECT_NE(stamp.find("region=europe"), std::string::npos) << stamp;
 }
 
@@ -77,7 +70,7 @@ TEST_F(DemoData, SymbolPicturesAreValidPngsOfTheirSizes) {
                         {"tree.png", 32, 32},             {"station.png", 14, 14},
                         {"fringe_2.png", 16, 12},         {"sports-soccer.png", 116, 180}};
   for (const Case& c : cases) {
-    std::string png = ReadAll(folder + "/symbols/" + c.name);
+    std::string png = ReadFileBytes(folder + "/symbols/" + c.name);
     ASSERT_GT(png.size(), 24u) << c.name;
     EXPECT_EQ(png.substr(1, 3), "PNG") << c.name;
     EXPECT_EQ(BigEndian32(png, 16), c.width) << c.name;
@@ -94,7 +87,7 @@ TEST_F(DemoData, SymbolPicturesAreValidPngsOfTheirSizes) {
 TEST(DataBuilderFiles, NoiseTableIsSignedUnitNoise) {
   std::string scratch = MakeScratchFolder("databuilder_noise");
   ASSERT_EQ(RunBuilder({"noise", scratch + "/perlinnoise.bin"}), 0);
-  std::string bytes = ReadAll(scratch + "/perlinnoise.bin");
+  std::string bytes = ReadFileBytes(scratch + "/perlinnoise.bin");
   ASSERT_EQ(bytes.size(), 4194304u);
   std::vector<float> v(1024 * 1024);
   std::memcpy(v.data(), bytes.data(), bytes.size());
@@ -123,7 +116,7 @@ TEST(DataBuilderFiles, RegionComesFromTheLocationOrTheCommandLine) {
   EXPECT_TRUE(PathExists(scratch + "/asia/world/asia_points_lite.sqlite"));
   EXPECT_FALSE(PathExists(scratch + "/asia/world/europe_points_lite.sqlite"));
   ASSERT_EQ(RunBuilder({"grid", scratch + "/asia", scratch + "/grid.bin"}), 0);
-  std::string grid = ReadAll(scratch + "/grid.bin");
+  std::string grid = ReadFileBytes(scratch + "/grid.bin");
   ASSERT_EQ(grid.size(), 7970400u);
   // Wendelstadt (47.80 N, 10.90 E) lies in row 42, column 190; asia is bit 2.
   EXPECT_EQ(uint8_t(grid[116 * 64800 + 42 * 360 + 190]), 0x04);

@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,11 +19,6 @@ const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 int RunTool(const std::vector<std::string>& args) {
   return RunProgramAndWait(std::string(TV_BUILD_DIR) + "/tools/tervisol-fontrename", args);
-}
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
@@ -71,10 +64,11 @@ TEST(FontRename, RenamedFacesKeepTheirGlyphsUnderTheNewName) {
     EXPECT_GT(after.glyphs, 100);
     // The whole file sums to the magic value the head table's adjustment
     // promises.
-    const std::vector<uint8_t> bytes = ReadBytes(out);
-    ASSERT_EQ(bytes.size() % 4, 0u);
+    const std::string file = ReadFileBytes(out);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
+    ASSERT_EQ(file.size() % 4, 0u);
     uint32_t sum = 0;
-    for (size_t i = 0; i < bytes.size(); i += 4)
+    for (size_t i = 0; i < file.size(); i += 4)
       sum += uint32_t(bytes[i]) << 24 | uint32_t(bytes[i + 1]) << 16 |
              uint32_t(bytes[i + 2]) << 8 | bytes[i + 3];
     EXPECT_EQ(sum, 0xB1B0AFBAu);
@@ -84,13 +78,12 @@ TEST(FontRename, RenamedFacesKeepTheirGlyphsUnderTheNewName) {
 
 TEST(FontRename, RefusalsLeaveNoFileBehind) {
   const std::string folder = MakeScratchFolder("fontrename-bad");
-  std::ofstream(folder + "not-a-font.ttf") << "certainly not a font, but long enough to look at";
-  std::ofstream(folder + "short.ttf") << "ab";
+  ASSERT_TRUE(WriteFileBytes(folder + "not-a-font.ttf",
+                             "certainly not a font, but long enough to look at"));
+  ASSERT_TRUE(WriteFileBytes(folder + "short.ttf", "ab"));
   // A font whose table directory points past its end.
-  std::vector<uint8_t> truncated = ReadBytes(kDejaVu);
-  if (truncated.size() > 4096) truncated.resize(4096);
-  std::ofstream(folder + "truncated.ttf", std::ios::binary)
-      .write(reinterpret_cast<const char*>(truncated.data()), long(truncated.size()));
+  const std::string truncated = ReadFileBytes(kDejaVu).substr(0, 4096);
+  ASSERT_TRUE(WriteFileBytes(folder + "truncated.ttf", truncated));
   struct Case {
     std::vector<std::string> args;
     int exitCode;

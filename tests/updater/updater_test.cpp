@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,13 +36,7 @@ int ScriptedMessage(const char* caption, const char* text, int buttons) {
 
 void WriteFile(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  ASSERT_TRUE(WriteFileBytes(path, text)) << path;
 }
 
 class Updater : public ::testing::Test {
@@ -96,10 +88,10 @@ class Updater : public ::testing::Test {
 TEST_F(Updater, CopiesEditionAndCommonPayloadAndMarksVersion) {
   EXPECT_EQ(UpdaterMain(), 0);
   EXPECT_EQ(ToUtf8(Version()), "1401");
-  EXPECT_EQ(ReadFile(install + "a.txt"), "new a");  // read-only file replaced
-  EXPECT_EQ(ReadFile(install + "sub/deeper/b.dat"), "new b");
-  EXPECT_EQ(ReadFile(install + "c.txt"), "common c");
-  EXPECT_EQ(ReadFile(install + "only-here.txt"), "mine");
+  EXPECT_EQ(ReadFileBytes(install + "a.txt"), "new a");  // read-only file replaced
+  EXPECT_EQ(ReadFileBytes(install + "sub/deeper/b.dat"), "new b");
+  EXPECT_EQ(ReadFileBytes(install + "c.txt"), "common c");
+  EXPECT_EQ(ReadFileBytes(install + "only-here.txt"), "mine");
   EXPECT_FALSE(fs::exists(install + "apex.txt"));
   EXPECT_FALSE(Asked("bereits"));  // 1400: no question
   ASSERT_FALSE(g_shown.empty());
@@ -122,7 +114,7 @@ TEST_F(Updater, AlreadyUpdatedInstallationAsksFirst) {
     EXPECT_EQ(UpdaterMain(), 1);
     EXPECT_TRUE(Asked("Es liegt bereits ein aktuelle Version vor!"));
     EXPECT_EQ(Version(), version);
-    EXPECT_EQ(ReadFile(install + "a.txt"), "old a");
+    EXPECT_EQ(ReadFileBytes(install + "a.txt"), "old a");
     g_answers = {1, 1};
     EXPECT_EQ(UpdaterMain(), 0);
     EXPECT_EQ(ToUtf8(Version()), "1401");
@@ -135,7 +127,7 @@ TEST_F(Updater, AlreadyUpdatedInstallationAsksFirst) {
 }
 
 TEST_F(Updater, StopsBeforeAnyChange) {
-  const std::string oldA = ReadFile(install + "a.txt");
+  const std::string oldA = ReadFileBytes(install + "a.txt");
   // Declined welcome.
   g_answers = {0};
   EXPECT_EQ(UpdaterMain(), 1);
@@ -158,7 +150,7 @@ TEST_F(Updater, StopsBeforeAnyChange) {
   g_shown.clear();
   EXPECT_EQ(UpdaterMain(), 1);
   EXPECT_TRUE(Asked("RegOpenKeyEx error: Failed to update Tervisol 14!"));
-  EXPECT_EQ(ReadFile(install + "a.txt"), oldA);
+  EXPECT_EQ(ReadFileBytes(install + "a.txt"), oldA);
   EXPECT_FALSE(fs::exists(install + "c.txt"));
 }
 
@@ -169,7 +161,7 @@ TEST_F(Updater, EditionFolders) {
   WriteFile(install + "Tervisol Vostel.exe", "x");
   EXPECT_EQ(EditionPayloadFolder(install), "filesTLV/TLVVostel/");
   EXPECT_EQ(UpdaterMain(), 0);
-  EXPECT_EQ(ReadFile(install + "vostel.txt"), "vostel");
+  EXPECT_EQ(ReadFileBytes(install + "vostel.txt"), "vostel");
   EXPECT_FALSE(fs::exists(install + "sub"));
 }
 
@@ -177,7 +169,7 @@ TEST_F(Updater, MissingPayloadCopiesNothingAndSucceeds) {
   fs::remove_all(updater + "filesTLV");
   EXPECT_EQ(UpdaterMain(), 0);
   EXPECT_TRUE(Asked("successful"));
-  EXPECT_EQ(ReadFile(install + "a.txt"), "old a");
+  EXPECT_EQ(ReadFileBytes(install + "a.txt"), "old a");
 }
 
 TEST_F(Updater, FailedCopyIsReportedAndLeavesVersionAndFilesWhole) {
@@ -188,7 +180,7 @@ TEST_F(Updater, FailedCopyIsReportedAndLeavesVersionAndFilesWhole) {
   EXPECT_TRUE(Asked("Copy error"));
   EXPECT_FALSE(Asked("successful"));
   EXPECT_EQ(ToUtf8(Version()), "1400");
-  EXPECT_EQ(ReadFile(install + "c.txt/keep"), "keep");
+  EXPECT_EQ(ReadFileBytes(install + "c.txt/keep"), "keep");
   for (const auto& e : fs::recursive_directory_iterator(install))
     EXPECT_EQ(e.path().string().find(".tvupdate~"), std::string::npos) << e.path();
 }
@@ -201,7 +193,7 @@ TEST_F(Updater, LinksInThePayloadAreNotFollowed) {
   EXPECT_EQ(UpdaterMain(), 0);
   EXPECT_FALSE(fs::exists(install + "escape"));
   EXPECT_FALSE(fs::exists(install + "secret.txt"));
-  EXPECT_EQ(ReadFile(outside + "secret.txt"), "secret");
+  EXPECT_EQ(ReadFileBytes(outside + "secret.txt"), "secret");
 }
 
 // The set-up's registry file (scripts/write-registry.sh) holds every key the
@@ -228,7 +220,7 @@ TEST_F(Updater, SucceedsOnTheInstallationTheSetUpWrote) {
   EXPECT_EQ(UpdaterMain(), 0);
   EXPECT_FALSE(Asked("VERSION"));
   EXPECT_TRUE(Asked("successful"));
-  EXPECT_EQ(ReadFile(install + "c.txt"), "common c");
+  EXPECT_EQ(ReadFileBytes(install + "c.txt"), "common c");
   EXPECT_EQ(ToUtf8(Version()), "1401");
 
   // The set-up run again keeps the mark, so a second update asks first.
@@ -261,15 +253,12 @@ TEST(UpdaterProgram, WithoutAnAnswerNothingChanges) {
   RegistryWriteString(kRegKeyDataBase, kRegValueDataBaseDir, u"/data/");
   // Standard input is empty: the welcome question is declined. Without a
   // display the program asks on the terminal.
-  const char* display = std::getenv("DISPLAY");
-  const std::string savedDisplay = display ? display : "";
-  unsetenv("DISPLAY");
+  const ScopedEnv noDisplay("DISPLAY", nullptr);
   EXPECT_EQ(RunProgramAndWait(TV_UPDATER_PROGRAM, {"--registry", root + "registry.ini"}), 0);
   char16_t v[64] = {};
   RegistryReadString(kRegKeyInstall, kRegValueVersion, v, 64);
   EXPECT_EQ(ToUtf8(v), "1400");
   EXPECT_EQ(RunProgramAndWait(TV_UPDATER_PROGRAM, {"--bad"}), 2);
-  if (!savedDisplay.empty()) setenv("DISPLAY", savedDisplay.c_str(), 1);
   SetRegistryFilePath("");
 }
 #endif
