@@ -12,6 +12,8 @@ std::string SharedDataFolder();
 std::string TestDataFolder();
 // A fresh empty folder for one test, removed at exit.
 std::string MakeScratchFolder(const std::string& name);
+// Whether a file (or folder) is at the path.
+bool Exists(const std::string& path);
 // The whole file as bytes; empty when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
 // Writes the bytes as the whole file (made or emptied first); false when it
@@ -23,6 +25,11 @@ std::string SaveTestPng(const std::string& name, const uint8_t* rgba, int width,
 
 // Everything a shell command prints, standard error included.
 std::string CommandOutput(const std::string& command);
+
+// Runs the build's font renaming tool (tools/tervisol-fontrename) with the
+// arguments (input font, output font, family, style) and waits: its exit
+// status, -1 when it cannot be started.
+int RunFontRename(const std::vector<std::string>& args);
 
 // A data folder made by the data builder ("tervisol-databuilder build
 // --output FOLDER" + buildArgs) under build/test-data, shared by the test

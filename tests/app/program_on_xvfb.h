@@ -33,11 +33,6 @@
 
 extern char** environ;
 
-inline bool Exists(const std::string& p) {
-  struct stat st{};
-  return stat(p.c_str(), &st) == 0;
-}
-
 constexpr int kScreenW = 1280, kScreenH = 900;
 
 class ProgramOnXvfb : public ::testing::Test {

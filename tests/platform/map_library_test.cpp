@@ -141,11 +141,6 @@ Image Render(MapContext& context, double west, double north, double east, double
 }
 
 // Runs the font renaming tool of the build; 0 on success.
-int RunFontRename(const std::string& in, const std::string& out) {
-  return RunProgramAndWait(std::string(TV_BUILD_DIR) + "/tools/tervisol-fontrename",
-                           {in, out, "unifont", "Medium"});
-}
-
 std::string gUnifontError;  // why the renamed fallback face is missing, if it is
 
 class MapLibraryEnvironment : public ::testing::Environment {
@@ -160,7 +155,7 @@ class MapLibraryEnvironment : public ::testing::Environment {
     const std::string unifont = "/usr/share/fonts/opentype/unifont/unifont.otf";
     if (access(unifont.c_str(), R_OK) != 0)
       gUnifontError = unifont + " is missing (package fonts-unifont)";
-    else if (RunFontRename(unifont, fonts + "unifont-medium.otf") != 0)
+    else if (RunFontRename({unifont, fonts + "unifont-medium.otf", "unifont", "Medium"}) != 0)
       gUnifontError = "tools/tervisol-fontrename failed or is not built";
     else if (init_fonts(Widen(fonts).c_str()) != 0)
       gUnifontError = "the renamed face did not register";

@@ -23,17 +23,11 @@
 #include "render/render.h"
 #include "render/render_seams.h"
 #include "stylewriter/stylewriter.h"
-#include "render/tile_fixture.h"
+#include "render/mbtiles_query.h"
 #include "test_support.h"
 #include "demo_workers.h"
 
 namespace {
-
-bool Exists(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f) std::fclose(f);
-  return f != nullptr;
-}
 
 // What the progress requester was told, and when to press Cancel.
 struct ProgressLog {

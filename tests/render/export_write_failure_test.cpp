@@ -31,13 +31,9 @@
 #include "stylewriter/stylewriter.h"
 #include "test_support.h"
 #include "demo_workers.h"
+#include "render/mbtiles_query.h"
 
 namespace {
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
 
 std::string Chosen;
 int ChooseFake(int, char16_t* path, const char16_t*, int) {
@@ -54,21 +50,9 @@ int RecordMessage(const char16_t* text, int) {
 using TileRows = std::map<std::string, std::string>;
 TileRows ReadTileRows(const std::string& path) {
   TileRows rows;
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT zoom_level, tile_column, tile_row, tile_data FROM tiles",
-                           -1, &stmt, nullptr) == SQLITE_OK)
-      while (sqlite3_step(stmt) == SQLITE_ROW) {
-        const std::string key = std::to_string(sqlite3_column_int(stmt, 0)) + "/" +
-                                std::to_string(sqlite3_column_int(stmt, 1)) + "/" +
-                                std::to_string(sqlite3_column_int(stmt, 2));
-        rows[key] = std::string(static_cast<const char*>(sqlite3_column_blob(stmt, 3)),
-                                size_t(sqlite3_column_bytes(stmt, 3)));
-      }
-    sqlite3_finalize(stmt);
-  }
-  sqlite3_close(db);
+  for (const QueryRow& r :
+       QueryRows(path, "SELECT zoom_level, tile_column, tile_row, tile_data FROM tiles"))
+    rows[r[0] + "/" + r[1] + "/" + r[2]] = r[3];
   return rows;
 }
 

@@ -21,12 +21,6 @@
 
 namespace {
 
-bool Exists(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f) std::fclose(f);
-  return f != nullptr;
-}
-
 void SetChosen(const std::string& path) { U16Copy(ChosenFilePath, kPathUnits, ToUtf16(path)); }
 
 std::string Chosen() { return ToUtf8(ChosenFilePath); }

@@ -15,25 +15,14 @@
 #include "core/core.h"
 #include "child_run.h"
 #include "render/render.h"
-#include "render/tile_fixture.h"
+#include "render/mbtiles_query.h"
 #include "test_support.h"
 
 namespace {
 
-std::vector<std::pair<std::string, std::string>> Metadata(const std::string& path) {
-  std::vector<std::pair<std::string, std::string>> rows;
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT name, value FROM metadata ORDER BY rowid", -1, &stmt,
-                           nullptr) == SQLITE_OK)
-      while (sqlite3_step(stmt) == SQLITE_ROW)
-        rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
-                          reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
-    sqlite3_finalize(stmt);
-  }
-  sqlite3_close(db);
-  return rows;
+// The metadata rows in the order written: name, value.
+std::vector<QueryRow> Metadata(const std::string& path) {
+  return QueryRows(path, "SELECT name, value FROM metadata ORDER BY rowid");
 }
 
 class MbtilesWriterTest : public ::testing::Test {
@@ -61,7 +50,7 @@ TEST_F(MbtilesWriterTest, NewDatabaseMetadataInBothProjections) {
   const std::string geo = folder_ + "geo.mbtiles";
   ASSERT_EQ(OpenMbtilesOutput(geo.c_str(), "Alps 'quoted'; DROP TABLE tiles"), 0);
   ASSERT_EQ(CloseMbtilesOutput(), 0);
-  const std::vector<std::pair<std::string, std::string>> expected = {
+  const std::vector<QueryRow> expected = {
       {"name", "Alps 'quoted'; DROP TABLE tiles"},
       {"type", "overlay"},
       {"version", "1"},
@@ -87,7 +76,7 @@ TEST_F(MbtilesWriterTest, NewDatabaseMetadataInBothProjections) {
   const std::string merc = folder_ + "merc.mbtiles";
   ASSERT_EQ(OpenMbtilesOutput(merc.c_str(), "m"), 0);
   ASSERT_EQ(CloseMbtilesOutput(), 0);
-  const std::vector<std::pair<std::string, std::string>> mercator = {
+  const std::vector<QueryRow> mercator = {
       {"name", "m"},
       {"type", "overlay"},
       {"version", "1"},
@@ -101,7 +90,7 @@ TEST_F(MbtilesWriterTest, NewDatabaseMetadataInBothProjections) {
   MapStyle.areaWest = -190.0;
   ASSERT_EQ(OpenMbtilesOutput(merc.c_str(), "m"), 0);
   ASSERT_EQ(CloseMbtilesOutput(), 0);
-  EXPECT_EQ(Metadata(merc)[5].second,
+  EXPECT_EQ(Metadata(merc)[5][1],
             "-180.000000000,-85.051128780,180.000000000,85.051128780");
 }
 
@@ -171,7 +160,7 @@ TEST_F(MbtilesWriterTest, ResumeKeepsTheFirstRunAndRefusesOtherFiles) {
   EXPECT_EQ(InsertMbtilesTile(other, 1, 3, 1, 1), 0);
   EXPECT_EQ(InsertMbtilesTile(other, 1, 3, 2, 1), 0);
   ASSERT_EQ(CloseMbtilesOutput(), 0);
-  EXPECT_EQ(Metadata(path)[0].second, "first");
+  EXPECT_EQ(Metadata(path)[0][1], "first");
   EXPECT_EQ(Metadata(path).size(), 10u);
   EXPECT_EQ(QueryText(path, "SELECT count(*) FROM tiles"), "2");
   EXPECT_EQ(QueryText(path, "SELECT hex(tile_data) FROM tiles WHERE tile_column = 1"), "07");
@@ -198,7 +187,7 @@ TEST_F(MbtilesWriterTest, ResumeKeepsTheFirstRunAndRefusesOtherFiles) {
   MbtilesUpdateMode = 0;
   ASSERT_EQ(OpenMbtilesOutput(junk.c_str(), "new"), 0);
   ASSERT_EQ(CloseMbtilesOutput(), 0);
-  EXPECT_EQ(Metadata(junk)[0].second, "new");
+  EXPECT_EQ(Metadata(junk)[0][1], "new");
 }
 
 // A full disk (a file size limit, in a child process): the insert that does not

@@ -28,7 +28,7 @@
 #include "child_run.h"
 #include "render/pipeline/packed_layers.h"
 #include "render_test_support.h"
-#include "render/tile_fixture.h"
+#include "render/mbtiles_query.h"
 
 namespace {
 
@@ -205,21 +205,13 @@ TEST(RenderFailure, LabelClassesAheadLeaveABufferForTheClassInTurn) {
 
 // ---- Exports -------------------------------------------------------------------
 
+// Every tile of the file in order, as one text to compare.
 std::string TilesOf(const std::string& path) {
-  sqlite3* db = nullptr;
   std::string out;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT zoom_level, tile_column, tile_row, hex(tile_data) FROM tiles "
-                           "ORDER BY 1, 2, 3",
-                           -1, &st, nullptr) == SQLITE_OK)
-      while (sqlite3_step(st) == SQLITE_ROW)
-        for (int k = 0; k < 4; ++k)
-          out += std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, k))) + " ";
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
+  for (const QueryRow& row : QueryRows(path,
+                                       "SELECT zoom_level, tile_column, tile_row, hex(tile_data) "
+                                       "FROM tiles ORDER BY 1, 2, 3"))
+    for (const std::string& cell : row) out += cell + " ";
   return out;
 }
 

@@ -1,6 +1,6 @@
 // Small MBTiles fixtures for the background tests: a tiles table written
-// with SQLite, tiles encoded as PNG (FreeImage) or lossless JPEG XL; and a
-// query on a database file for the tests that read MBTiles back.
+// with SQLite, tiles encoded as PNG (FreeImage) or lossless JPEG XL. Tests
+// that only read MBTiles back use mbtiles_query.h.
 #pragma once
 #include <FreeImage.h>
 #include <jxl/encode.h>
@@ -10,22 +10,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-// The first column of the first row that `sql` gives on the database at
-// `path`, as text; "" when there is none (or it is NULL).
-inline std::string QueryText(const std::string& path, const char* sql) {
-  sqlite3* db = nullptr;
-  std::string out;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0))
-      out = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-    sqlite3_finalize(stmt);
-  }
-  sqlite3_close(db);
-  return out;
-}
 
 inline sqlite3* CreateTileDatabase(const std::string& path) {
   std::remove(path.c_str());

@@ -107,7 +107,7 @@ Outcome RenderAllClasses(const std::string& data, Centre centre, const std::stri
   for (int c = 0; c < kLayerClassCount; ++c) {
     std::remove(path.c_str());
     WriteMapDefinition(path.c_str(), c);
-    if (!FileExists(path)) continue;  // nothing written for the class
+    if (!Exists(path)) continue;  // nothing written for the class
     int r = RenderDefinitionFile(path, MapStyle.areaWest, MapStyle.areaNorth, MapStyle.areaEast,
                                  MapStyle.areaSouth, kSize, kSize, projection, rgba);
     if (r != 0) {
@@ -149,7 +149,7 @@ Outcome RenderAllClasses(const std::string& data, Centre centre, const std::stri
   std::remove(path.c_str());
   WriteMapDefinition(path.c_str(), 119);
   ViewMode = 1;
-  if (FileExists(path)) {
+  if (Exists(path)) {
     int r = RenderDefinitionFile(path, MapStyle.areaWest, MapStyle.areaNorth, MapStyle.areaEast,
                                  MapStyle.areaSouth, kSize, kSize, projection, rgba);
     if (r != 0) {

@@ -100,24 +100,24 @@ TEST_F(MapDefinitionTest, FontSetFacesAreConvertedAndEscaped) {
 
 TEST_F(MapDefinitionTest, NoInstalledRegionWritesNothingAndRemovesAnOldFile) {
   Write(0);
-  ASSERT_TRUE(FileExists(path));
+  ASSERT_TRUE(Exists(path));
   for (int b = 0; b < kRegionCount; ++b) RegionInstalled[b] = 0;
   EXPECT_EQ(Write(0), 0);
-  EXPECT_FALSE(FileExists(path));
+  EXPECT_FALSE(Exists(path));
 }
 
 TEST_F(MapDefinitionTest, UnwritableFileGivesZeroAndLeavesNoStaleDefinition) {
   std::string missingFolder = folder + "no/such/folder/osmdef.xml";
   EXPECT_EQ(WriteMapDefinition(missingFolder.c_str(), 0), 0);
-  EXPECT_FALSE(FileExists(missingFolder));
+  EXPECT_FALSE(Exists(missingFolder));
 
   // A write that fails half-way (here: the temporary name is taken by a
   // folder) must not leave the previous definition for the caller to load.
   ASSERT_EQ(Write(0), 1);
-  ASSERT_TRUE(FileExists(path));
+  ASSERT_TRUE(Exists(path));
   ASSERT_EQ(mkdir((path + ".part").c_str(), 0700), 0);
   EXPECT_EQ(Write(0), 0);
-  EXPECT_FALSE(FileExists(path));
+  EXPECT_FALSE(Exists(path));
   rmdir((path + ".part").c_str());
   EXPECT_EQ(Write(0), 1);
 
@@ -131,18 +131,18 @@ TEST_F(MapDefinitionTest, OversizedDefinitionIsAbandoned) {
   // Every layer repeats the data folder: a folder name of 200 kB makes class
   // 82 over eight regions far larger than the limit.
   Write(82);
-  ASSERT_TRUE(FileExists(path));
+  ASSERT_TRUE(Exists(path));
   DatabaseFolder = "/" + std::string(200000, 'd') + "/";
   for (int b = 0; b < kRegionCount; ++b) RegionInstalled[b] = 1;
   EXPECT_EQ(Write(82), 0);
-  EXPECT_FALSE(FileExists(path));
+  EXPECT_FALSE(Exists(path));
 }
 
 TEST_F(MapDefinitionTest, EmptyDataFolderCountsAsEmpty) {
   Write(0);
   DatabaseFolder.clear();
   EXPECT_EQ(Write(0), 0);
-  EXPECT_FALSE(FileExists(path));
+  EXPECT_FALSE(Exists(path));
 }
 
 TEST_F(MapDefinitionTest, DataFolderIsEscapedAndEndsInASlash) {
@@ -184,7 +184,7 @@ TEST_F(MapDefinitionTest, LayersNameOnlyStylesTheDefinitionHolds) {
     MapStyle.maxDetails = variant == 2 ? 1 : 0;
     ViewMode = variant == 2 ? 0 : 1;
     for (int layerClass = 0; layerClass < kLayerClassCount; ++layerClass) {
-      if (Write(layerClass) == 0 && !FileExists(path)) continue;
+      if (Write(layerClass) == 0 && !Exists(path)) continue;
       Definition def(path);
       ASSERT_TRUE(def.ok) << layerClass;
       const std::vector<std::string> styles = def.StyleNames();
@@ -288,7 +288,7 @@ TEST_F(MapDefinitionTest, WorkerWithoutDataFolderAnswersEmpty) {
   EXPECT_TRUE(worker.databaseFolder.empty());
   std::string workerPath = folder + "osmdef_1.xml";
   EXPECT_EQ(worker.WriteMapDefinition(workerPath.c_str(), 0), 0);
-  EXPECT_FALSE(FileExists(workerPath));
+  EXPECT_FALSE(Exists(workerPath));
 
   ASSERT_EQ(RegistryWriteString(kRegKeyDataBase, kRegValueDataBaseDir, u"C:\\Karten\\Daten\\"), 0);
   EXPECT_EQ(ReadWorkerDatabaseFolder(worker), 0);

@@ -20,11 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 // ---- Map library set-up -------------------------------------------------------
-int RunFontRename(const std::string& in, const std::string& out) {
-  return RunProgramAndWait(std::string(TV_BUILD_DIR) + "/tools/tervisol-fontrename",
-                           {in, out, "unifont", "Medium"});
-}
-
 std::u16string Widen(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 class RenderEnvironment : public ::testing::Environment {
@@ -39,8 +34,8 @@ class RenderEnvironment : public ::testing::Environment {
     }
     init_fonts(u"/usr/share/fonts/truetype/dejavu");
     std::string scratch = MakeScratchFolder("stylewriter-fonts");
-    if (RunFontRename("/usr/share/fonts/opentype/unifont/unifont.otf",
-                      scratch + "unifont-medium.otf") == 0)
+    if (RunFontRename({"/usr/share/fonts/opentype/unifont/unifont.otf",
+                       scratch + "unifont-medium.otf", "unifont", "Medium"}) == 0)
       init_fonts(Widen(scratch).c_str());
   }
 };

@@ -45,11 +45,6 @@ inline std::string ReadFileText(const std::string& path) {
   return s.str();
 }
 
-inline bool FileExists(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return bool(in);
-}
-
 // A parsed definition with quick access to its styles and layers.
 struct Definition {
   std::string text;

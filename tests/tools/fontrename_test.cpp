@@ -3,25 +3,16 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
 #include "test_support.h"
 
 namespace {
 
 const std::string kUnifont = "/usr/share/fonts/opentype/unifont/unifont.otf";
 const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-int RunTool(const std::vector<std::string>& args) {
-  return RunProgramAndWait(std::string(TV_BUILD_DIR) + "/tools/tervisol-fontrename", args);
-}
-
-bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 struct FaceInfo {
   std::string family, style;
@@ -56,7 +47,7 @@ TEST(FontRename, RenamedFacesKeepTheirGlyphsUnderTheNewName) {
     SCOPED_TRACE(c.in);
     if (!Exists(c.in)) GTEST_SKIP() << c.in << " is not installed";
     const std::string out = folder + "renamed.font";
-    ASSERT_EQ(RunTool({c.in, out, c.family, c.style}), 0);
+    ASSERT_EQ(RunFontRename({c.in, out, c.family, c.style}), 0);
     const FaceInfo before = ReadFace(c.in), after = ReadFace(out);
     EXPECT_EQ(after.family, c.family);
     EXPECT_EQ(after.style, c.style);
@@ -101,7 +92,7 @@ TEST(FontRename, RefusalsLeaveNoFileBehind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 2 ? c.args[2] : ""));
-    EXPECT_EQ(RunTool(c.args), c.exitCode);
+    EXPECT_EQ(RunFontRename(c.args), c.exitCode);
     EXPECT_FALSE(Exists(out));
     EXPECT_FALSE(Exists(out + ".part"));
   }
