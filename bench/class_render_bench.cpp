@@ -34,11 +34,8 @@ Bench& TheBench() {
   if (done) return b;
   done = true;
   std::string data = BenchDataFolderWithRegistry();
-  if (data.empty()) return b;
+  if (data.empty() || !SetUpBenchMapLibrary()) return b;
   data += "/";
-  std::string program = std::string(TV_BUILD_DIR) + "/program/";
-  if (init_map(program.c_str()) != 0 || init_fonts(u"/usr/share/fonts/truetype/dejavu") != 0)
-    return b;
   MapStyleRecord& s = b.worker.style;
   ResetMapStyleDefaults(s);
   s.areaWest = 9.47;
@@ -55,7 +52,7 @@ Bench& TheBench() {
   s.alternativeLanguage = 1;
   b.worker.databaseFolder = data;
   b.worker.regionFlags[7] = 1;  // europe
-  b.path = TempFolder() + "osmdef_render_bench.xml";
+  b.path = BenchRendering.scratch + "/osmdef_render_bench.xml";
   b.ready = true;
   return b;
 }

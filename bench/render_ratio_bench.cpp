@@ -76,8 +76,6 @@ double ProcessCpu() {
   return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-bool Exists(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
-
 // ---- Memory and machine ------------------------------------------------------------
 
 long StatusKb(const char* field) {
