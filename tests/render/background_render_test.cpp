@@ -46,7 +46,7 @@ class BackgroundRender : public ::testing::Test {
  public:
   void SetUp() override {
     TV_REQUIRE_RENDER_ENVIRONMENT();
-    if (!PathExists(DatabaseFolder + "bluemarble/bluemarble_wgs84.mbtiles"))
+    if (!Exists(DatabaseFolder + "bluemarble/bluemarble_wgs84.mbtiles"))
       GTEST_SKIP() << "no background pictures in the data folder (marble-qt-data is not installed)";
   }
 

@@ -167,7 +167,7 @@ TEST_F(LabelCollisions, NoLabelCoversAnotherClassesLabelInTheDemoTown) {
   if (!SetUpRenderEnvironment(&why)) GTEST_SKIP() << why;
   const std::string folder = std::string(TV_BUILD_DIR) + "/data/";
   const std::string grid = std::string(TV_BUILD_DIR) + "/program/sqliteArea.bin";
-  if (!PathExists(folder + "world/europe_points_lite.sqlite") || !PathExists(grid))
+  if (!Exists(folder + "world/europe_points_lite.sqlite") || !Exists(grid))
     GTEST_SKIP() << "no demo data: run scripts/prepare-folders.sh " << TV_BUILD_DIR;
   const std::string before = DatabaseFolder;
   PointWorkersAtData(folder, grid, true);

@@ -94,7 +94,7 @@ bool UseData(Data data, std::string* why) {
   } else {
     folder = std::string(TV_BUILD_DIR) + "/data/";
     grid = std::string(TV_BUILD_DIR) + "/program/sqliteArea.bin";
-    if (!PathExists(folder + "world/europe_points_lite.sqlite") || !PathExists(grid)) {
+    if (!Exists(folder + "world/europe_points_lite.sqlite") || !Exists(grid)) {
       *why = "no demo data: run scripts/prepare-folders.sh " + std::string(TV_BUILD_DIR);
       return false;
     }

@@ -159,7 +159,7 @@ TEST_F(RenderMapTest, WorkerRendersOneClassOrAnswersEmpty) {
   worker->style.areaSouth = 30;
   EXPECT_EQ(worker->RenderLayer(75), 0);
   EXPECT_EQ(worker->empty.load(), 1);
-  EXPECT_FALSE(PathExists(worker->mapPath));
+  EXPECT_FALSE(Exists(worker->mapPath));
 }
 
 // The WGS84 map of Liechtenstein rendered by all workers, once per program.
@@ -312,7 +312,7 @@ TEST_F(RenderMapTest, RasterBackgroundWithoutItsDatabaseStillRenders) {
   size_t opaque = 0;
   for (size_t i = 0; i < image.size() / 4; ++i) opaque += image[i * 4 + 3] == 255;
   EXPECT_EQ(opaque, image.size() / 4);
-  EXPECT_FALSE(PathExists(noSatellite + "Brillwent2.mbtiles"));
+  EXPECT_FALSE(Exists(noSatellite + "Brillwent2.mbtiles"));
 }
 
 TEST_F(RenderMapTest, SingleLayerRenderKeepsTheTintedClassInItsSlot) {

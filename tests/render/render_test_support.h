@@ -21,12 +21,6 @@
 #include "stylewriter/stylewriter.h"
 #include "test_support.h"
 
-inline bool PathExists(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f) std::fclose(f);
-  return f != nullptr;
-}
-
 // Mapnik's sqlite input takes an R-tree without rows for a missing one and
 // then writes (and removes) "<db>.index" beside the database at every load;
 // renders running at once (the workers, and ctest's parallel programs)
@@ -84,11 +78,11 @@ inline std::string RenderDataFolder(std::string* why) {
       // Kept inside the data folder, so that a folder built anew starts over.
       const int lock = open((out + "extras.lock").c_str(), O_CREAT | O_RDWR, 0600);
       if (lock >= 0) flock(lock, LOCK_EX);
-      if (!PathExists(out + "rtrees-filled")) {
+      if (!Exists(out + "rtrees-filled")) {
         FillEmptyRtrees(out + "world/");
         if (FILE* f = std::fopen((out + "rtrees-filled").c_str(), "wb")) std::fclose(f);
       }
-      if (!PathExists(out + "sqliteArea.bin")) {
+      if (!Exists(out + "sqliteArea.bin")) {
         const std::string grid = MakeScratchFolder("render-grid") + "sqliteArea.bin";
         if (RunProgramAndWait(tool, {"grid", out, grid}) == 0)
           std::rename(grid.c_str(), (out + "sqliteArea.bin").c_str());
@@ -126,7 +120,7 @@ inline bool SetUpRenderEnvironment(std::string* why) {
       DetectRegionDatabases();
       const std::string fonts = std::string(TV_BUILD_DIR) + "/program/lib/mapnik/fonts";
       const std::string fontFolder =
-          PathExists(fonts + "/DejaVuSans.ttf") ? fonts : "/usr/share/fonts/truetype/dejavu";
+          Exists(fonts + "/DejaVuSans.ttf") ? fonts : "/usr/share/fonts/truetype/dejavu";
       if (init_map(ProgramFolder().c_str()) != 0 || init_fonts(ToUtf16(fontFolder).c_str()) != 0) {
         reason = "the map library did not start";
       } else {

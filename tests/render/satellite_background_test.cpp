@@ -38,12 +38,6 @@ std::vector<uint8_t> TilePixels(Rgb c) {
 }
 
 // Scale denominator that selects level z for 512-pixel tiles.
-bool PathExists(const std::string& p) {
-  FILE* f = std::fopen(p.c_str(), "rb");
-  if (f) std::fclose(f);
-  return f != nullptr;
-}
-
 double ScaleForLevel(int z) { return 3635365063.653804 / (512 * 0.0254 * 2) / std::pow(2.0, z); }
 
 class SatelliteBackground : public ::testing::Test {
@@ -190,7 +184,7 @@ TEST_F(SatelliteBackground, MissingOrCorruptTilesLeaveBlackSquaresOrNoLayer) {
 
   sqlite3* none = nullptr;
   EXPECT_NE(OpenTileDatabase((folder_ + "absent.mbtiles").c_str(), &none), 0);
-  EXPECT_FALSE(PathExists(folder_ + "absent.mbtiles"));
+  EXPECT_FALSE(Exists(folder_ + "absent.mbtiles"));
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ const std::string kMarble = "/usr/share/marble/data/maps/earth";
 
 #define REQUIRE_MARBLE()                                                                   \
   do {                                                                                     \
-    if (!PathExists(kMarble + "/bluemarble/bluemarble.jpg"))                               \
+    if (!Exists(kMarble + "/bluemarble/bluemarble.jpg"))                               \
       GTEST_SKIP() << "marble-qt-data is not installed (" << kMarble << " is missing)";     \
   } while (0)
 
@@ -131,7 +131,7 @@ TEST(DataBuilderBackgrounds, TileDatabasesHoldEveryTileOfTheirLevels) {
       {"satellite/Brillwent2.mbtiles", 1, "512"},            {"elevation/elevation.mbtiles", 4, "257"},
   };
   const int tilesOfLevel[] = {2, 8, 32, 128, 512};
-  const bool oceanShapes = PathExists(SharedDataFolder() + "/world/ocean.shp");
+  const bool oceanShapes = Exists(SharedDataFolder() + "/world/ocean.shp");
   for (const auto& d : databases) {
     SCOPED_TRACE(d.file);
     // The ocean pictures need the ocean shapes the demo folder is built with.
@@ -187,7 +187,7 @@ TEST(DataBuilderBackgrounds, TilesAtKnownPlacesShowWhatIsThere) {
     }
   // The ocean picture keeps the sea and gives the land the sea's colour.
   Db ocean(folder + "/bluemarble/ocean_wgs84.mbtiles");
-  if (PathExists(SharedDataFolder() + "/world/ocean.shp")) {
+  if (Exists(SharedDataFolder() + "/world/ocean.shp")) {
     const Rgb sahara = ColourAt(ocean, 1, 10.0, 25.0), atlantic = ColourAt(ocean, 1, -30.0, 30.0);
     EXPECT_GT(sahara.b, sahara.r) << "land masked with the sea colour";
     EXPECT_LT(std::abs(atlantic.b - ColourAt(satellite, 1, -30.0, 30.0).b), 12);
@@ -238,7 +238,7 @@ TEST(DataBuilderBackgrounds, WithoutTheSourcesTheFolderGetsDrawnRastersAndSaysWh
   const std::string scratch = MakeScratchFolder("databuilder_backgrounds_absent");
   std::vector<std::string> args = {"build", "--input", DemoExtractPath(), "--output", scratch + "/data",
                                    "--marble", scratch + "/no-marble"};
-  const bool shapes = PathExists(SharedDataFolder() + "/world/world.shp");
+  const bool shapes = Exists(SharedDataFolder() + "/world/world.shp");
   if (shapes) {
     args.push_back("--world");
     args.push_back(SharedDataFolder() + "/world");
@@ -246,9 +246,9 @@ TEST(DataBuilderBackgrounds, WithoutTheSourcesTheFolderGetsDrawnRastersAndSaysWh
   std::string errors;
   ASSERT_EQ(RunBuilder(args, &errors), 0) << errors;
   EXPECT_NE(errors.find("marble-qt-data"), std::string::npos) << errors;
-  EXPECT_FALSE(PathExists(scratch + "/data/bluemarble/bluemarble_wgs84.mbtiles"));
-  EXPECT_FALSE(PathExists(scratch + "/data/elevation/elevation.mbtiles"));
-  if (shapes) EXPECT_TRUE(PathExists(scratch + "/data/bluemarble/bluemarble_3.tiff"));
+  EXPECT_FALSE(Exists(scratch + "/data/bluemarble/bluemarble_wgs84.mbtiles"));
+  EXPECT_FALSE(Exists(scratch + "/data/elevation/elevation.mbtiles"));
+  if (shapes) EXPECT_TRUE(Exists(scratch + "/data/bluemarble/bluemarble_3.tiff"));
 }
 
 TEST(DataBuilderBackgrounds, BrokenSourcesFailClearlyAndLeaveNoFolder) {
@@ -264,7 +264,7 @@ TEST(DataBuilderBackgrounds, BrokenSourcesFailClearlyAndLeaveNoFolder) {
                        &errors),
             0);
   EXPECT_NE(errors.find("world picture"), std::string::npos) << errors;
-  EXPECT_FALSE(PathExists(scratch + "/data"));
+  EXPECT_FALSE(Exists(scratch + "/data"));
   // A picture that is not of the whole earth (not twice as wide as high).
   {
     std::ofstream square(marble + "/bluemarble/bluemarble.jpg", std::ios::binary);
@@ -276,7 +276,7 @@ TEST(DataBuilderBackgrounds, BrokenSourcesFailClearlyAndLeaveNoFolder) {
                        &errors),
             0);
   EXPECT_NE(errors.find("whole earth"), std::string::npos) << errors;
-  EXPECT_FALSE(PathExists(scratch + "/data"));
+  EXPECT_FALSE(Exists(scratch + "/data"));
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST(DataBuilderBadInput, RefusesWithoutLeavingAFolder) {
     int code = RunBuilder({"build", "--input", input, "--output", scratch + "/data"}, &errors);
     EXPECT_NE(code, 0) << c.name;
     EXPECT_NE(errors.find(c.message), std::string::npos) << c.name << ": " << errors;
-    EXPECT_FALSE(PathExists(scratch + "/data")) << c.name;
+    EXPECT_FALSE(Exists(scratch + "/data")) << c.name;
     EXPECT_FALSE(HasTemporaryFolders(scratch)) << c.name;
   }
 }
@@ -72,7 +72,7 @@ TEST(DataBuilderBadInput, TruncatedPbfFails) {
   std::string errors;
   EXPECT_NE(RunBuilder({"build", "--input", input, "--output", scratch + "/data"}, &errors), 0);
   EXPECT_NE(errors.find("damaged or truncated"), std::string::npos) << errors;
-  EXPECT_FALSE(PathExists(scratch + "/data"));
+  EXPECT_FALSE(Exists(scratch + "/data"));
 }
 
 TEST(DataBuilderBadInput, FailedRebuildKeepsTheOldFolder) {
@@ -84,12 +84,12 @@ TEST(DataBuilderBadInput, FailedRebuildKeepsTheOldFolder) {
   std::string leftover = data + ".building-" + std::to_string(gone);
   ASSERT_EQ(mkdir(leftover.c_str(), 0755), 0);
   ASSERT_EQ(RunBuilder({"build", "--input", DemoExtractPath(), "--output", data}), 0);
-  EXPECT_FALSE(PathExists(leftover));
-  ASSERT_TRUE(PathExists(data + "/world/europe_points_lite.sqlite"));
+  EXPECT_FALSE(Exists(leftover));
+  ASSERT_TRUE(Exists(data + "/world/europe_points_lite.sqlite"));
   WriteBytes(scratch + "/bad.osm", "<osm version=\"0.6\"><node id=\"1\" lat=\"47\"");
   EXPECT_NE(RunBuilder({"build", "--input", scratch + "/bad.osm", "--output", data}), 0);
-  EXPECT_TRUE(PathExists(data + "/world/europe_points_lite.sqlite"));
-  EXPECT_TRUE(PathExists(data + "/databuilder.txt"));
+  EXPECT_TRUE(Exists(data + "/world/europe_points_lite.sqlite"));
+  EXPECT_TRUE(Exists(data + "/databuilder.txt"));
   EXPECT_FALSE(HasTemporaryFolders(scratch));
 }
 
@@ -103,8 +103,8 @@ TEST(DataBuilderBadInput, BadArgumentsAreRefused) {
   EXPECT_EQ(RunBuilder({"build", "--input", DemoExtractPath()}), 2);
   EXPECT_EQ(RunBuilder({"frobnicate"}), 2);
   EXPECT_NE(RunBuilder({"grid", scratch + "/nowhere", scratch + "/grid.bin"}), 0);
-  EXPECT_FALSE(PathExists(scratch + "/d"));
-  EXPECT_FALSE(PathExists(scratch + "/grid.bin"));
+  EXPECT_FALSE(Exists(scratch + "/d"));
+  EXPECT_FALSE(Exists(scratch + "/grid.bin"));
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ void CheckPictures(const Definition& def, const std::string& where, Walk* walk) 
       for (const TiXmlElement* s = rule.rule->FirstChildElement(); s; s = s->NextSiblingElement())
         if (const char* file = s->Attribute("file")) {
           walk->picturesChecked++;
-          if (!PathExists(Normalised(file))) walk->problems += where + ": missing picture " + file + "\n";
+          if (!Exists(Normalised(file))) walk->problems += where + ": missing picture " + file + "\n";
         }
 }
 
@@ -91,14 +91,14 @@ void CheckDefinition(const std::string& path, const std::string& where, Walk* wa
     std::string at = where + " layer " + name;
     std::string type = LayerParameter(layer, "type");
     std::string file = Normalised(LayerParameter(layer, "file"));
-    if (!PathExists(file)) {
+    if (!Exists(file)) {
       walk->problems += at + ": missing file " + file + "\n";
       continue;
     }
     if (type == "shape") {
       std::string stem = file.substr(0, file.size() - 4);
       for (const char* part : {".shx", ".dbf"})
-        if (!PathExists(stem + part)) walk->problems += at + ": missing " + stem + part + "\n";
+        if (!Exists(stem + part)) walk->problems += at + ": missing " + stem + part + "\n";
       continue;
     }
     if (type != "sqlite") continue;  // rasters: the file is all they need
@@ -179,19 +179,19 @@ Walk WalkAllClasses(const std::string& data, double lon, double lat, double span
       for (int c = 0; c < kLayerClassCount; ++c) {
         std::remove(path.c_str());
         WriteMapDefinition(path.c_str(), c);
-        if (PathExists(path)) CheckDefinition(path, setting + " class " + std::to_string(c), &walk);
+        if (Exists(path)) CheckDefinition(path, setting + " class " + std::to_string(c), &walk);
       }
       // Every background raster set, and the reduced preview map.
       for (int mode : {2, 3, 4, 5, 6, 7}) {
         MapStyle.backgroundMode = uint8_t(mode);
         std::remove(path.c_str());
         WriteMapDefinition(path.c_str(), 0);
-        if (PathExists(path)) CheckDefinition(path, setting + " background " + std::to_string(mode), &walk);
+        if (Exists(path)) CheckDefinition(path, setting + " background " + std::to_string(mode), &walk);
       }
       ViewMode = 0;
       std::remove(path.c_str());
       WriteMapDefinition(path.c_str(), 119);
-      if (PathExists(path)) CheckDefinition(path, setting + " preview", &walk);
+      if (Exists(path)) CheckDefinition(path, setting + " preview", &walk);
     }
   }
   return walk;

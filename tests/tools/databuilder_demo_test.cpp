@@ -113,8 +113,8 @@ TEST(DataBuilderFiles, NoiseTableIsSignedUnitNoise) {
 TEST(DataBuilderFiles, RegionComesFromTheLocationOrTheCommandLine) {
   std::string scratch = MakeScratchFolder("databuilder_region");
   ASSERT_EQ(RunBuilder({"build", "--input", DemoExtractPath(), "--output", scratch + "/asia", "--region", "asia"}), 0);
-  EXPECT_TRUE(PathExists(scratch + "/asia/world/asia_points_lite.sqlite"));
-  EXPECT_FALSE(PathExists(scratch + "/asia/world/europe_points_lite.sqlite"));
+  EXPECT_TRUE(Exists(scratch + "/asia/world/asia_points_lite.sqlite"));
+  EXPECT_FALSE(Exists(scratch + "/asia/world/europe_points_lite.sqlite"));
   ASSERT_EQ(RunBuilder({"grid", scratch + "/asia", scratch + "/grid.bin"}), 0);
   std::string grid = ReadFileBytes(scratch + "/grid.bin");
   ASSERT_EQ(grid.size(), 7970400u);

@@ -189,7 +189,7 @@ TEST(DataBuilderPlaces, PopulationsComeFromThePlaceListWhereTheExtractHasNone) {
                        &errors),
             0);
   EXPECT_NE(errors.find("lacks one of the columns"), std::string::npos) << errors;
-  EXPECT_FALSE(PathExists(scratch + "/bad"));
+  EXPECT_FALSE(Exists(scratch + "/bad"));
 }
 
 TEST(DataBuilderPlaces, PlaceNamesMatchTheListWithoutRegardToCase) {

@@ -68,8 +68,6 @@ inline int RunBuilder(const std::vector<std::string>& args, std::string* errors 
   return result;
 }
 
-inline bool PathExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
-
 inline bool NewerThan(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return true;
