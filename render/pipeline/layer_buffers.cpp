@@ -105,6 +105,10 @@ LayerBuffer NewLayerBuffer(int width, int height) {
   const size_t length = (bytes + page - 1) / page * page;
   void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return buffer;
+  // Each class sweeps its whole buffer (the library's clear, the finishing,
+  // the blend): in huge pages that takes a fraction of the page-table walks
+  // and faults. Only a hint; the buffer works the same without it.
+  madvise(p, length, MADV_HUGEPAGE);
   Mappings.fetch_add(1, std::memory_order_relaxed);
   buffer.pixels = static_cast<uint8_t*>(p);
   buffer.mapped = length;
