@@ -178,11 +178,11 @@ int ResizeImage8(const uint8_t* src, int sw, int sh, int sstride, uint8_t* dst, 
                  int dh, int dstride, int channels, ResizeMethod method);
 // One-channel float resize (Lanczos with two lobes, linear or super-sampling);
 // strides in bytes, multiples of 4.
+int ResizeImage32f(const float* src, int sw, int sh, int sstride, float* dst, int dw,
+                   int dh, int dstride, ResizeMethod method);
 // The two-lobe Lanczos kernel the resizers weigh their taps with
 // (kResizeLanczos2).
 double LanczosTwo(double t);
-int ResizeImage32f(const float* src, int sw, int sh, int sstride, float* dst, int dw,
-                   int dh, int dstride, ResizeMethod method);
 // Box filter (mean of a kw x kh window centred on each pixel) on one byte
 // channel, border replicated. The window of (x, y) spans columns
 // x - (kw - 1) / 2 .. x + kw / 2 (likewise rows); the mean is rounded half up,

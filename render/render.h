@@ -153,7 +153,6 @@ extern uint8_t* BackgroundRgb;  // width x height x 3, while a background is cho
 extern sqlite3* BackgroundTilesDb;
 extern sqlite3* OceanTilesDb;
 extern sqlite3* ElevationTilesDb;
-extern char DbPathText[2048];
 // The main view's preview pictures (the main view allocates them).
 extern uint8_t* PreviewImage;
 extern uint8_t* PreviewImageCopy;
@@ -161,8 +160,7 @@ extern uint8_t SatelliteDataFound;  // the core's
 // Blends the next class (NextLayerToComposite) into MapImage; see the
 // compositor for the rules. 1 when a class other than 2 and 83 went through
 // to its blend (or the hillshade relief was drawn).
-uint8_t CompositeLayer(uint8_t* layer, int workerIndex, int empty, int previewFlag,
-                       int previewClass);
+uint8_t CompositeLayer(uint8_t* layer, int workerIndex, int empty);
 int CompositePreviewLayer(int layerClass);
 void StoreEditorLayer(uint8_t* layer, int workerIndex, int empty);
 // The effect record used for the ocean picture and the water flattening.

@@ -12,6 +12,7 @@
 #include "core/core.h"
 #include "platform/platform.h"
 #include "render/look/compositing_bodies.h"
+#include "render/look/pixel_lanes.h"
 #include "render/render.h"
 
 #if TV_EDITION == 2
@@ -106,24 +107,6 @@ void ExtractAlphaBody(const uint8_t* image, uint8_t* mask, long count) {
     ExtractAlphaRange(image, mask, c * kChunk, std::min(count, (c + 1) * kChunk));
 }
 
-// x / 255 for 16-bit lanes x <= 65280, exact (see the compositing bodies).
-inline __m128i DivideBy255(__m128i x) {
-  const __m128i sum = _mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8));
-  return _mm_srli_epi16(sum, 8);
-}
-
-// Two pixels of 16-bit lanes over their ground: (c * t + u * (255 - t)) /
-// 255 in every lane, t the pixel's alpha; the ground's alpha lane is 255
-// and the pixel's alpha lane taken as 255, so the alpha becomes 255.
-inline __m128i FlattenTwo(__m128i p, __m128i u) {
-  const __m128i t = _mm_shufflehi_epi16(_mm_shufflelo_epi16(p, 0xFF), 0xFF);
-  const __m128i opaque = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
-  const __m128i sum =
-      _mm_add_epi16(_mm_mullo_epi16(_mm_or_si128(p, opaque), t),
-                    _mm_mullo_epi16(u, _mm_sub_epi16(_mm_set1_epi16(255), t)));
-  return DivideBy255(sum);
-}
-
 // Every pixel of the row over its ground (ground[x % kTextureSize]): an
 // opaque pixel keeps its colour ((c * 255 + u * 0) / 255), every pixel
 // ends opaque.
@@ -139,8 +122,8 @@ void FlattenRow(uint8_t* p, int w, const uint32_t* ground) {
     const __m128i u =
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(ground + x % kTextureSize));
     _mm_storeu_si128(q, _mm_packus_epi16(
-                            FlattenTwo(_mm_unpacklo_epi8(v, zero), _mm_unpacklo_epi8(u, zero)),
-                            FlattenTwo(_mm_unpackhi_epi8(v, zero), _mm_unpackhi_epi8(u, zero))));
+                            BlendTwo(_mm_unpacklo_epi8(v, zero), _mm_unpacklo_epi8(u, zero)),
+                            BlendTwo(_mm_unpackhi_epi8(v, zero), _mm_unpackhi_epi8(u, zero))));
   }
   for (; x < w; ++x) {
     uint8_t* q = p + size_t(x) * 4;

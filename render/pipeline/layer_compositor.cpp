@@ -4,8 +4,6 @@
 // reliefs). Its companions put single passes into the preview picture
 // (preview_compositor.cpp) and keep the editor's class images
 // (editor_layer_store.cpp).
-#include <sqlite3.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -26,11 +24,6 @@ int CompositeOpacity = 255;
 uint8_t LayerSkipFlag = 0;
 int RenderOutOfMemory = 0;
 uint8_t* BackgroundRgb = nullptr;
-
-namespace {
-
-
-}  // namespace
 
 // ---- Map path ------------------------------------------------------------------
 
@@ -131,9 +124,7 @@ CompositeOutcome CompositeFinishedLayer(const FinishedLayer& finished, int worke
   return outcome;
 }
 
-uint8_t CompositeLayer(uint8_t* layer, int workerIndex, int empty, int previewFlag,
-                       int previewClass) {
-  if (previewFlag) return CompositePreviewPass(previewClass);
+uint8_t CompositeLayer(uint8_t* layer, int workerIndex, int empty) {
   FinishedLayer finished;
   finished.pixels = layer;
   finished.empty = empty;

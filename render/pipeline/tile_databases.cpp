@@ -12,7 +12,10 @@
 sqlite3* BackgroundTilesDb = nullptr;
 sqlite3* OceanTilesDb = nullptr;
 sqlite3* ElevationTilesDb = nullptr;
-char DbPathText[2048];
+
+namespace {
+char DbPathText[2048];  // the path of the database being opened
+}  // namespace
 
 bool AnyRegionInView() {
   for (int k = 0; k < kRegionCount; ++k)
@@ -40,6 +43,17 @@ int OpenOceanDatabase(int* zoom) {
   return OpenTileDatabase(DbPathText, &OceanTilesDb);
 }
 
+namespace {
+// The satellite pictures, when their data was found, in place of the
+// chosen database in the data folder.
+void UseSatelliteData(const char** folder, const char** name, int* zoom) {
+  if (SatelliteDataFound != 1) return;
+  *folder = SatelliteFolder.c_str();
+  *name = "Brillwent2.mbtiles";
+  *zoom = 12;
+}
+}  // namespace
+
 int BackgroundDatabaseOf(const MapStyleRecord& style, char* path, size_t size) {
   const char* folder = DatabaseFolder.c_str();
   const char* name = "bluemarble/bluemarble_wgs84.mbtiles";
@@ -50,13 +64,7 @@ int BackgroundDatabaseOf(const MapStyleRecord& style, char* path, size_t size) {
     case 5: name = "bluemarble/worldreliefmap_wgs84.mbtiles"; zoom = 4; break;
     case 6: name = "bluemarble/wintermap_wgs84.mbtiles"; break;
     case 7: name = "bluemarble/rtumap_wgs84.mbtiles"; break;
-    case 8:
-      if (SatelliteDataFound == 1) {
-        folder = SatelliteFolder.c_str();
-        name = "Brillwent2.mbtiles";
-        zoom = 12;
-      }
-      break;
+    case 8: UseSatelliteData(&folder, &name, &zoom); break;
     default: break;
   }
   std::snprintf(path, size, "%s%s", folder, name);
@@ -72,13 +80,7 @@ int OceanDatabaseOf(const MapStyleRecord& style, char* path, size_t size) {
     case 1: name = "bluemarble/ocean_wgs84.mbtiles"; break;
     case 3: name = "bluemarble/oceandark_winter_wgs84.mbtiles"; break;
     case 4: name = "bluemarble/oceanlight_wgs84.mbtiles"; zoom = 4; break;
-    case 5:
-      if (SatelliteDataFound == 1) {
-        folder = SatelliteFolder.c_str();
-        name = "Brillwent2.mbtiles";
-        zoom = 12;
-      }
-      break;
+    case 5: UseSatelliteData(&folder, &name, &zoom); break;
     default: break;
   }
   std::snprintf(path, size, "%s%s", folder, name);

@@ -248,8 +248,7 @@ TEST_F(EditorRenderTest, WindowsOutsideTheRegionsShowTheBackgroundAndNothingStal
 namespace {
 // Where no water area lies, or no region at all, the map still closes the
 // water with the water colour (class 82 goes in even when empty); the
-// preview, showing the same window at the same size, must too. Before, the
-// editor dropped the empty class and the sea showed transparent.
+// preview, showing the same window at the same size, must too.
 TEST_F(EditorRenderTest, PreviewClosesTheWaterLikeTheMapWhereNoWaterIsDrawn) {
   TV_REQUIRE_RENDER_ENVIRONMENT();
   struct Window {
@@ -325,6 +324,11 @@ TEST_F(EditorRenderTest, ABackgroundRenderedAloneLiesWhereThePreviewPutIt) {
     EditorScrollY = c.scrollY;
     RenderAllEditorLayers();
     const std::vector<uint8_t> all = PreviewCopy();
+    size_t opaque = 0;
+    for (size_t i = 3; i < all.size(); i += 4) opaque += all[i] == 255;
+    ASSERT_GT(opaque, all.size() / 8) << "the background was not drawn";
+    // A picture the class alone must draw over, not one it may leave.
+    std::memset(EditorPreviewImage, 0xAB, all.size());
     RenderEditorObjectType(0);
     const std::vector<uint8_t> alone = PreviewCopy();
     SaveTestPng(std::string("background_all_") + c.name, all.data(), 512, 512);

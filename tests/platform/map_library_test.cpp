@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/platform.h"
 #include "test_support.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -140,7 +139,6 @@ Image Render(MapContext& context, double west, double north, double east, double
   return ::testing::AssertionFailure() << text;
 }
 
-// Runs the font renaming tool of the build; 0 on success.
 std::string gUnifontError;  // why the renamed fallback face is missing, if it is
 
 class MapLibraryEnvironment : public ::testing::Environment {

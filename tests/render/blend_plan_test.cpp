@@ -206,7 +206,7 @@ TEST_F(BlendPlanTest, EditorCompositesAClassAsTheMapDoes) {
     for (int c : k.classes) {
       std::vector<uint8_t> layer = LayerOf(c);
       NextLayerToComposite = c;
-      CompositeLayer(MapDrawsItself(c) ? nullptr : layer.data(), -1, 0, 0, 0);
+      CompositeLayer(MapDrawsItself(c) ? nullptr : layer.data(), -1, 0);
     }
 
     std::vector<uint8_t> preview = start, previewRgb = startRgb, work(kPixels * 4);
@@ -291,7 +291,7 @@ TEST_F(BlendPlanTest, BothPathsBlendByTheRules) {
     MapImage = map.data();
     BackgroundRgb = mapRgb.data();
     NextLayerToComposite = k.layerClass;
-    CompositeLayer(layer.data(), -1, 0, 0, 0);
+    CompositeLayer(layer.data(), -1, 0);
     EXPECT_EQ(FirstDifference(map, expected, 4), "") << "the map against the rule";
 
     std::vector<uint8_t> preview = fill(k.map, 4), previewRgb = fill(k.rgb, 3), work(kPixels * 4);

@@ -64,7 +64,7 @@ class CompositorTest : public ::testing::Test {
   // Composites class c from `layer` (or as empty) and returns the result.
   int Composite(int c, std::vector<uint8_t>* layer, int empty = 0) {
     NextLayerToComposite = c;
-    int r = CompositeLayer(layer ? layer->data() : nullptr, -1, empty, 0, 0);
+    int r = CompositeLayer(layer ? layer->data() : nullptr, -1, empty);
     EXPECT_EQ(NextLayerToComposite, c + 1) << "every call advances by exactly one";
     return r;
   }

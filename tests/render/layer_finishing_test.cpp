@@ -208,6 +208,9 @@ TEST(LayerFinishing, EveryEntryPointFollowsTheRulesByteForByte) {
     style.showTrees = c.showTrees;
     style.treeColor = 0xC0FF8001;
     style.forestColor = 0xC0336699;  // class 75
+    // The reference takes the class colour from the colour table: class 75
+    // must take the forest colour set here.
+    if (c.layerClass == 75) ASSERT_EQ(LayerClassColorOf(style, 75), 0xC0336699u);
     for (bool premultiplied : {true, false}) {
       std::vector<uint8_t> image = pixels;
       if (premultiplied)
