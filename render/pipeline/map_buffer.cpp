@@ -1,5 +1,8 @@
 // The finished map image and the piece view: in the big-map modes the
 // "Full screen" view shows one piece of the map, at the piece's full size.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -23,6 +26,16 @@ namespace {
 // clears it).
 uint8_t* AllocatedImage = nullptr;
 uint64_t AllocatedBytes = 0;
+
+// Every render clears and composites into the whole image: in huge pages
+// the first of those sweeps takes a few hundred faults instead of one per
+// page. Only a hint, on the whole pages inside the block.
+void AskForHugePages(uint8_t* block, size_t bytes) {
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(block) + page - 1) / page * page;
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) / page * page;
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
 }  // namespace
 
 int AllocateMapBuffer() {
@@ -33,6 +46,7 @@ int AllocateMapBuffer() {
   FreeMapBuffer();
   if (bytes > 0 && bytes <= SIZE_MAX) MapImage = static_cast<uint8_t*>(std::malloc(size_t(bytes)));
   if (MapImage) {
+    AskForHugePages(MapImage, size_t(bytes));
     AllocatedImage = MapImage;
     AllocatedBytes = bytes;
     return 0;

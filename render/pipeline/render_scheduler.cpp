@@ -539,7 +539,19 @@ void ShowProgress(float percent, bool withText) {
     UpdateRenderProgressSeam(percent);
 }
 
-uint8_t RunPasses(bool editor) {
+// Clears the map image the classes are composited into. It is cleared
+// behind the first hand-out, so that the workers draw meanwhile: nothing is
+// composited before it.
+struct PendingClear {
+  uint8_t* image = nullptr;
+  size_t bytes = 0;
+  void Now() {
+    if (image) std::memset(image, 0, bytes);
+    image = nullptr;
+  }
+};
+
+uint8_t RunPasses(bool editor, PendingClear& clear) {
   uint8_t result = 0;
   int lastShown = -1;
   while (NextLayerToComposite < kEndClass) {
@@ -550,6 +562,7 @@ uint8_t RunPasses(bool editor) {
     if (RenderFailed != kRenderComplete) break;
     ParkFinishedWorkers();
     HandOutClasses();
+    clear.Now();
     if (RenderFailed != kRenderComplete) break;
     AdvancePastUnrenderedClasses(editor);
     const int held = LowestHeldClass();
@@ -600,7 +613,7 @@ uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
       RenderFailed == kRenderComplete)
     RenderFailed = kRenderNoWorkers;
   if (MapImage && RenderCancelled == 0 && w > 0 && h > 0) {
-    std::memset(MapImage, 0, size_t(w) * size_t(h) * 4);
+    PendingClear clear{MapImage, size_t(w) * size_t(h) * 4};
     double west = s.areaWest, south = s.areaSouth, east = s.areaEast, north = s.areaNorth;
     get_map_extent(MainMapContext, s.areaWest, s.areaNorth, s.areaEast, s.areaSouth, w, h, &west,
                    &south, &east, &north, s.projection);
@@ -640,11 +653,14 @@ uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
       // What the scheduler's own bookkeeping cannot allocate fails the render
       // as a worker's would.
       try {
-        result = RunPasses(editor);
+        result = RunPasses(editor, clear);
       } catch (const std::bad_alloc&) {
         RenderFailed = kRenderNoMemory;
       }
     }
+    // Not rendered (no workers, cancelled at once): the image is clear as
+    // it would have been.
+    clear.Now();
     if (RenderFailed == kRenderComplete && RenderOutOfMemory != 0) RenderFailed = kRenderNoMemory;
 
     // Never return with a worker still rendering a class of this render.
