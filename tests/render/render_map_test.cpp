@@ -207,8 +207,15 @@ TEST_F(RenderMapTest, CancelLeavesNoWorkerBusyAndTheNextRenderSucceeds) {
     gProgress.clear();
     PollRenderCancelSeam = CancelAfterSomePolls;
     UpdateRenderProgressSeam = RecordProgress;
+    // What the last render left is never part of the next one, however
+    // early it is cancelled.
+    std::fill(MapImage, MapImage + reference.size(), uint8_t(7));
     RenderMap(1, 0, 0);
     EXPECT_EQ(RenderCancelled, 1) << "cancel after " << cancelAfter;
+    size_t left = 0;
+    for (size_t i = 0; i < reference.size(); i += 4)
+      left += std::all_of(MapImage + i, MapImage + i + 4, [](uint8_t v) { return v == 7; });
+    EXPECT_EQ(left, 0u) << "pixels of the last render, cancel after " << cancelAfter;
     EXPECT_LT(NextLayerToComposite, 123);
     // Nobody renders into a buffer any more, and the buffers are released.
     EXPECT_FALSE(AnyWorkerBusy());
