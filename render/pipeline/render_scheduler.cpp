@@ -29,7 +29,6 @@
 #include "render/render.h"
 #include "render/render_seams.h"
 #include "render/pipeline/render_worker.h"
-#include "render/pipeline/shared_drawing.h"
 #include "render/pipeline/tile_databases.h"
 #include "render/pipeline/worker_pool.h"
 #include "stylewriter/stylewriter.h"
@@ -331,8 +330,6 @@ void HandOutClasses() {
     ++busyCount;
     worker->assignedClass.store(int16_t(c), kRelease);
     const bool skip = LayerSkipFlag == 1 && c >= 6 && c <= 78;
-    // A render request is always served: its worker ends the offer.
-    if (!skip && ClassOffersItsDrawing(c)) ExpectOfferedDrawing();
     SendWorkerRequest(worker, WorkerRequest(skip ? kRequestSkip : kRequestRender, c));
     AdvanceNextLayerToStart();
     if (NextLayerToStart >= kEndClass) break;
@@ -597,7 +594,6 @@ uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
   // buffers and words are theirs until they have finished.
   WaitForIdleRenderWorkers();
   ResetWorkerWords();
-  ResetOfferedDrawing();
   DropParkedLayers();
   DropPreparedPitchOverlays();
   const int w = s.imageWidth, h = s.imageHeight;

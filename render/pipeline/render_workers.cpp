@@ -31,7 +31,6 @@
 #include "render/pipeline/packed_layers.h"
 #include "render/render.h"
 #include "render/pipeline/render_worker.h"
-#include "render/pipeline/shared_drawing.h"
 #include "render/pipeline/worker_pool.h"
 #include "stylewriter/stylewriter.h"
 
@@ -422,25 +421,7 @@ bool WorkerAnswersEmpty(const MapStyleRecord& s, int c) {
          (c == 83 && (s.oceanStyle == 0 || s.transparentAreas != 0));
 }
 
-namespace {
-DrawingKey KeyOfDrawing(const RenderWorker& worker) {
-  const MapStyleRecord& s = worker.style;
-  DrawingKey key;
-  key.definition = worker.writerScratch;
-  key.width = s.imageWidth;
-  key.height = s.imageHeight;
-  key.projection = s.projection;
-  key.area[0] = s.areaWest;
-  key.area[1] = s.areaNorth;
-  key.area[2] = s.areaEast;
-  key.area[3] = s.areaSouth;
-  return key;
-}
-}  // namespace
-
 int RenderWorker::RenderLayer(int c) {
-  // Ends the offer of this class's drawing on every way out.
-  DrawingOffer offer(ClassOffersItsDrawing(c));
   empty.store(1, kRelease);
   CollectRegions(c);
   bool anyRegion = false;
@@ -464,10 +445,6 @@ int RenderWorker::RenderLayer(int c) {
   if (!RoomForClassRender(size_t(w) * size_t(h) * 4)) return -kRenderNoMemory;
   empty.store(0, kRelease);
   // The definition is in writerScratch.
-  if (ClassWhoseDrawingIsTaken(c) >= 0) {
-    layerBuffer.spans.resize(2 * size_t(h));
-    if (TakeOfferedDrawing(KeyOfDrawing(*this), layerBuffer, renderedExtent)) return 0;
-  }
   KeptMap& kept = KeptMapOf(c);
   std::lock_guard<std::mutex> hold(kept.lock);
   // A data file changed under the same name (a data update) loads it again.
@@ -501,7 +478,6 @@ int RenderWorker::RenderLayer(int c) {
   // The library names the parts of the rows it can have drawn in; the
   // finishing sweep reads only those.
   layerBuffer.spans.resize(2 * size_t(h));
-  if (ClassOffersItsDrawing(c)) offer.Announce(KeyOfDrawing(*this));
   const long result = render_premultiplied(
       kept.context, style.areaWest, style.areaNorth, style.areaEast, style.areaSouth,
       layerBuffer.pixels, w, h, &renderedExtent[0], &renderedExtent[1], &renderedExtent[2],
@@ -509,10 +485,7 @@ int RenderWorker::RenderLayer(int c) {
       sharesLabels ? &RenderLabels : nullptr, layerBuffer.spans.data());
   // The next label class need not wait for this one's finishing.
   if (sharesLabels) MarkLabelsPlaced(c);
-  if (result == 0) {
-    offer.Give(layerBuffer, renderedExtent);
-    return 0;
-  }
+  if (result == 0) return 0;
   empty.store(1, kRelease);
   return result == -2 ? -kRenderNoMemory : -kRenderClassFailed;
 }
