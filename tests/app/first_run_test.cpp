@@ -62,9 +62,10 @@ TEST(FirstRun, FontListTakesFontsFromSubfoldersWithTheirPath) {
   fs::copy_file(dejavu, root + "truetype/dejavu/DejaVuSans.ttf");
   std::ofstream(root + "truetype/notes.ttf") << "not a font";
   ASSERT_EQ(InitFreeTypeLibrary(), 0);
-  setenv("TERVISOL_FONTS_FOLDER", root.c_str(), 1);
-  EXPECT_EQ(LoadInstalledFonts(), 1);
-  unsetenv("TERVISOL_FONTS_FOLDER");
+  {
+    const ScopedEnv fonts("TERVISOL_FONTS_FOLDER", root.c_str());
+    EXPECT_EQ(LoadInstalledFonts(), 1);
+  }
   ASSERT_NE(InstalledFonts, nullptr);
   EXPECT_EQ(std::u16string(InstalledFonts->displayName), u"DejaVu Sans Book");
   EXPECT_EQ(std::u16string(InstalledFonts->fileName), u"truetype/dejavu/DejaVuSans.ttf");

@@ -173,9 +173,7 @@ TEST(KmzTrack, ArchivesWithoutKmlOrBrokenFail) {
 TEST(KmzTrack, PlantedLinksAreReplacedNotFollowed) {
   namespace fs = std::filesystem;
   // An unpack folder of this test alone (test programs run at once).
-  const char* oldTmp = std::getenv("TMPDIR");
-  const std::string savedTmp = oldTmp ? oldTmp : "";
-  setenv("TMPDIR", MakeScratchFolder("kmz-links-tmp").c_str(), 1);
+  const ScopedEnv tmp("TMPDIR", MakeScratchFolder("kmz-links-tmp").c_str());
   const std::string unpack = KmzUnpackFolder();
   ASSERT_FALSE(unpack.empty());
   fs::create_directories(unpack);
@@ -202,8 +200,6 @@ TEST(KmzTrack, PlantedLinksAreReplacedNotFollowed) {
   EXPECT_FALSE(fs::is_symlink(unpack + "doc.kml"));
   EXPECT_FALSE(fs::is_symlink(unpack + "images"));
   EXPECT_TRUE(fs::is_regular_file(unpack + "images/victim"));
-  if (oldTmp) setenv("TMPDIR", savedTmp.c_str(), 1);
-  else unsetenv("TMPDIR");
 }
 
 TEST(KmzTrack, EntryNamesNeverLeaveTheUnpackFolder) {
