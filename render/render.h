@@ -221,6 +221,9 @@ extern int SelectedPieceColumn;
 extern int SelectedPieceRow;
 int AllocateMapBuffer();  // 0, or -1 (message shown, MapImage null)
 void FreeMapBuffer();
+// In map mode 0 the record's area becomes the area the image shows: the
+// given one widened to the image's aspect. The big-map modes keep theirs.
+void WidenAreaToImage(MapStyleRecord& style);
 int PieceSizeOfIndex();
 void EnterPieceView();
 void LeavePieceView();

@@ -61,6 +61,17 @@ void FreeMapBuffer() {
   MapImage = nullptr;
 }
 
+void WidenAreaToImage(MapStyleRecord& s) {
+  if (s.mapMode != 0) return;
+  double west = s.areaWest, south = s.areaSouth, east = s.areaEast, north = s.areaNorth;
+  get_map_extent(MainMapContext, s.areaWest, s.areaNorth, s.areaEast, s.areaSouth, s.imageWidth,
+                 s.imageHeight, &west, &south, &east, &north, s.projection);
+  s.areaWest = west;
+  s.areaNorth = north;
+  s.areaEast = east;
+  s.areaSouth = south;
+}
+
 int PieceSizeOfIndex() { return ExportPieceSizeOfIndex(MapStyle.pieceSizeIndex); }
 
 void EnterPieceView() {

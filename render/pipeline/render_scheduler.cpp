@@ -614,15 +614,7 @@ uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
     RenderFailed = kRenderNoWorkers;
   if (MapImage && RenderCancelled == 0 && w > 0 && h > 0) {
     PendingClear clear{MapImage, size_t(w) * size_t(h) * 4};
-    double west = s.areaWest, south = s.areaSouth, east = s.areaEast, north = s.areaNorth;
-    get_map_extent(MainMapContext, s.areaWest, s.areaNorth, s.areaEast, s.areaSouth, w, h, &west,
-                   &south, &east, &north, s.projection);
-    if (s.mapMode == 0) {
-      s.areaWest = west;
-      s.areaNorth = north;
-      s.areaEast = east;
-      s.areaSouth = south;
-    }
+    WidenAreaToImage(s);
     MapRendered = 1;
     const bool ownProgress = !DuringPieceExport();
     if (ownProgress) OpenRenderProgressSeam(title);

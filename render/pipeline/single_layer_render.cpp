@@ -73,14 +73,7 @@ struct AreaOfRecord {
 
 AreaOfRecord WidenToMapExtent(MapStyleRecord& s) {
   const AreaOfRecord given{s.areaWest, s.areaNorth, s.areaEast, s.areaSouth};
-  if (s.mapMode != 0) return given;
-  double west = s.areaWest, south = s.areaSouth, east = s.areaEast, north = s.areaNorth;
-  get_map_extent(MainMapContext, s.areaWest, s.areaNorth, s.areaEast, s.areaSouth, s.imageWidth,
-                 s.imageHeight, &west, &south, &east, &north, s.projection);
-  s.areaWest = west;
-  s.areaNorth = north;
-  s.areaEast = east;
-  s.areaSouth = south;
+  WidenAreaToImage(s);
   return given;
 }
 
