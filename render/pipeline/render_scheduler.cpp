@@ -150,8 +150,17 @@ int LiveLayerBuffers() {
 void FreeLayerBuffer(RenderWorker* worker) { worker->layerBuffer.Free(); }
 
 // Packed layers may hold what the layer buffers leave of their budget, at
-// least kPackedPoolKeep and at most this.
+// least kPackedPoolKeep and at most this. At export piece sizes the
+// buffers alone pass the budget: there the pool may hold a quarter of one
+// buffer, so that the road names, which wait for their turn through the
+// whole render, still wait packed and leave their buffer to the classes in
+// turn (a layer is packed only when it takes at most half its buffer).
 constexpr size_t kMostPackedBytes = size_t(48) << 20;
+size_t PackedPoolLimitFor(size_t buffers, size_t bufferBytes) {
+  const size_t least = std::max(kPackedPoolKeep, bufferBytes / 4);
+  return std::clamp(buffers < kLayerBufferBudget ? kLayerBufferBudget - buffers : 0, least,
+                    std::max(least, kMostPackedBytes));
+}
 
 // Gives every worker the record and the view of this render. Buffers of the
 // image size are kept (up to the budget's number), others freed.
@@ -160,8 +169,7 @@ void PrepareWorkers(int w, int h, int cores, bool editor) {
   BusyLimit = BusyLimitForCores(cores);
   const size_t buffers =
       size_t(std::min({LayerBufferLimit, BusyLimit + 1, SlotCount()})) * size_t(w) * size_t(h) * 4;
-  SetPackedPoolLimit(std::clamp(buffers < kLayerBufferBudget ? kLayerBufferBudget - buffers : 0,
-                                kPackedPoolKeep, kMostPackedBytes));
+  SetPackedPoolLimit(PackedPoolLimitFor(buffers, size_t(w) * size_t(h) * 4));
   SetConcurrentRenders(std::min({SlotCount(), LayerBufferLimit, BusyLimit + 1}));
   // The map compositor paints the sports symbols the worker of their class
   // prepared; the editor's compositing prepares its own.
