@@ -273,27 +273,12 @@ std::string CommandOutput(const std::string& command) {
   return out;
 }
 
+// The platform layer's runner; its header is not taken here, as this file is
+// built once for the test programs of every edition and the header needs one.
+int RunProgramAndWait(const std::string& program, const std::vector<std::string>& args);
+
 int RunFontRename(const std::vector<std::string>& args) {
-  // Spawned here rather than through the platform layer: this file is built
-  // once for the test programs of every edition.
-  std::vector<std::string> all = {std::string(TV_BUILD_DIR) + "/tools/tervisol-fontrename"};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  pid_t pid;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return -1;
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
+  return RunProgramAndWait(std::string(TV_BUILD_DIR) + "/tools/tervisol-fontrename", args);
 }
 
 ::testing::AssertionResult WaitFor(const std::function<bool()>& condition, const std::string& what,
