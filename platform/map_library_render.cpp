@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/map_library_cover.h"
 #include "platform/map_library_internal.h"
 
 namespace {
@@ -333,8 +334,10 @@ class PremultipliedRenderer
         mapnik::feature_style_processor<PremultipliedRenderer>(map),
         mapProjection(projection),
         drawn_(drawn),
+        image_(image),
         view_(map.width(), map.height(), map.get_current_extent()),
-        srs_(map.srs()) {}
+        srs_(map.srs()),
+        imageBox_(ImageBoxWithMargin(map)) {}
   PremultipliedRenderer(const mapnik::Map& map, mapnik::image_rgba8& image,
                         const mapnik::projection& projection,
                         std::shared_ptr<mapnik::label_collision_detector4> detector,
@@ -343,8 +346,10 @@ class PremultipliedRenderer
         mapnik::feature_style_processor<PremultipliedRenderer>(map),
         mapProjection(projection),
         drawn_(drawn),
+        image_(image),
         view_(map.width(), map.height(), map.get_current_extent()),
-        srs_(map.srs()) {}
+        srs_(map.srs()),
+        imageBox_(ImageBoxWithMargin(map)) {}
   void start_map_processing(const mapnik::Map& map) {
     if (map.background() || map.background_image()) drawn_.MarkWhole();
     Agg::start_map_processing(map);
@@ -356,9 +361,9 @@ class PremultipliedRenderer
   }
   void start_style_processing(const mapnik::feature_type_style& style) {
     // Such a style draws into an image of its own, then composites it whole.
-    if (style.comp_op() || style.get_opacity() < 1.0 || !style.image_filters().empty() ||
-        !style.direct_image_filters().empty())
-      drawn_.MarkWhole();
+    stylePlain_ = !(style.comp_op() || style.get_opacity() < 1.0 ||
+                    !style.image_filters().empty() || !style.direct_image_filters().empty());
+    if (!stylePlain_) drawn_.MarkWhole();
     Agg::start_style_processing(style);
   }
   // The processor offers the rule's symbolizers together first.
@@ -371,6 +376,11 @@ class PremultipliedRenderer
                const mapnik::proj_transform& transform) {
     if (drawn_.Tracking()) Note(sym, feature, transform);
     Agg::process(sym, feature, transform);
+  }
+  void process(const mapnik::polygon_symbolizer& sym, mapnik::feature_impl& feature,
+               const mapnik::proj_transform& transform) {
+    if (drawn_.Tracking()) Note(sym, feature, transform);
+    if (!FillWhenCovering(sym, feature, transform)) Agg::process(sym, feature, transform);
   }
   void Draw();
   // The map's projection, made once per loaded map (see apply below).
@@ -427,9 +437,55 @@ class PremultipliedRenderer
     }
   }
 
+  // The view's extent widened by two pixels on every side: a polygon whose
+  // edges all stay outside it covers every pixel of the image whole.
+  static mapnik::box2d<double> ImageBoxWithMargin(const mapnik::Map& map) {
+    mapnik::box2d<double> box = map.get_current_extent();
+    const double dx = 2.0 * box.width() / std::max(1u, map.width());
+    const double dy = 2.0 * box.height() / std::max(1u, map.height());
+    return mapnik::box2d<double>(box.minx() - dx, box.miny() - dy, box.maxx() + dx,
+                                 box.maxy() + dy);
+  }
+
+  // A plainly filled, opaque polygon that covers the whole image leaves
+  // every pixel at its colour, whatever was there: the land under a town
+  // map does. Filling the image with that colour gives the rasteriser's
+  // very bytes (full coverage, source over with alpha 255) without blending
+  // each pixel; anything else is drawn by the renderer.
+  bool FillWhenCovering(const mapnik::polygon_symbolizer& sym, mapnik::feature_impl& feature,
+                        const mapnik::proj_transform& transform) {
+    using mapnik::keys;
+    if (!stylePlain_ || !transform.equal() ||
+        !OnlyProperties(sym, {keys::fill, keys::fill_opacity, keys::gamma, keys::gamma_method,
+                              keys::clip, keys::simplify_algorithm, keys::simplify_tolerance}))
+      return false;
+    const auto method = mapnik::get<mapnik::gamma_method_enum, keys::gamma_method>(
+        sym, feature, variables());
+    if (method != mapnik::GAMMA_POWER && method != mapnik::GAMMA_NONE) return false;
+    if (mapnik::get<mapnik::value_double, keys::simplify_tolerance>(sym, feature,
+                                                                     variables()) != 0.0)
+      return false;
+    const mapnik::color fill = mapnik::get<mapnik::color, keys::fill>(sym, feature, variables());
+    const double opacity =
+        mapnik::get<mapnik::value_double, keys::fill_opacity>(sym, feature, variables());
+    if (fill.alpha() != 255 || opacity != 1.0) return false;
+    if (!PolygonRingsCoverBox(feature.get_geometry(), imageBox_)) return false;
+    const uint32_t pixel = uint32_t(fill.red()) | uint32_t(fill.green()) << 8 |
+                           uint32_t(fill.blue()) << 16 | 0xFF000000u;
+    for (size_t y = 0; y < image_.height(); ++y) {
+      uint32_t* row = image_.get_row(y);
+      std::fill(row, row + image_.width(), pixel);
+    }
+    return true;
+  }
+
   DrawnRows& drawn_;
+  mapnik::image_rgba8& image_;
   mapnik::view_transform view_;
   std::string srs_;
+  mapnik::box2d<double> imageBox_;
+  // The style draws straight into the image (no compositing of its own).
+  bool stylePlain_ = true;
   // The layer's srs and the map's are longitude/latitude or spherical
   // Mercator, whose transforms map x and y each on their own.
   bool axesApart_ = false;

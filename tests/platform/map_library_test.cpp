@@ -645,6 +645,68 @@ TEST(MapLibraryRender, DrawnSpansHoldEveryDrawnByte) {
   }
 }
 
+// A plain opaque fill whose polygon covers the whole image is written as
+// one colour: the bytes must be the ones Mapnik's rasteriser gives, and
+// polygons that only cover part of the image (an edge or a hole inside it,
+// rings that overlap) must still be drawn as the rasteriser draws them.
+TEST(MapLibraryRender, PolygonsCoveringTheImageGiveTheRasterisersBytes) {
+  const std::string folder = MakeScratchFolder("maplib-cover");
+  const std::string around = "(-60 0,60 0,60 80,-60 80,-60 0)";
+  const struct {
+    const char* name;
+    std::string rows;  // csv rows: wkt, kind (land, or water drawn see-through)
+    double lon, lat;   // a place in the view
+    int land;          // which shows the land colour (1) or not (0); -1: by the fill rule
+    const char* style = "";  // attributes of the style
+  } cases[] = {
+      {"covering ring", "\"POLYGON(" + around + ")\",land\n", 25, 55, 1},
+      {"a lake inside the view", "\"POLYGON(" + around + ",(15 52,15 56,22 56,22 52,15 52))\",land\n",
+       18, 54, 0},
+      {"an edge through the view", "\"POLYGON((-60 0,20 0,20 80,-60 80,-60 0))\",land\n", 25, 55, 0},
+      {"two rings wound alike", "\"MULTIPOLYGON((" + around + "),(" + around + "))\",land\n", 25, 55,
+       -1},
+      {"a see-through polygon over the cover",
+       "\"POLYGON(" + around + ")\",land\n\"POLYGON((0 40,10 40,10 50,0 50,0 40))\",water\n", 5, 45, 0},
+      {"a see-through style", "\"POLYGON(" + around + ")\",land\n", 25, 55, 0, " opacity=\"0.5\""},
+  };
+  const int w = 160, h = 200;
+  for (const auto& c : cases) {
+    Image images[2];
+    for (int k = 0; k < 2; ++k) {
+      // The second definition has the renderer draw every polygon itself: a
+      // compositing operation, even the default one, is never filled.
+      const std::string extra = k == 0 ? "" : " comp-op=\"src-over\"";
+      const std::string path = WriteDefinition(
+          folder, "cover" + std::to_string(k), 0,
+          "<Style name=\"s\"" + std::string(c.style) + "><Rule><Filter>[kind] = 'land'</Filter><PolygonSymbolizer "
+          "fill=\"#F2EFE9\"" + extra + " /></Rule><Rule><Filter>[kind] = 'water'</Filter>"
+          "<PolygonSymbolizer fill=\"#3050C0\" fill-opacity=\"0.5\"" + extra +
+          " /></Rule></Style>\n"
+          "<Layer name=\"l\" srs=\"" + std::string(kGeographicSrs) +
+          "\"><StyleName>s</StyleName><Datasource><Parameter name=\"type\">csv</Parameter>"
+          "<Parameter name=\"inline\">wkt,kind\n" + c.rows +
+          "</Parameter></Datasource></Layer>\n");
+      MapContext context;
+      ASSERT_EQ(load_map(context, path.c_str(), w, h), 0) << c.name;
+      Image& image = images[k];
+      image.width = w;
+      image.height = h;
+      image.rgba.assign(size_t(w) * h * 4, 0xAB);
+      image.result = render_premultiplied(context, -20, 62, 30, 34, image.rgba.data(), w, h,
+                                          &image.minX, &image.minY, &image.maxX, &image.maxY, 0,
+                                          0, nullptr, nullptr);
+      ASSERT_EQ(image.result, 0) << c.name;
+    }
+    EXPECT_TRUE(images[0].rgba == images[1].rgba) << c.name;
+    if (c.land < 0) continue;
+    const uint8_t land[4] = {0xF2, 0xEF, 0xE9, 0xFF};
+    const uint8_t* corner = images[0].At(0, 0);
+    EXPECT_EQ(std::equal(land, land + 4, corner), !*c.style) << c.name;
+    const uint8_t* probe = images[0].AtDegrees(c.lon, c.lat, 0);
+    EXPECT_EQ(std::equal(land, land + 4, probe), c.land == 1) << c.name;
+  }
+}
+
 // ---- Threads ------------------------------------------------------------------------------
 
 TEST(MapLibraryThreads, SixteenContextsAtOnceDrawWhatOneDraws) {
