@@ -95,12 +95,15 @@ int label_space_boxes(LabelSpace& space, double* boxes, int capacity);
 // row) gets where the render can have drawn: per row the part [from, to)
 // outside which it left every byte as it was ([0, 0) for a row it did not
 // touch); [0, width) for every row where the library cannot tell, and
-// after a failure.
+// after a failure. With `oneColour` (null: never) a render whose picture is
+// one colour over the whole image (the land under a town map) may instead
+// leave every byte zero, write that premultiplied pixel there (R, G, B, A
+// bytes in memory order) and return 1; the spans then mean nothing.
 long render_premultiplied(MapContext& context, double west, double north, double east,
                           double south, uint8_t* pixels, int width, int height, double* minX,
                           double* minY, double* maxX, double* maxY, int projection,
                           int alreadyClear, LabelSpace* labels = nullptr,
-                          int32_t* drawnSpans = nullptr);
+                          int32_t* drawnSpans = nullptr, uint32_t* oneColour = nullptr);
 // The scale denominator Mapnik uses for rule scale limits for that area at
 // that size; depends on the arguments only, never on what the context holds.
 // -1 for an unusable area, size or projection.

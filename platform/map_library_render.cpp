@@ -360,10 +360,14 @@ class PremultipliedRenderer
     Agg::start_layer_processing(layer, extent);
   }
   void start_style_processing(const mapnik::feature_type_style& style) {
-    // Such a style draws into an image of its own, then composites it whole.
+    // Such a style draws into an image of its own, then composites it whole
+    // over what the image holds.
     stylePlain_ = !(style.comp_op() || style.get_opacity() < 1.0 ||
                     !style.image_filters().empty() || !style.direct_image_filters().empty());
-    if (!stylePlain_) drawn_.MarkWhole();
+    if (!stylePlain_) {
+      drawn_.MarkWhole();
+      PaintPendingFill();
+    }
     Agg::start_style_processing(style);
   }
   // The processor offers the rule's symbolizers together first.
@@ -375,12 +379,26 @@ class PremultipliedRenderer
   void process(const Symbolizer& sym, mapnik::feature_impl& feature,
                const mapnik::proj_transform& transform) {
     if (drawn_.Tracking()) Note(sym, feature, transform);
+    PaintPendingFill();
+    drewAny_ = true;
     Agg::process(sym, feature, transform);
   }
   void process(const mapnik::polygon_symbolizer& sym, mapnik::feature_impl& feature,
                const mapnik::proj_transform& transform) {
     if (drawn_.Tracking()) Note(sym, feature, transform);
-    if (!FillWhenCovering(sym, feature, transform)) Agg::process(sym, feature, transform);
+    if (FillWhenCovering(sym, feature, transform)) return;
+    PaintPendingFill();
+    drewAny_ = true;
+    Agg::process(sym, feature, transform);
+  }
+  // A fill of the whole image that comes before anything else is drawn may
+  // wait: when nothing follows it, the caller takes the colour instead of
+  // the pixels (the image stays as it came, all zero).
+  void LetFillWait() { fillMayWait_ = true; }
+  // Whether the picture is the waiting fill's colour alone, and which.
+  bool OneColour(uint32_t& pixel) const {
+    pixel = pendingPixel_;
+    return fillPending_;
   }
   void Draw();
   // The map's projection, made once per loaded map (see apply below).
@@ -472,11 +490,26 @@ class PremultipliedRenderer
     if (!PolygonRingsCoverBox(feature.get_geometry(), imageBox_)) return false;
     const uint32_t pixel = uint32_t(fill.red()) | uint32_t(fill.green()) << 8 |
                            uint32_t(fill.blue()) << 16 | 0xFF000000u;
+    if (fillMayWait_ && !drewAny_) {
+      // Covers whatever an earlier waiting fill would have painted.
+      fillPending_ = true;
+      pendingPixel_ = pixel;
+    } else {
+      Fill(pixel);
+    }
+    return true;
+  }
+  void Fill(uint32_t pixel) {
     for (size_t y = 0; y < image_.height(); ++y) {
       uint32_t* row = image_.get_row(y);
       std::fill(row, row + image_.width(), pixel);
     }
-    return true;
+  }
+  // Something more is drawn: the waiting fill goes under it first.
+  void PaintPendingFill() {
+    if (!fillPending_) return;
+    fillPending_ = false;
+    Fill(pendingPixel_);
   }
 
   DrawnRows& drawn_;
@@ -486,6 +519,10 @@ class PremultipliedRenderer
   mapnik::box2d<double> imageBox_;
   // The style draws straight into the image (no compositing of its own).
   bool stylePlain_ = true;
+  bool fillMayWait_ = false;  // see LetFillWait
+  bool drewAny_ = false;      // a symbolizer has been handed to the renderer
+  bool fillPending_ = false;
+  uint32_t pendingPixel_ = 0;
   // The layer's srs and the map's are longitude/latitude or spherical
   // Mercator, whose transforms map x and y each on their own.
   bool axesApart_ = false;
@@ -536,7 +573,7 @@ const mapnik::projection& MapProjectionOf(MapContextState& state) {
 long RenderInto(MapContext& context, double west, double north, double east, double south,
                 uint8_t* pixels, int width, int height, double* minX, double* minY, double* maxX,
                 double* maxY, int projection, bool alreadyClear, bool premultiplied,
-                LabelSpace* labels, int32_t* drawnSpans) {
+                LabelSpace* labels, int32_t* drawnSpans, uint32_t* oneColour = nullptr) {
   // The out values are only written once known: callers seed them with the
   // last extent and keep it when the area is unusable.
   if (!pixels || !MapImageSizeValid(width, height)) {
@@ -604,13 +641,16 @@ long RenderInto(MapContext& context, double west, double north, double east, dou
     // rgba8 layout on little-endian machines.
     mapnik::image_rgba8 image(width, height, pixels, false, false);
     DrawnRows drawnRows(drawnSpans, width, height);
-    if (premultiplied && labels) {
-      PremultipliedRenderer renderer(map, image, MapProjectionOf(*context.state),
-                                     DetectorFor(*labels, map), drawnRows);
-      renderer.Draw();
-    } else if (premultiplied) {
-      PremultipliedRenderer renderer(map, image, MapProjectionOf(*context.state), drawnRows);
-      renderer.Draw();
+    if (premultiplied) {
+      std::unique_ptr<PremultipliedRenderer> renderer =
+          labels ? std::make_unique<PremultipliedRenderer>(map, image,
+                                                           MapProjectionOf(*context.state),
+                                                           DetectorFor(*labels, map), drawnRows)
+                 : std::make_unique<PremultipliedRenderer>(
+                       map, image, MapProjectionOf(*context.state), drawnRows);
+      if (oneColour) renderer->LetFillWait();
+      renderer->Draw();
+      if (oneColour && renderer->OneColour(*oneColour)) return 1;
     } else {
       mapnik::agg_renderer<mapnik::image_rgba8> renderer(map, image);
       renderer.apply();
@@ -650,7 +690,8 @@ long render_to_buffer(MapContext& context, double west, double north, double eas
 long render_premultiplied(MapContext& context, double west, double north, double east,
                           double south, uint8_t* pixels, int width, int height, double* minX,
                           double* minY, double* maxX, double* maxY, int projection,
-                          int alreadyClear, LabelSpace* labels, int32_t* drawnSpans) {
+                          int alreadyClear, LabelSpace* labels, int32_t* drawnSpans,
+                          uint32_t* oneColour) {
   return RenderInto(context, west, north, east, south, pixels, width, height, minX, minY, maxX,
-                    maxY, projection, alreadyClear != 0, true, labels, drawnSpans);
+                    maxY, projection, alreadyClear != 0, true, labels, drawnSpans, oneColour);
 }

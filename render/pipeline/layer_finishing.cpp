@@ -326,3 +326,36 @@ int FinishRenderedLayer(uint8_t* pixels, int width, int height, const MapStyleRe
   }
   return anyAlpha ? 0 : 1;
 }
+
+int FinishOneColourLayer(uint8_t* pixels, int width, int height, uint32_t premultiplied,
+                         const MapStyleRecord& style, int layerClass, int threads,
+                         uint8_t* rowFlags, int32_t* spans) {
+  if (!pixels || width <= 0 || height <= 0) return 1;
+#if TV_EDITION == 2
+  const int team = threads > 0 ? threads : omp_get_max_threads();
+#else
+  (void)threads;
+#endif
+  // The finishing is a rule per pixel: one pixel through the sweep is every
+  // pixel of the picture.
+  uint8_t pixel[4];
+  std::memcpy(pixel, &premultiplied, 4);
+  uint8_t flag = 0;
+  int32_t span[2] = {0, 1};
+  const bool empty = FinishRenderedLayer(pixel, 1, 1, style, layerClass, 1, &flag, span) == 1;
+  uint32_t word;
+  std::memcpy(&word, pixel, 4);
+  const size_t rowBytes = size_t(width) * 4;
+  TV_OMP_STATIC_FOR
+  for (int y = 0; y < height; ++y) {
+    rowFlags[y] = empty ? 0 : 2;
+    if (spans) {
+      spans[2 * y] = 0;
+      spans[2 * y + 1] = empty ? 0 : width;
+    }
+    if (empty) continue;
+    uint32_t* row = reinterpret_cast<uint32_t*>(pixels + size_t(y) * rowBytes);
+    std::fill(row, row + width, word);
+  }
+  return empty ? 1 : 0;
+}

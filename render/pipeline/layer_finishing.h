@@ -27,3 +27,12 @@
 int FinishRenderedLayer(uint8_t* pixels, int width, int height, const MapStyleRecord& style,
                         int layerClass, int threads, uint8_t* rowFlags, int32_t* spans = nullptr,
                         const int32_t* drawn = nullptr);
+
+// The same finishing for a layer the map library gave as one premultiplied
+// pixel (R, G, B, A bytes in memory order) over the whole image, its buffer
+// all zero: the pixel is finished once and written everywhere, with every
+// row flagged and spanning the width. Returns 1, writing nothing but the
+// flags and spans, when the pixel's alpha is 0.
+int FinishOneColourLayer(uint8_t* pixels, int width, int height, uint32_t premultiplied,
+                         const MapStyleRecord& style, int layerClass, int threads,
+                         uint8_t* rowFlags, int32_t* spans = nullptr);

@@ -48,6 +48,10 @@ struct RenderWorker : WorkerDefinitionWriter {
   // whether there is anything to composite. 0, or -1 without a buffer or on
   // a render failure.
   int RenderLayer(int layerClass);
+  // Set by RenderLayer when the library gave the class as one premultiplied
+  // pixel over the whole image, the buffer left all zero.
+  bool drewOneColour = false;
+  uint32_t oneColour = 0;
   uint32_t LayerColor(int layerClass) const;
   void CollectRegions(int layerClass);
   int AllRegionsFound() const;

@@ -478,13 +478,19 @@ int RenderWorker::RenderLayer(int c) {
   // The library names the parts of the rows it can have drawn in; the
   // finishing sweep reads only those.
   layerBuffer.spans.resize(2 * size_t(h));
+  drewOneColour = false;
   const long result = render_premultiplied(
       kept.context, style.areaWest, style.areaNorth, style.areaEast, style.areaSouth,
       layerBuffer.pixels, w, h, &renderedExtent[0], &renderedExtent[1], &renderedExtent[2],
       &renderedExtent[3], style.projection, rowsKnown ? 1 : 0,
-      sharesLabels ? &RenderLabels : nullptr, layerBuffer.spans.data());
+      sharesLabels ? &RenderLabels : nullptr, layerBuffer.spans.data(), &oneColour);
   // The next label class need not wait for this one's finishing.
   if (sharesLabels) MarkLabelsPlaced(c);
+  if (result == 1) {
+    // The buffer is still all zero; the finishing paints the colour.
+    drewOneColour = true;
+    return 0;
+  }
   if (result == 0) return 0;
   empty.store(1, kRelease);
   return result == -2 ? -kRenderNoMemory : -kRenderClassFailed;
@@ -510,10 +516,14 @@ int RenderAndFinishClass(RenderWorker& worker, WorkerSide& side, int c) {
     // The spans hold where the render can have drawn (RenderLayer); the
     // sweep reads them as it writes the drawn parts over them.
     const bool small = long(w) * long(h) < kSerialPassPixels;
-    if (FinishRenderedLayer(buffer.pixels, w, h, worker.style, c,
-                            small ? 1 : GuardedTeamSize(WorkerTeamSize()), buffer.rows.data(),
-                            buffer.spans.data(), buffer.spans.data()) == 1)
-      worker.empty.store(1, kRelease);
+    const int team = small ? 1 : GuardedTeamSize(WorkerTeamSize());
+    const int finished =
+        worker.drewOneColour
+            ? FinishOneColourLayer(buffer.pixels, w, h, worker.oneColour, worker.style, c, team,
+                                   buffer.rows.data(), buffer.spans.data())
+            : FinishRenderedLayer(buffer.pixels, w, h, worker.style, c, team, buffer.rows.data(),
+                                  buffer.spans.data(), buffer.spans.data());
+    if (finished == 1) worker.empty.store(1, kRelease);
     buffer.known = kRowsFlagged;
     // The sports symbols follow the class's blend: they are prepared here,
     // beside the other classes, and only painted by the compositor.

@@ -671,11 +671,13 @@ TEST(MapLibraryRender, PolygonsCoveringTheImageGiveTheRasterisersBytes) {
   };
   const int w = 160, h = 200;
   for (const auto& c : cases) {
-    Image images[2];
-    for (int k = 0; k < 2; ++k) {
+    Image images[3];
+    long oneColourResult = -99;
+    uint32_t oneColour = 0;
+    for (int k = 0; k < 3; ++k) {
       // The second definition has the renderer draw every polygon itself: a
       // compositing operation, even the default one, is never filled.
-      const std::string extra = k == 0 ? "" : " comp-op=\"src-over\"";
+      const std::string extra = k != 1 ? "" : " comp-op=\"src-over\"";
       const std::string path = WriteDefinition(
           folder, "cover" + std::to_string(k), 0,
           "<Style name=\"s\"" + std::string(c.style) + "><Rule><Filter>[kind] = 'land'</Filter><PolygonSymbolizer "
@@ -694,10 +696,24 @@ TEST(MapLibraryRender, PolygonsCoveringTheImageGiveTheRasterisersBytes) {
       image.rgba.assign(size_t(w) * h * 4, 0xAB);
       image.result = render_premultiplied(context, -20, 62, 30, 34, image.rgba.data(), w, h,
                                           &image.minX, &image.minY, &image.maxX, &image.maxY, 0,
-                                          0, nullptr, nullptr);
+                                          0, nullptr, nullptr, k == 2 ? &oneColour : nullptr);
+      if (k == 2) {
+        oneColourResult = image.result;
+        image.result = 0;
+      }
       ASSERT_EQ(image.result, 0) << c.name;
     }
     EXPECT_TRUE(images[0].rgba == images[1].rgba) << c.name;
+    // Only the ring alone is one colour; anything drawn after it, or any
+    // part left uncovered, gives the pixels.
+    const bool ringAlone = std::string(c.name) == "covering ring";
+    EXPECT_EQ(oneColourResult, ringAlone ? 1 : 0) << c.name;
+    if (ringAlone) {
+      EXPECT_TRUE(images[2].AllTransparent()) << c.name;
+      EXPECT_EQ(oneColour, 0xFFE9EFF2u) << c.name;  // F2, EF, E9, FF in memory
+    } else {
+      EXPECT_TRUE(images[2].rgba == images[0].rgba) << c.name;
+    }
     if (c.land < 0) continue;
     const uint8_t land[4] = {0xF2, 0xEF, 0xE9, 0xFF};
     const uint8_t* corner = images[0].At(0, 0);

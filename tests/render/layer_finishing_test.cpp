@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "core/core.h"
@@ -346,6 +347,59 @@ TEST(LayerFinishing, DrawnSpansGiveTheSameLayer) {
                                 none.data(), none.data()),
             1);
   EXPECT_TRUE(layer == rendered);
+}
+
+// A layer the library gives as one colour over the whole image is finished
+// as the sweep would finish that colour everywhere: by the rules, every row
+// flagged and spanning the width. The colours are opaque land (plain), a
+// tinted mask, the trees' ramp and a semi-transparent pixel; one of alpha 0
+// leaves the buffer as it was.
+TEST(LayerFinishing, OneColourLayersFinishLikeTheSweep) {
+  MapStyleRecord style{};
+  ResetMapStyleDefaults(style);
+  style.showTrees = 1;
+  const struct {
+    int layerClass;
+    Pixel premultiplied;
+  } cases[] = {{0, {0xF2, 0xEF, 0xE9, 0xFF}}, {2, {0xF2, 0xEF, 0xE9, 0xFF}},
+               {75, {0x80, 0x40, 0x00, 0xFF}}, {118, {0x30, 0x90, 0x30, 0xFF}},
+               {100, {0x40, 0x20, 0x10, 0x80}}};
+  constexpr int kWide = 45, kRows = 7;
+  for (const auto& c : cases) {
+    uint32_t word;
+    std::memcpy(&word, c.premultiplied.data(), 4);
+    std::vector<uint8_t> layer(size_t(kWide) * kRows * 4, 0);
+    std::vector<uint8_t> flags(kRows, 9);
+    std::vector<int32_t> spans(2 * kRows, -1);
+    EXPECT_EQ(FinishOneColourLayer(layer.data(), kWide, kRows, word, style, c.layerClass, 0,
+                                   flags.data(), spans.data()),
+              0)
+        << c.layerClass;
+    const Pixel expected =
+        ReferenceFinish(c.premultiplied, style, c.layerClass, TintedByDesign(c.layerClass), true);
+    for (size_t i = 0; i < layer.size(); i += 4)
+      ASSERT_TRUE(std::equal(expected.begin(), expected.end(), layer.begin() + long(i)))
+          << "class " << c.layerClass << " pixel " << i / 4;
+    EXPECT_EQ(flags, std::vector<uint8_t>(kRows, 2)) << c.layerClass;
+    for (int y = 0; y < kRows; ++y) {
+      EXPECT_EQ(spans[2 * y], 0);
+      EXPECT_EQ(spans[2 * y + 1], kWide);
+    }
+    // The sweep over that colour everywhere gives the same image.
+    std::vector<uint8_t> swept(layer.size());
+    for (size_t i = 0; i < swept.size(); i += 4)
+      std::copy(c.premultiplied.begin(), c.premultiplied.end(), swept.begin() + long(i));
+    std::vector<uint8_t> sweptFlags(kRows);
+    FinishRenderedLayer(swept.data(), kWide, kRows, style, c.layerClass, 0, sweptFlags.data());
+    EXPECT_TRUE(swept == layer) << c.layerClass;
+  }
+  std::vector<uint8_t> layer(size_t(kWide) * kRows * 4, 0);
+  std::vector<uint8_t> flags(kRows, 9);
+  EXPECT_EQ(FinishOneColourLayer(layer.data(), kWide, kRows, 0x00102030u, style, 100, 0,
+                                 flags.data()),
+            1);
+  EXPECT_EQ(flags, std::vector<uint8_t>(kRows, 0));
+  EXPECT_EQ(layer, std::vector<uint8_t>(layer.size(), 0));
 }
 
 TEST(LayerFinishing, EmptyWhenNoAlphaWasRendered) {
