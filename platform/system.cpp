@@ -163,6 +163,23 @@ int DesktopOpenerState(int ticket, int* milliseconds) {
   return state;
 }
 
+void ShortenOpenMpSpinning(char** argv) {
+#if TV_EDITION == 2
+  // By default each idle team thread spins some 300,000 rounds after every
+  // pass before it sleeps; with a team in each of fifteen workers that is a
+  // sixth of a render's CPU on eight cores, for no gain in time. A user's
+  // own setting stands.
+  if (!argv || !argv[0] || std::getenv("GOMP_SPINCOUNT") || std::getenv("OMP_WAIT_POLICY"))
+    return;
+  if (setenv("GOMP_SPINCOUNT", "1000", 1) != 0) return;
+  execv("/proc/self/exe", argv);
+  // Not run again: this process goes on with the default spin.
+  unsetenv("GOMP_SPINCOUNT");
+#else
+  (void)argv;
+#endif
+}
+
 int RunProgramAndWait(const std::string& program, const std::vector<std::string>& args) {
   if (program.empty()) return -1;
   std::vector<std::string> copies;

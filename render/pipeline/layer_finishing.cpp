@@ -19,9 +19,13 @@
 #define TV_OMP_PRAGMA(text) _Pragma(#text)
 #define TV_OMP_STATIC_FOR_REDUCE_OR(v) \
   TV_OMP_PRAGMA(omp parallel for schedule(static) num_threads(team) reduction(| : v))
+// The team of a pass asked to run on `threads` (0: as many as OpenMP
+// offers); the other editions run every pass on the calling thread.
+#define TV_PASS_TEAM(threads) const int team = (threads) > 0 ? (threads) : omp_get_max_threads()
 #else
 #define TV_OMP_STATIC_FOR
 #define TV_OMP_STATIC_FOR_REDUCE_OR(v)
+#define TV_PASS_TEAM(threads) (void)(threads)
 #endif
 
 bool IsTintedLayerClass(int c) {
@@ -241,11 +245,7 @@ int FinishRenderedLayer(uint8_t* pixels, int width, int height, const MapStyleRe
                         int layerClass, int threads, uint8_t* rowFlags, int32_t* spans,
                         const int32_t* drawn) {
   if (!pixels || width <= 0 || height <= 0) return 1;
-#if TV_EDITION == 2
-  const int team = threads > 0 ? threads : omp_get_max_threads();
-#else
-  (void)threads;
-#endif
+  TV_PASS_TEAM(threads);
   const FinishingRules rules = FinishingRulesOf(style, layerClass);
   // A tinted class gives four zero pixels the class colour at alpha 0, and
   // four fully covered ones (the insides of areas) the class colour lifted.
@@ -331,11 +331,7 @@ int FinishOneColourLayer(uint8_t* pixels, int width, int height, uint32_t premul
                          const MapStyleRecord& style, int layerClass, int threads,
                          uint8_t* rowFlags, int32_t* spans) {
   if (!pixels || width <= 0 || height <= 0) return 1;
-#if TV_EDITION == 2
-  const int team = threads > 0 ? threads : omp_get_max_threads();
-#else
-  (void)threads;
-#endif
+  TV_PASS_TEAM(threads);
   // The finishing is a rule per pixel: one pixel through the sweep is every
   // pixel of the picture.
   uint8_t pixel[4];
