@@ -171,9 +171,16 @@ void ShortenOpenMpSpinning(char** argv) {
   // own setting stands.
   if (!argv || !argv[0] || std::getenv("GOMP_SPINCOUNT") || std::getenv("OMP_WAIT_POLICY"))
     return;
+  // The program's own path, not /proc/self/exe: the process is named after
+  // the file it was started from, and must keep its name.
+  char self[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return;
+  self[length] = 0;
   if (setenv("GOMP_SPINCOUNT", "1000", 1) != 0) return;
-  execv("/proc/self/exe", argv);
-  // Not run again: this process goes on with the default spin.
+  execv(self, argv);
+  // Not run again (the file is gone or replaced): this process goes on
+  // with the default spin.
   unsetenv("GOMP_SPINCOUNT");
 #else
   (void)argv;

@@ -80,25 +80,32 @@ TEST(System, DISABLED_NoteTheOpenMpSpin) {
   const char* log = std::getenv("TV_SPIN_LOG");
   if (!log) return;
   const char* spin = std::getenv("GOMP_SPINCOUNT");
-  std::ofstream(log, std::ios::app) << (spin ? spin : "unset") << "\n";
+  std::ifstream comm("/proc/self/comm");
+  std::string name;
+  std::getline(comm, name);
+  std::ofstream(log, std::ios::app) << (spin ? spin : "unset") << " " << name << "\n";
 }
 
 // The program runs itself once more with a short spin when nothing set
-// one (the top edition's OpenMP reads it only as it loads); a user's
-// setting stands and the process goes on. Other editions never run again.
+// one (the top edition's OpenMP reads it only as it loads), under its own
+// name; a user's setting stands and the process goes on. Other editions
+// never run again.
 TEST(System, OpenMpSpinIsShortenedOnceAndAUsersSettingStands) {
   char self[4096];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   ASSERT_GT(n, 0);
   self[n] = 0;
   const std::string log = MakeScratchFolder("spin") + "starts.txt";
+  // The kernel keeps the first 15 bytes of the file's name.
+  const std::string file = self;
+  const std::string name = file.substr(file.rfind('/') + 1, 15);
   const struct {
     const char* setting;  // GOMP_SPINCOUNT in the child; null: none
     int exitCode;         // 3: ShortenOpenMpSpinning returned
-    const char* noted;
+    std::string noted;
   } cases[] = {
 #if TV_EDITION == 2
-      {nullptr, 0, "1000\n"},
+      {nullptr, 0, "1000 " + name + "\n"},
 #else
       {nullptr, 3, ""},
 #endif
