@@ -385,8 +385,16 @@ class PremultipliedRenderer
   }
   void process(const mapnik::polygon_symbolizer& sym, mapnik::feature_impl& feature,
                const mapnik::proj_transform& transform) {
-    if (drawn_.Tracking()) Note(sym, feature, transform);
-    if (FillWhenCovering(sym, feature, transform)) return;
+    // Such a fill stays within its feature's envelope (and the
+    // anti-aliasing), and may cover the whole image.
+    const bool plain = PlainFill(sym);
+    const mapnik::box2d<double> envelope =
+        plain ? feature.envelope() : mapnik::box2d<double>();
+    if (drawn_.Tracking()) {
+      if (plain) NoteEnvelope(envelope, transform, 2.0);
+      else drawn_.MarkWhole();
+    }
+    if (plain && FillWhenCovering(sym, feature, envelope, transform)) return;
     PaintPendingFill();
     drewAny_ = true;
     Agg::process(sym, feature, transform);
@@ -409,14 +417,12 @@ class PremultipliedRenderer
   void Note(const Symbolizer&, mapnik::feature_impl&, const mapnik::proj_transform&) {
     drawn_.MarkWhole();
   }
-  void Note(const mapnik::polygon_symbolizer& sym, mapnik::feature_impl& feature,
-            const mapnik::proj_transform& transform) {
+  // A polygon symbolizer that sets nothing but its fill, gamma, clipping
+  // and simplification.
+  static bool PlainFill(const mapnik::polygon_symbolizer& sym) {
     using mapnik::keys;
-    if (!OnlyProperties(sym, {keys::fill, keys::fill_opacity, keys::gamma, keys::gamma_method,
-                              keys::clip, keys::simplify_algorithm, keys::simplify_tolerance}))
-      drawn_.MarkWhole();
-    else
-      NoteFeature(feature, transform, 2.0);
+    return OnlyProperties(sym, {keys::fill, keys::fill_opacity, keys::gamma, keys::gamma_method,
+                                keys::clip, keys::simplify_algorithm, keys::simplify_tolerance});
   }
   void Note(const mapnik::line_symbolizer& sym, mapnik::feature_impl& feature,
             const mapnik::proj_transform& transform) {
@@ -438,11 +444,12 @@ class PremultipliedRenderer
     // cap's corner under 1.5; two pixels for the anti-aliasing.
     const double reach = 0.5 * std::fabs(width) * scale_factor() * std::max(miter, 2.0) + 2.0;
     if (!std::isfinite(reach)) drawn_.MarkWhole();
-    else NoteFeature(feature, transform, reach);
+    else NoteEnvelope(feature.envelope(), transform, reach);
   }
-  void NoteFeature(mapnik::feature_impl& feature, const mapnik::proj_transform& transform,
-                   double margin) {
-    const mapnik::box2d<double> envelope = feature.envelope();
+  // The rows a feature of this envelope can have been drawn in, `margin`
+  // pixels around it.
+  void NoteEnvelope(const mapnik::box2d<double>& envelope,
+                    const mapnik::proj_transform& transform, double margin) {
     if (!envelope.valid()) return;  // no geometry: nothing drawn
     if (transform.equal()) {
       drawn_.Mark(view_.forward(envelope), margin);
@@ -470,12 +477,15 @@ class PremultipliedRenderer
   // map does. Filling the image with that colour gives the rasteriser's
   // very bytes (full coverage, source over with alpha 255) without blending
   // each pixel; anything else is drawn by the renderer.
+  // Only for a PlainFill; `envelope` is the feature's.
   bool FillWhenCovering(const mapnik::polygon_symbolizer& sym, mapnik::feature_impl& feature,
+                        const mapnik::box2d<double>& envelope,
                         const mapnik::proj_transform& transform) {
     using mapnik::keys;
-    if (!stylePlain_ || !transform.equal() ||
-        !OnlyProperties(sym, {keys::fill, keys::fill_opacity, keys::gamma, keys::gamma_method,
-                              keys::clip, keys::simplify_algorithm, keys::simplify_tolerance}))
+    // Most features lie inside the view: their envelope rules them out
+    // before their rings are walked.
+    if (!stylePlain_ || !transform.equal() || !envelope.valid() ||
+        !envelope.contains(imageBox_))
       return false;
     const auto method = mapnik::get<mapnik::gamma_method_enum, keys::gamma_method>(
         sym, feature, variables());
