@@ -15,8 +15,7 @@
 
 int RenderDemoMap();
 
-int main(int, char** argv) {
-  ShortenOpenMpSpinning(argv);
+int main() {
   FitReservationsToAddressLimit();
   StartParallelLoopThreads();
   if (WindowedStartAvailable() == 0) {

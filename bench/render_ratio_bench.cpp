@@ -553,7 +553,6 @@ std::vector<int> IntList(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  ShortenOpenMpSpinning(argv);  // as the program does
   // Piece size 0: the record's default.
   std::vector<int> sizes = {2048, 4096}, projections = {0, 1}, pieces = {8192, 0};
   int runs = 5, exportRuns = 3;
