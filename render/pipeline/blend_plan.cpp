@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/core.h"
 #include "render/look/compositing_bodies.h"
@@ -132,33 +133,75 @@ bool LayerBlendsPlainly(const MapStyleRecord& style, int c) {
   return !(plan.mix && plan.opacity != 255);
 }
 
-// Over, cut-out and border marks change nothing where the layer's bytes are
-// all zero, so they run only over the flagged `rows` (null: every row); the
-// knock-out and the underlay change the map under a transparent layer too.
-void BlendLayer(const uint8_t* layer, uint8_t* map, int h, int mode, const MapStyleRecord& style,
-                const uint8_t* rows) {
+namespace {
+// Hands `run` the row body of the CompositeMode for `layer` over `map` and
+// whether it must run over every row: over, cut-out and border marks change
+// nothing where the layer's bytes are all zero, the knock-out and the
+// underlay change the map under a transparent layer too.
+template <class Run>
+void WithBlendBody(const uint8_t* layer, uint8_t* map, int mode, const MapStyleRecord& style,
+                   const Run& run) {
   switch (mode) {
     case ModeKnockOut:
-      RunRows(ApplySendLayerDataCopy2MapFlag2{layer, map}, h);
+      run(ApplySendLayerDataCopy2MapFlag2{layer, map}, true);
       break;
     case ModeCutAlpha:
-      RunFlaggedRows(ApplySendLayerDataCopy2MapFlag01{1, layer, map}, h, rows);
+      run(ApplySendLayerDataCopy2MapFlag01{1, layer, map}, false);
       break;
     case ModeUnderlay:
-      RunRows(ApplySendLayerDataCopy2MapFlag3{layer, map}, h);
+      run(ApplySendLayerDataCopy2MapFlag3{layer, map}, true);
       break;
     case ModeBorderColors: {
       const Rgba country = SplitColor(style.countryBorderLine.color);
       const Rgba federal = SplitColor(style.federalBorderLine.color);
-      RunFlaggedRows(ApplySendLayerDataCopy2MapFlag4{layer, map, country.r, country.g, country.b,
-                                                     federal.r, federal.g, federal.b},
-                     h, rows);
+      run(ApplySendLayerDataCopy2MapFlag4{layer, map, country.r, country.g, country.b, federal.r,
+                                          federal.g, federal.b},
+          false);
       break;
     }
     default:
-      RunFlaggedRows(ApplySendLayerDataCopy2MapFlag01{0, layer, map}, h, rows);
+      run(ApplySendLayerDataCopy2MapFlag01{0, layer, map}, false);
       break;
   }
+}
+}  // namespace
+
+void BlendLayer(const uint8_t* layer, uint8_t* map, int h, int mode, const MapStyleRecord& style,
+                const uint8_t* rows) {
+  WithBlendBody(layer, map, mode, style, [&](const auto& body, bool everyRow) {
+    if (everyRow)
+      RunRows(body, h);
+    else
+      RunFlaggedRows(body, h, rows);
+  });
+}
+
+bool LayerBlendsFromOneColour(const MapStyleRecord& style, int c) {
+  if (c < 0 || c == 79 || c == 83 || c >= kLayerClassCount) return false;
+  const BlendPlan plan = BlendPlanOf(style, c);
+  if (plan.mode == ModeUnderlay) return false;
+  if ((plan.effects.flags & 7) || (plan.effects.textureOn & 1)) return false;
+  return !(plan.mix && plan.opacity != 255);
+}
+
+void BlendOneColourLayer(uint32_t colour, uint8_t* map, int w, int h, const BlendPlan& plan,
+                         uint8_t* rgb, const MapStyleRecord& style) {
+  if (w <= 0 || h <= 0) return;
+  // Every row of the layer is this one: each row of the map goes through
+  // the whole image's steps with it.
+  const std::vector<uint32_t> row(size_t(w), colour);
+  const uint8_t* layerRow = reinterpret_cast<const uint8_t*>(row.data());
+  const size_t rowPixels = size_t(w);
+  RunRows(
+      [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+          if (plan.saveBackground && rgb)
+            ApplySendLayerCopyKorvelData{layerRow, rgb + size_t(y) * rowPixels * 3}(0, 1);
+          WithBlendBody(layerRow, map + size_t(y) * rowPixels * 4, plan.mode, style,
+                        [](const auto& body, bool) { body(0, 1); });
+        }
+      },
+      h);
 }
 
 int ApplyTextureShadowGlow(uint8_t* layer, uint8_t* map, int w, int h, int mode,

@@ -45,6 +45,16 @@ bool ClosesWaterWithItsColour(const MapStyleRecord& style, int layerClass);
 // layer can wait for its turn packed.
 bool LayerBlendsPlainly(const MapStyleRecord& style, int layerClass);
 
+// Whether a layer of one colour over the whole image goes into the map from
+// its colour alone: no effect, no pull toward the background, a mode that
+// reads the map pixel by pixel.
+bool LayerBlendsFromOneColour(const MapStyleRecord& style, int layerClass);
+// ApplyBlendPlan and BlendLayer for such a layer whose every pixel is
+// `colour` (R, G, B, A bytes in memory order), with `rgb` as there: the
+// same map and background raster as for the whole image.
+void BlendOneColourLayer(uint32_t colour, uint8_t* map, int w, int h, const BlendPlan& plan,
+                         uint8_t* rgb, const MapStyleRecord& style);
+
 // Blends the layer into the map by the CompositeMode. `rows` (null: every
 // row) flags the layer's rows that hold any non-zero byte; the others are
 // fully transparent.

@@ -89,11 +89,11 @@ void StoreFinishedLayer(const FinishedLayer& finished, int workerIndex) {
     return;
   }
   if (c == 83 && style.oceanStyle == 0) return;
-  if (empty || !layer) return;
+  if (empty || (!layer && !packed)) return;
   if (packed) {
     UnpackLayer(*packed, slot);
-    return;
+    layer = slot;
   }
   if (c == 0 && EditorPreviewRgb) RunRows(ApplySendLayerCopyKorvelData{layer, EditorPreviewRgb}, h);
-  std::memcpy(slot, layer, bytes);
+  if (layer != slot) std::memcpy(slot, layer, bytes);
 }

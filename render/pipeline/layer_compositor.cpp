@@ -65,7 +65,8 @@ CompositeOutcome CompositeFinishedLayer(const FinishedLayer& finished, int worke
   // An empty layer's buffer holds whatever the worker had before (or there
   // is none): it is never read. An empty land layer still knocks out the
   // map; an empty water layer still lets the water flattening run.
-  bool emptyLayer = empty != 0 || !layer;
+  const bool oneColour = packed && packed->oneColour;
+  bool emptyLayer = empty != 0 || (!layer && !oneColour);
   if (c == 2 && empty) LayerSkipFlag = 1;
 
   const BlendPlan plan = BlendPlanOf(style, c);
@@ -102,7 +103,10 @@ CompositeOutcome CompositeFinishedLayer(const FinishedLayer& finished, int worke
   if (emptyLayer && c != 82 && c != 2) return outcome;
   if (c == 83 && style.oceanStyle == 0) return outcome;
 
-  if (!emptyLayer && packed && !selfDrawn) {
+  if (!emptyLayer && oneColour && !selfDrawn) {
+    // Only when the class blends from its colour (LayerBlendsFromOneColour).
+    BlendOneColourLayer(packed->colour, MapImage, w, h, plan, BackgroundRgb, style);
+  } else if (!emptyLayer && packed && !selfDrawn) {
     // Packed only when the class blends plainly (LayerBlendsPlainly).
     BlendPackedLayer(*packed, MapImage, mode, style);
   } else if (!emptyLayer) {

@@ -18,7 +18,9 @@ struct FinishedLayer {
   // other row is fully transparent, and blending leaves it out. Null: every
   // row may hold pixels.
   const uint8_t* rows = nullptr;
-  // The layer packed; only for a class that LayerBlendsPlainly.
+  // The layer packed; only for a class that LayerBlendsPlainly, or of one
+  // colour (then `pixels` may be null) for a class that
+  // LayerBlendsFromOneColour.
   const PackedLayer* packed = nullptr;
   // The worker found the layer empty (all alpha 0) or answered a skip.
   int empty = 0;

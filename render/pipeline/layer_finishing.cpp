@@ -327,20 +327,26 @@ int FinishRenderedLayer(uint8_t* pixels, int width, int height, const MapStyleRe
   return anyAlpha ? 0 : 1;
 }
 
-int FinishOneColourLayer(uint8_t* pixels, int width, int height, uint32_t premultiplied,
-                         const MapStyleRecord& style, int layerClass, int threads,
-                         uint8_t* rowFlags, int32_t* spans) {
-  if (!pixels || width <= 0 || height <= 0) return 1;
-  TV_PASS_TEAM(threads);
+int FinishOneColour(uint32_t premultiplied, const MapStyleRecord& style, int layerClass,
+                    uint32_t* finished) {
   // The finishing is a rule per pixel: one pixel through the sweep is every
   // pixel of the picture.
   uint8_t pixel[4];
   std::memcpy(pixel, &premultiplied, 4);
   uint8_t flag = 0;
   int32_t span[2] = {0, 1};
-  const bool empty = FinishRenderedLayer(pixel, 1, 1, style, layerClass, 1, &flag, span) == 1;
+  const int empty = FinishRenderedLayer(pixel, 1, 1, style, layerClass, 1, &flag, span);
+  std::memcpy(finished, pixel, 4);
+  return empty;
+}
+
+int FinishOneColourLayer(uint8_t* pixels, int width, int height, uint32_t premultiplied,
+                         const MapStyleRecord& style, int layerClass, int threads,
+                         uint8_t* rowFlags, int32_t* spans) {
+  if (!pixels || width <= 0 || height <= 0) return 1;
+  TV_PASS_TEAM(threads);
   uint32_t word;
-  std::memcpy(&word, pixel, 4);
+  const bool empty = FinishOneColour(premultiplied, style, layerClass, &word) == 1;
   const size_t rowBytes = size_t(width) * 4;
   TV_OMP_STATIC_FOR
   for (int y = 0; y < height; ++y) {

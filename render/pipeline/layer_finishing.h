@@ -36,3 +36,7 @@ int FinishRenderedLayer(uint8_t* pixels, int width, int height, const MapStyleRe
 int FinishOneColourLayer(uint8_t* pixels, int width, int height, uint32_t premultiplied,
                          const MapStyleRecord& style, int layerClass, int threads,
                          uint8_t* rowFlags, int32_t* spans = nullptr);
+// The finished pixel of such a layer into `finished`; 1 when its alpha is 0
+// (the layer is empty), else 0.
+int FinishOneColour(uint32_t premultiplied, const MapStyleRecord& style, int layerClass,
+                    uint32_t* finished);

@@ -134,7 +134,10 @@ PackedLayer& PackedLayer::operator=(PackedLayer&& other) noexcept {
   pixels = other.pixels;
   bytes = other.bytes;
   capacity = other.capacity;
+  oneColour = other.oneColour;
+  colour = other.colour;
   other.pixels = nullptr;
+  other.oneColour = false;
   other.bytes = other.capacity = 0;
   return *this;
 }
@@ -160,6 +163,17 @@ std::atomic<int> PackingRefused{0};
 
 void RefusePackingForTests(int refuse) { PackingRefused.store(refuse, std::memory_order_release); }
 
+void PackOneColourLayer(int width, int height, uint32_t colour, PackedLayer& packed) {
+  packed.Release();
+  packed.width = width;
+  packed.height = height;
+  packed.oneColour = true;
+  packed.colour = colour;
+  packed.rows.clear();
+  packed.spans.clear();
+  packed.offsets.clear();
+}
+
 bool PackLayer(uint8_t* layer, int width, int height, const uint8_t* rowFlags,
                const int32_t* spans, PackedLayer& packed) {
   if (PackingRefused.load(std::memory_order_acquire)) return false;
@@ -171,6 +185,7 @@ bool PackLayer(uint8_t* layer, int width, int height, const uint8_t* rowFlags,
     packed.pixels = block.data;
     packed.capacity = block.capacity;
   }
+  packed.oneColour = false;
   packed.bytes = bytes;
   packed.width = width;
   packed.height = height;
@@ -196,7 +211,7 @@ bool PackLayer(uint8_t* layer, int width, int height, const uint8_t* rowFlags,
 
 void BlendPackedLayer(const PackedLayer& packed, uint8_t* map, int mode,
                       const MapStyleRecord& style) {
-  if (!packed.pixels || !packed.bytes) return;
+  if (packed.oneColour || !packed.pixels || !packed.bytes) return;
   if (mode == ModeBorderColors) {
     const uint32_t country = style.countryBorderLine.color, federal = style.federalBorderLine.color;
     const ApplySendLayerDataCopy2MapFlag4 colours{
@@ -221,6 +236,11 @@ void BlendPackedLayer(const PackedLayer& packed, uint8_t* map, int mode,
 
 void UnpackLayer(const PackedLayer& packed, uint8_t* image) {
   const size_t rowBytes = size_t(packed.width) * 4;
+  if (packed.oneColour) {
+    uint32_t* pixel = reinterpret_cast<uint32_t*>(image);
+    std::fill(pixel, pixel + size_t(packed.width) * size_t(packed.height), packed.colour);
+    return;
+  }
   for (int y = 0; y < packed.height; ++y) {
     const int from = packed.spans[2 * size_t(y)], to = packed.spans[2 * size_t(y) + 1];
     if (to <= from) continue;

@@ -24,6 +24,10 @@ struct PackedLayer {
   uint8_t* pixels = nullptr;
   size_t bytes = 0;
   size_t capacity = 0;
+  // A layer of one colour over the whole image (see LayerBlendsFromOneColour)
+  // waits as that colour alone: R, G, B, A bytes in memory order, no rows.
+  bool oneColour = false;
+  uint32_t colour = 0;
 
   PackedLayer() = default;
   PackedLayer(PackedLayer&& other) noexcept;
@@ -50,6 +54,9 @@ uint64_t PackedPoolMappings();
 
 // The bytes the drawn parts take (`spans` two a row, see FinishRenderedLayer).
 size_t PackedLayerBytes(const int32_t* spans, int height);
+// Makes `packed` the layer of width x height pixels all `colour`; its block,
+// if any, goes back to the pool.
+void PackOneColourLayer(int width, int height, uint32_t colour, PackedLayer& packed);
 // Moves the drawn parts of a finished layer into `packed` and zeroes them in
 // `layer`, which is then all zero. False (nothing changed) when no memory
 // for them can be had.
@@ -58,8 +65,10 @@ bool PackLayer(uint8_t* layer, int width, int height, const uint8_t* rowFlags,
 // Tests: with 1, PackLayer finds no memory, as when the pool is spent.
 void RefusePackingForTests(int refuse);
 // Blends a packed layer into the map as BlendLayer does the whole image, for
-// the modes over, cut-out and border marks.
+// the modes over, cut-out and border marks; a layer of one colour goes in by
+// BlendOneColourLayer (blend_plan.h) instead, and is left alone here.
 void BlendPackedLayer(const PackedLayer& packed, uint8_t* map, int mode,
                       const MapStyleRecord& style);
-// Writes the packed pixels into an all-zero image of the layer's size.
+// Writes the packed pixels (or the one colour everywhere) into an all-zero
+// image of the layer's size.
 void UnpackLayer(const PackedLayer& packed, uint8_t* image);

@@ -29,6 +29,7 @@
 #include "render/render.h"
 #include "render/render_seams.h"
 #include "render/pipeline/render_worker.h"
+#include "render/pipeline/row_loop.h"
 #include "render/pipeline/tile_databases.h"
 #include "render/pipeline/worker_pool.h"
 #include "stylewriter/stylewriter.h"
@@ -549,12 +550,24 @@ void ShowProgress(float percent, bool withText) {
 
 // Clears the map image the classes are composited into. It is cleared
 // behind the first hand-out, so that the workers draw meanwhile: nothing is
-// composited before it.
+// composited before it. A fresh image (the first render of its size) is
+// touched here for the first time: its page faults go to all cores.
 struct PendingClear {
   uint8_t* image = nullptr;
   size_t bytes = 0;
   void Now() {
-    if (image) std::memset(image, 0, bytes);
+    if (!image) return;
+    constexpr size_t kPart = size_t(2) << 20;
+    const size_t parts = (bytes + kPart - 1) / kPart;
+    uint8_t* const start = image;
+    const size_t total = bytes;
+    RunRows(
+        [start, total](int first, int end) {
+          const size_t from = size_t(first) * kPart;
+          const size_t to = std::min(total, size_t(end) * kPart);
+          std::memset(start + from, 0, to - from);
+        },
+        int(parts));
     image = nullptr;
   }
 };

@@ -512,6 +512,19 @@ int RenderAndFinishClass(RenderWorker& worker, WorkerSide& side, int c) {
     if (worker.empty.load(kAcquire) == 1) return kRenderComplete;
     LayerBuffer& buffer = worker.layerBuffer;
     const int w = buffer.width, h = buffer.height;
+    if (worker.drewOneColour && LayerBlendsFromOneColour(worker.style, c)) {
+      // The colour alone waits for the class's turn; the buffer, which
+      // the library left all zero, is free for the next class at once.
+      uint32_t colour = 0;
+      if (FinishOneColour(worker.oneColour, worker.style, c, &colour) == 1) {
+        worker.empty.store(1, kRelease);
+      } else {
+        PackOneColourLayer(w, h, colour, side.packed);
+        side.packedValid = true;
+      }
+      buffer.known = kRowsClean;
+      return kRenderComplete;
+    }
     buffer.rows.resize(size_t(h));
     // The spans hold where the render can have drawn (RenderLayer); the
     // sweep reads them as it writes the drawn parts over them.

@@ -15,6 +15,8 @@
 
 #include "core/core.h"
 #include "render/pipeline/blend_plan.h"
+#include "render/pipeline/layer_compositor.h"
+#include "render/pipeline/packed_layers.h"
 #include "render/render.h"
 #include "render/tile_fixture.h"
 #include "test_support.h"
@@ -337,6 +339,81 @@ TEST_F(BlendPlanTest, PlansOfTheSpecialClasses) {
   MapStyle.backgroundMode = 0;
   EXPECT_EQ(BlendPlanOf(MapStyle, 40).opacity, 255) << "opaque without a background";
   EXPECT_EQ(BlendPlanOf(MapStyle, 2).mode, ModeOver);
+}
+
+// A worker hands over a layer of one colour as the colour alone. It goes
+// into the map and the background raster as the whole image of that colour
+// does, and into the editor's store as that image; classes whose effects or
+// background pull would make its pixels differ keep the whole image.
+TEST_F(BlendPlanTest, OneColourLayersGoInAsTheirWholeImage) {
+  struct OneColour {
+    const char* name;
+    int backgroundMode, transparentAreas, layerClass;
+    uint8_t colour[4];
+  };
+  const OneColour cases[] = {
+      {"background saved, opaque", 1, 0, 0, {233, 239, 242, 255}},
+      {"land over the map", 0, 0, 2, {230, 220, 200, 255}},
+      {"land knocking out", 0, 1, 2, {230, 220, 200, 160}},
+      {"half a layer over", 0, 0, 60, {200, 60, 20, 128}},
+      {"water cut", 0, 0, 80, {0, 0, 255, 100}},
+      {"border marks", 0, 0, 119, {255, 1, 0, 200}},
+  };
+  for (EffectSettings& e : MapStyle.effects) e = EffectSettings{};
+  MapStyle.oceanStyle = 0;
+  // The editor keeps classes only where an installed region lies; without
+  // the coverage grid every region lies everywhere.
+  LoadRegionCoverageGrid("/nonexistent/sqliteArea.bin");
+  int installed[kRegionCount];
+  std::memcpy(installed, RegionInstalled, sizeof installed);
+  for (int r = 0; r < kRegionCount; ++r) RegionInstalled[r] = r == 7;
+  for (const OneColour& k : cases) {
+    SCOPED_TRACE(k.name);
+    MapStyle.backgroundMode = uint8_t(k.backgroundMode);
+    MapStyle.transparentAreas = uint8_t(k.transparentAreas);
+    ASSERT_TRUE(LayerBlendsFromOneColour(MapStyle, k.layerClass));
+    uint32_t colour;
+    std::memcpy(&colour, k.colour, 4);
+    const std::vector<uint32_t> whole(kPixels, colour);
+    std::vector<uint8_t> layer(kPixels * 4);
+    std::memcpy(layer.data(), whole.data(), layer.size());
+
+    std::vector<uint8_t> expected = Picture(), expectedRgb = BackgroundRaster();
+    MapImage = expected.data();
+    BackgroundRgb = expectedRgb.data();
+    NextLayerToComposite = k.layerClass;
+    CompositeLayer(layer.data(), -1, 0);
+
+    std::vector<uint8_t> map = Picture(), mapRgb = BackgroundRaster();
+    MapImage = map.data();
+    BackgroundRgb = mapRgb.data();
+    PackedLayer packed;
+    PackOneColourLayer(kW, kH, colour, packed);
+    FinishedLayer finished;
+    finished.packed = &packed;
+    NextLayerToComposite = k.layerClass;
+    CompositeFinishedLayer(finished, -1);
+    ASSERT_NE(expected, Picture()) << "the whole image changed nothing";
+    EXPECT_EQ(FirstDifference(map, expected, 4), "") << "the map";
+    EXPECT_EQ(FirstDifference(mapRgb, expectedRgb, 3), "") << "the background raster";
+
+    NextLayerToComposite = k.layerClass;
+    StoreFinishedLayer(finished, -1);
+    ASSERT_NE(LayerImages[k.layerClass], nullptr);
+    EXPECT_EQ(std::memcmp(LayerImages[k.layerClass], layer.data(), layer.size()), 0)
+        << "the editor's copy of the class";
+    TearDown();
+  }
+  std::memcpy(RegionInstalled, installed, sizeof installed);
+
+  // Effects, a texture or the pull toward the background differ per pixel.
+  MapStyle.backgroundMode = 1;
+  MapStyle.effects[EffectSlotOfObjectType[0]] = Effects(0, 3);
+  EXPECT_FALSE(LayerBlendsFromOneColour(MapStyle, 0)) << "the land texture";
+  MapStyle.effects[EffectSlotOfObjectType[2]] = Effects(2, -1);
+  EXPECT_FALSE(LayerBlendsFromOneColour(MapStyle, 2)) << "a shadow";
+  EXPECT_FALSE(LayerBlendsFromOneColour(MapStyle, 40)) << "wood, semi-opaque over a background";
+  EXPECT_FALSE(LayerBlendsFromOneColour(MapStyle, 83)) << "the underlay";
 }
 
 }  // namespace
