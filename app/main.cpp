@@ -16,6 +16,7 @@
 int RenderDemoMap();
 
 int main() {
+  TuneSqliteForThreads();
   FitReservationsToAddressLimit();
   StartParallelLoopThreads();
   if (WindowedStartAvailable() == 0) {

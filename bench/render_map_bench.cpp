@@ -259,6 +259,8 @@ BENCHMARK(BM_BlendSparseLayer)
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program does.
+  TuneSqliteForThreads();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -553,6 +553,8 @@ std::vector<int> IntList(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program does.
+  TuneSqliteForThreads();
   // Piece size 0: the record's default.
   std::vector<int> sizes = {2048, 4096}, projections = {0, 1}, pieces = {8192, 0};
   int runs = 5, exportRuns = 3;

@@ -42,6 +42,11 @@ int ReadDataFolders();
 int InitMapLibrary();
 // Every start-up step that needs no window, in order; -1 ends the program.
 int PrepareProcessState();
+// Turns off SQLite's memory statistics, which take one process-wide lock on
+// every allocation: the render workers and the map library query SQLite on
+// all cores at once. Only before the first database is opened (first in
+// main); later calls change nothing. 0, or -1 when SQLite was already set up.
+int TuneSqliteForThreads();
 
 // ---- Region coverage --------------------------------------------------------
 constexpr int kRegionCount = 8;

@@ -2,6 +2,8 @@
 // window: process paths, CPU flags, the program folder's data files, the data
 // folders from the registry and the map-rendering library. The windowed
 // start (app/startup.cpp) and the render without a display build on these.
+#include <sqlite3.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,6 +21,10 @@ uint8_t SatelliteDataFound = 0;
 float PerlinNoiseTable[kPerlinNoiseSize * kPerlinNoiseSize];
 uint8_t CpuHasAvx512F = 0;
 uint8_t CpuHasAvx2 = 0;
+
+int TuneSqliteForThreads() {
+  return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK ? 0 : -1;
+}
 
 void DetectCpuFeatures() {
   CpuHasAvx512F = CpuSupportsAvx512f() ? 1 : 0;
