@@ -15,7 +15,8 @@
 
 int RenderDemoMap();
 
-int main() {
+int main(int, char** argv) {
+  ShortenOpenMpSpinning(argv);
   TuneSqliteForThreads();
   FitReservationsToAddressLimit();
   StartParallelLoopThreads();

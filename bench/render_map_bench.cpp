@@ -260,6 +260,7 @@ BENCHMARK(BM_BlendSparseLayer)
 
 int main(int argc, char** argv) {
   // As the program does.
+  ShortenOpenMpSpinning(argv);
   TuneSqliteForThreads();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -554,6 +554,7 @@ std::vector<int> IntList(const char* text) {
 
 int main(int argc, char** argv) {
   // As the program does.
+  ShortenOpenMpSpinning(argv);
   TuneSqliteForThreads();
   // Piece size 0: the record's default.
   std::vector<int> sizes = {2048, 4096}, projections = {0, 1}, pieces = {8192, 0};

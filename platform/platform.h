@@ -139,6 +139,11 @@ int DesktopOpenerState(int ticket, int* milliseconds = nullptr);
 // 128 + the signal number when a signal ended it, or -1 when it could not be
 // started.
 int RunProgramAndWait(const std::string& program, const std::vector<std::string>& args);
+// The top edition's OpenMP runtime reads from the environment, as it
+// loads, how long its idle threads spin before they sleep. Called first in
+// main: when nothing set it, sets a short spin and runs the process again
+// with the same arguments (returns only when that is not needed or fails).
+void ShortenOpenMpSpinning(char** argv);
 // Screen size of the primary display; false when there is no display.
 bool PrimaryScreenSize(int& width, int& height);
 // The virtual screen, which holds every monitor: its left and top edge and

@@ -163,6 +163,30 @@ int DesktopOpenerState(int ticket, int* milliseconds) {
   return state;
 }
 
+void ShortenOpenMpSpinning(char** argv) {
+#if TV_EDITION == 2
+  // By default each idle team thread spins some 300,000 rounds after every
+  // pass before it sleeps; with a team in each of fifteen workers that is a
+  // sixth of a render's CPU on eight cores, for no gain in time. A user's
+  // own setting stands.
+  if (!argv || !argv[0] || std::getenv("GOMP_SPINCOUNT") || std::getenv("OMP_WAIT_POLICY"))
+    return;
+  // The program's own path, not /proc/self/exe: the process is named after
+  // the file it was started from, and must keep its name.
+  char self[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return;
+  self[length] = 0;
+  if (setenv("GOMP_SPINCOUNT", "1000", 1) != 0) return;
+  execv(self, argv);
+  // Not run again (the file is gone or replaced): this process goes on
+  // with the default spin.
+  unsetenv("GOMP_SPINCOUNT");
+#else
+  (void)argv;
+#endif
+}
+
 int RunProgramAndWait(const std::string& program, const std::vector<std::string>& args) {
   if (program.empty()) return -1;
   std::vector<std::string> copies;

@@ -74,6 +74,66 @@ TEST(System, CpuFlagsMatchTheKernel) {
   EXPECT_EQ(CpuSupportsAvx512f(), line.find(" avx512f ") != std::string::npos);
 }
 
+// Run alone by the next test, in a process of its own: notes the spin
+// setting it was started with, one line a start.
+TEST(System, DISABLED_NoteTheOpenMpSpin) {
+  const char* log = std::getenv("TV_SPIN_LOG");
+  if (!log) return;
+  const char* spin = std::getenv("GOMP_SPINCOUNT");
+  std::ifstream comm("/proc/self/comm");
+  std::string name;
+  std::getline(comm, name);
+  std::ofstream(log, std::ios::app) << (spin ? spin : "unset") << " " << name << "\n";
+}
+
+// The program runs itself once more with a short spin when nothing set
+// one (the top edition's OpenMP reads it only as it loads), under its own
+// name; a user's setting stands and the process goes on. Other editions
+// never run again.
+TEST(System, OpenMpSpinIsShortenedOnceAndAUsersSettingStands) {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  self[n] = 0;
+  const std::string log = MakeScratchFolder("spin") + "starts.txt";
+  // The kernel keeps the first 15 bytes of the file's name.
+  const std::string file = self;
+  const std::string name = file.substr(file.rfind('/') + 1, 15);
+  const struct {
+    const char* setting;  // GOMP_SPINCOUNT in the child; null: none
+    int exitCode;         // 3: ShortenOpenMpSpinning returned
+    std::string noted;
+  } cases[] = {
+#if TV_EDITION == 2
+      {nullptr, 0, "1000 " + name + "\n"},
+#else
+      {nullptr, 3, ""},
+#endif
+      {"7", 3, ""},
+  };
+  for (const auto& c : cases) {
+    std::remove(log.c_str());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      setenv("TV_SPIN_LOG", log.c_str(), 1);
+      unsetenv("OMP_WAIT_POLICY");
+      if (c.setting) setenv("GOMP_SPINCOUNT", c.setting, 1);
+      else unsetenv("GOMP_SPINCOUNT");
+      char filter[] = "--gtest_filter=System.DISABLED_NoteTheOpenMpSpin";
+      char disabled[] = "--gtest_also_run_disabled_tests";
+      char* argv[] = {self, filter, disabled, nullptr};
+      ShortenOpenMpSpinning(argv);
+      _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << (c.setting ? c.setting : "none");
+    EXPECT_EQ(ReadFileBytes(log), c.noted) << (c.setting ? c.setting : "none");
+  }
+}
+
 TEST(System, RunProgramAndWaitGivesTheExitCode) {
   struct Case {
     std::string program;
