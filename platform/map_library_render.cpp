@@ -658,7 +658,11 @@ long RenderInto(MapContext& context, double west, double north, double east, dou
                                                            DetectorFor(*labels, map), drawnRows)
                  : std::make_unique<PremultipliedRenderer>(
                        map, image, MapProjectionOf(*context.state), drawnRows);
-      if (oneColour) renderer->LetFillWait();
+      // The fill may wait only over an image left all zero: no background
+      // of a colour or picture painted first.
+      const bool clearBackground =
+          !map.background_image() && (!map.background() || map.background()->alpha() == 0);
+      if (oneColour && clearBackground) renderer->LetFillWait();
       renderer->Draw();
       if (oneColour && renderer->OneColour(*oneColour)) return 1;
     } else {

@@ -658,6 +658,7 @@ TEST(MapLibraryRender, PolygonsCoveringTheImageGiveTheRasterisersBytes) {
     double lon, lat;   // a place in the view
     int land;          // which shows the land colour (1) or not (0); -1: by the fill rule
     const char* style = "";  // attributes of the style
+    const char* background = "transparent";  // the map's background colour
   } cases[] = {
       {"covering ring", "\"POLYGON(" + around + ")\",land\n", 25, 55, 1},
       {"a lake inside the view", "\"POLYGON(" + around + ",(15 52,15 56,22 56,22 52,15 52))\",land\n",
@@ -668,6 +669,8 @@ TEST(MapLibraryRender, PolygonsCoveringTheImageGiveTheRasterisersBytes) {
       {"a see-through polygon over the cover",
        "\"POLYGON(" + around + ")\",land\n\"POLYGON((0 40,10 40,10 50,0 50,0 40))\",water\n", 5, 45, 0},
       {"a see-through style", "\"POLYGON(" + around + ")\",land\n", 25, 55, 0, " opacity=\"0.5\""},
+      {"a covering ring over a background colour", "\"POLYGON(" + around + ")\",land\n", 25, 55, 1,
+       "", "#102030"},
   };
   const int w = 160, h = 200;
   for (const auto& c : cases) {
@@ -688,6 +691,9 @@ TEST(MapLibraryRender, PolygonsCoveringTheImageGiveTheRasterisersBytes) {
           "\"><StyleName>s</StyleName><Datasource><Parameter name=\"type\">csv</Parameter>"
           "<Parameter name=\"inline\">wkt,kind\n" + c.rows +
           "</Parameter></Datasource></Layer>\n");
+      std::string text = ReadFileBytes(path);
+      text.replace(text.find("transparent"), 11, c.background);
+      WriteText(path, text);
       MapContext context;
       ASSERT_EQ(load_map(context, path.c_str(), w, h), 0) << c.name;
       Image& image = images[k];
@@ -704,8 +710,8 @@ TEST(MapLibraryRender, PolygonsCoveringTheImageGiveTheRasterisersBytes) {
       ASSERT_EQ(image.result, 0) << c.name;
     }
     EXPECT_TRUE(images[0].rgba == images[1].rgba) << c.name;
-    // Only the ring alone is one colour; anything drawn after it, or any
-    // part left uncovered, gives the pixels.
+    // Only the ring alone is one colour; anything drawn after it, any part
+    // left uncovered or a background painted before it gives the pixels.
     const bool ringAlone = std::string(c.name) == "covering ring";
     EXPECT_EQ(oneColourResult, ringAlone ? 1 : 0) << c.name;
     if (ringAlone) {
