@@ -314,13 +314,20 @@ void HandOutClasses() {
   for (int i = 0; i < SlotCount(); ++i)
     if (RenderWorkers[i] && RenderWorkers[i]->busy.load(kAcquire)) ++busyCount;
   // Workers that hold a buffer first, so that the budget's buffers are used
-  // before others wait for one.
+  // before others wait for one; among them those whose buffer is clear, as
+  // the worker clears the rest before it draws (several milliseconds for a
+  // large class, which the chain of label classes would wait).
+  // (An idle worker leaves its buffer alone; a busy one may be writing it.)
+  auto rank = [](const RenderWorker* worker) {
+    if (!worker->layerBuffer.pixels) return 2;
+    const bool idle = !worker->busy.load(kAcquire) && !worker->done.load(kAcquire);
+    return idle && worker->layerBuffer.known == kRowsClean ? 0 : 1;
+  };
   int order[kMaxRenderWorkers];
   int count = 0;
-  for (int pass = 0; pass < 2; ++pass)
+  for (int pass = 0; pass < 3; ++pass)
     for (int i = 0; i < SlotCount(); ++i)
-      if (RenderWorkers[i] && (RenderWorkers[i]->layerBuffer.pixels != nullptr) == (pass == 0))
-        order[count++] = i;
+      if (RenderWorkers[i] && rank(RenderWorkers[i]) == pass) order[count++] = i;
   for (int k = 0; k < count; ++k) {
     RenderWorker* worker = RenderWorkers[order[k]];
     if (!worker || busyCount > BusyLimit) continue;
