@@ -352,6 +352,9 @@ class PremultipliedRenderer
         imageBox_(ImageBoxWithMargin(map)) {}
   void start_map_processing(const mapnik::Map& map) {
     if (map.background() || map.background_image()) drawn_.MarkWhole();
+    // A background of a colour or a picture is painted before any fill.
+    if (map.background_image() || (map.background() && map.background()->alpha() != 0))
+      drewAny_ = true;
     Agg::start_map_processing(map);
   }
   void end_map_processing(const mapnik::Map&) {}
@@ -530,7 +533,9 @@ class PremultipliedRenderer
   // The style draws straight into the image (no compositing of its own).
   bool stylePlain_ = true;
   bool fillMayWait_ = false;  // see LetFillWait
-  bool drewAny_ = false;      // a symbolizer has been handed to the renderer
+  // Something is in the image: a symbolizer has been handed to the renderer,
+  // or a background painted.
+  bool drewAny_ = false;
   bool fillPending_ = false;
   uint32_t pendingPixel_ = 0;
   // The layer's srs and the map's are longitude/latitude or spherical
@@ -658,11 +663,7 @@ long RenderInto(MapContext& context, double west, double north, double east, dou
                                                            DetectorFor(*labels, map), drawnRows)
                  : std::make_unique<PremultipliedRenderer>(
                        map, image, MapProjectionOf(*context.state), drawnRows);
-      // The fill may wait only over an image left all zero: no background
-      // of a colour or picture painted first.
-      const bool clearBackground =
-          !map.background_image() && (!map.background() || map.background()->alpha() == 0);
-      if (oneColour && clearBackground) renderer->LetFillWait();
+      if (oneColour) renderer->LetFillWait();
       renderer->Draw();
       if (oneColour && renderer->OneColour(*oneColour)) return 1;
     } else {
