@@ -167,27 +167,77 @@ void ShadeElevationMosaic(const float* z, uint8_t* shade, int mw, int mh) {
 
 namespace {
 
+// The roughness of the relief around each sample, which sets how strongly
+// the noise marks the detail there: the square root of the height range of
+// its four neighbours. Kept for the samples the map reads, so that the noise
+// step can interpolate it.
+struct SampleAmplitudes {
+  std::vector<float> values;
+  int firstRow = 0, firstColumn = 0, rows = 0, columns = 0;
+  // The amplitudes of mosaic row l, from column firstColumn on.
+  const float* Row(int l) const { return values.data() + size_t(l - firstRow) * size_t(columns); }
+};
+
+// The mosaic samples from which map positions `first` to `last` (mosaic
+// units) interpolate, clamped to the mosaic's `count` samples.
+void InterpolatedSpan(double first, double last, int count, int* low, int* high) {
+  *low = std::clamp(int(std::floor(std::min(first, last) - 0.5)), 0, count - 1);
+  *high = std::clamp(int(std::floor(std::max(first, last) - 0.5)) + 1, 0, count - 1);
+}
+
+// False without memory.
+bool MeasureSampleAmplitudes(const float* mosaic, int mw, int mh, int rowLow, int rowHigh,
+                             int columnLow, int columnHigh, SampleAmplitudes& out) {
+  out.firstRow = rowLow;
+  out.firstColumn = columnLow;
+  out.rows = rowHigh - rowLow + 1;
+  out.columns = columnHigh - columnLow + 1;
+  try {
+    out.values.resize(size_t(out.rows) * size_t(out.columns));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (int l = rowLow; l <= rowHigh; ++l)
+    for (int m = columnLow; m <= columnHigh; ++m) {
+      const float up = mosaic[size_t(std::max(l - 1, 0)) * mw + m];
+      const float down = mosaic[size_t(std::min(l + 1, mh - 1)) * mw + m];
+      const float left = mosaic[size_t(l) * mw + std::max(m - 1, 0)];
+      const float right = mosaic[size_t(l) * mw + std::min(m + 1, mw - 1)];
+      const float hi = std::max(std::max(up, down), std::max(left, right));
+      const float lo = std::min(std::min(up, down), std::min(left, right));
+      out.values[size_t(l - rowLow) * size_t(out.columns) + size_t(m - columnLow)] =
+          std::sqrt(hi - lo);
+    }
+  return true;
+}
+
 struct ApplyAddPerlinNoise {
-  const float* mosaic;
+  const SampleAmplitudes* amplitudes;
   float* detail;
   double startX, startY, scaleX, scaleY;
   int tileColumns, tileRows, width;
   void operator()(int begin, int end) const {
     const int mw = tileColumns * kSamples, mh = tileRows * kSamples;
+    const SampleAmplitudes& a = *amplitudes;
     for (int i = begin; i < end; ++i) {
-      const int l = std::clamp(int(i * scaleY + startY), 0, mh - 1);
+      // The amplitude is interpolated between the centres of the samples
+      // (bilinear): taken from the nearest sample it would step at every
+      // cell edge, and where a map is many times more detailed than the
+      // data the shading drew those steps as a grid of straight lines.
+      const double y = i * scaleY + startY - 0.5;
+      const int l = int(std::floor(y));
+      const float fy = float(y - l);
+      const float* above = a.Row(std::clamp(l, 0, mh - 1));
+      const float* below = a.Row(std::clamp(l + 1, 0, mh - 1));
       for (int j = 0; j < width; ++j) {
-        const int m = std::clamp(int(j * scaleX + startX), 0, mw - 1);
-        const float up = mosaic[size_t(std::max(l - 1, 0)) * mw + m];
-        const float down = mosaic[size_t(std::min(l + 1, mh - 1)) * mw + m];
-        const float left = mosaic[size_t(l) * mw + std::max(m - 1, 0)];
-        const float right = mosaic[size_t(l) * mw + std::min(m + 1, mw - 1)];
-        const float hi = std::max(std::max(up, down), std::max(left, right));
-        const float lo = std::min(std::min(up, down), std::min(left, right));
-        // The amplitude is that of the nearest sample, so it changes at the
-        // edges of the sample cells: where a map is many times more detailed
-        // than the data, the detail shading shows those edges as faint lines.
-        const float amplitude = std::sqrt(hi - lo);
+        const double x = j * scaleX + startX - 0.5;
+        const int m = int(std::floor(x));
+        const float fx = float(x - m);
+        const int m0 = std::clamp(m, 0, mw - 1) - a.firstColumn;
+        const int m1 = std::clamp(m + 1, 0, mw - 1) - a.firstColumn;
+        const float top = above[m0] + (above[m1] - above[m0]) * fx;
+        const float bottom = below[m0] + (below[m1] - below[m0]) * fx;
+        const float amplitude = top + (bottom - top) * fy;
         detail[size_t(i) * width + j] +=
             (amplitude * 4 + 3) *
             PerlinNoiseTable[(i & 1023) * kPerlinNoiseSize + (j & 1023)];
@@ -383,10 +433,17 @@ int BuildReliefBackground(sqlite3* db, double west, double north, double east, d
       RunBackgroundScale(colour, mw, mh, 1, m, image, width, height, MapStyle.projection, west,
                          east);
       if (m.spanX / width < 0.5 && m.spanY / height < 0.5 && MapStyle.reliefIntensity != 0) {
+        const double scaleX = m.spanX / width, scaleY = m.spanY / height;
+        int rowLow = 0, rowHigh = 0, columnLow = 0, columnHigh = 0;
+        InterpolatedSpan(m.startY, (height - 1) * scaleY + m.startY, mh, &rowLow, &rowHigh);
+        InterpolatedSpan(m.startX, (width - 1) * scaleX + m.startX, mw, &columnLow, &columnHigh);
+        SampleAmplitudes amplitudes;
         if (SampleDetailHeights(elevation, mw, mh, m, detail, width, height,
-                                MapStyle.projection, west, east)) {
-          RunRows(ApplyAddPerlinNoise{elevation, detail, m.startX, m.startY, m.spanX / width,
-                                      m.spanY / height, tileColumns, tileRows, width},
+                                MapStyle.projection, west, east) &&
+            MeasureSampleAmplitudes(elevation, mw, mh, rowLow, rowHigh, columnLow, columnHigh,
+                                    amplitudes)) {
+          RunRows(ApplyAddPerlinNoise{&amplitudes, detail, m.startX, m.startY, scaleX, scaleY,
+                                      tileColumns, tileRows, width},
                   height);
           const float px = float((east - west) / width), py = float((north - south) / height);
           const float qx = float(1.0 / (360.0 * double(px)));

@@ -102,7 +102,10 @@ int WriteSchemaAndMetadata(const char* mapName) {
               {"bounds", bounds.c_str()},
               {"center", center.c_str()},
               {"minzoom", "0"},
-              {"maxzoom", maxZoom.c_str()}};
+              {"maxzoom", maxZoom.c_str()},
+              // OpenStreetMap's licence asks every map made from its data
+              // to credit it; MBTiles readers show this row with the map.
+              {"attribution", "\u00A9 OpenStreetMap contributors"}};
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(MbtilesDb, "INSERT INTO metadata (name, value) VALUES (?, ?)", -1, &stmt,
                          nullptr) != SQLITE_OK)

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -109,6 +110,12 @@ int LowestHeldClass() {
       lowest = std::min(lowest, int(worker->assignedClass.load(kAcquire)));
   }
   return lowest;
+}
+
+bool AnyWorkerBusy() {
+  for (int i = 0; i < SlotCount(); ++i)
+    if (RenderWorkers[i] && RenderWorkers[i]->busy.load(kAcquire)) return true;
+  return false;
 }
 
 void ResetWorkerWords() {
@@ -251,18 +258,37 @@ bool HandedOut[kEndClass] = {};
 // label classes wait for.
 bool LabelsAwaited[kEndClass] = {};
 
-// Label classes place their labels one after another, in class order (road
-// names and shields, place and nature names, symbols): a label class is
-// handed out only when every label class before it has been handed out and
-// has placed its labels. So which labels are dropped does not depend on the
-// number of workers or their timing. Any other class goes at any time.
+// The order in which the label classes place their labels in the shared
+// label space, one after another: the place and nature names first, then
+// the road names and shields, then the symbols. A label that would cover
+// one placed before it is dropped, so the places take their room before
+// any road label: the place-name layers give larger places priority over
+// smaller ones and every place name priority over the names after it, and
+// a shield must not push a town's name out. A shield still goes wherever
+// no name lies in its room (its box widened by its style's minimum
+// distance). The classes are still composited in class order.
+constexpr int kLabelPlacementOrder[] = {121, 120, 122};
+
+// The label classes placed before `c` (its turn in the order above), or
+// -1 when `c` places no labels.
+int LabelTurn(int c) {
+  if (!LayerClassPlacesLabels(c)) return -1;
+  for (int turn = 0; turn < int(std::size(kLabelPlacementOrder)); ++turn)
+    if (kLabelPlacementOrder[turn] == c) return turn;
+  return -1;
+}
+
+// A label class is handed out only when every label class before it in
+// the placement order has been handed out and has placed its labels. So
+// which labels are dropped does not depend on the number of workers or
+// their timing. Any other class goes at any time.
 bool LabelTurnHasCome(int c) {
-  if (!LayerClassPlacesLabels(c)) return true;
-  for (int k = 0; k < c; ++k) {
-    if (!LayerClassPlacesLabels(k)) continue;
+  const int turn = LabelTurn(c);
+  for (int k = 0; k < turn; ++k) {
+    const int earlier = kLabelPlacementOrder[k];
     // A label class no worker renders in this view places nothing.
-    if (LabelsAwaited[k] ? !LabelClassPlaced(k)
-                         : !HandedOut[k] && WorkerRendersClass(MapStyle, k))
+    if (LabelsAwaited[earlier] ? !LabelClassPlaced(earlier)
+                               : !HandedOut[earlier] && WorkerRendersClass(MapStyle, earlier))
       return false;
   }
   return true;
@@ -280,7 +306,7 @@ void AdvanceNextLayerToStart() {
 
 // The class to hand out next, kEndClass when none is left, or kNoClassNow
 // when the next label class waits for the one before it: the next in
-// class order, or the next label class whose turn has come. (Handing the
+// class order, or the label class whose turn has come. (Handing the
 // classes that were long in the last render out first gained nothing
 // measurable: the classes in order keep every core busy until the end.)
 constexpr int kNoClassNow = -1;
@@ -288,19 +314,25 @@ int NextClassToHandOut() {
   const MapStyleRecord& s = MapStyle;
   AdvanceNextLayerToStart();
   if (NextLayerToStart >= kEndClass) return kEndClass;
-  // The label classes render one after another and are composited last:
-  // each goes ahead as soon as its turn has come (when it can wait packed),
-  // so that the chain runs beside the other classes instead of after them,
-  // as long as the buffers it and those ahead hold leave one for the class
-  // in turn (a label layer too large to pack waits in its whole buffer).
-  if (BusyLimit > 0 && BuffersHeldAhead() + 1 < LayerBufferLimit) {
-    for (int c = NextLayerToStart + 1; c < kEndClass; ++c) {
-      if (!LayerClassPlacesLabels(c) || HandedOut[c]) continue;
-      if (!LabelTurnHasCome(c)) break;
-      if (WorkerRendersClass(s, c) && LayerBlendsPlainly(s, c)) return c;
-    }
+  // The label classes are composited last but place their labels in their
+  // own order: the first one not handed out yet, when its turn has come,
+  // goes ahead of class order (it waits for its turn to be composited).
+  // While the class in turn does not wait for it, it goes only when it can
+  // wait packed and the buffers it and those ahead hold leave one for the
+  // class in turn, so that the chain runs beside the other classes instead
+  // of after them (a label layer too large to pack waits in its whole
+  // buffer). When the class in turn is a label class waiting for it, it
+  // goes at once: nothing else could.
+  const bool inTurnWaits = !LabelTurnHasCome(NextLayerToStart);
+  for (int c : kLabelPlacementOrder) {
+    if (HandedOut[c] || !WorkerRendersClass(s, c)) continue;
+    if (c == NextLayerToStart || !LabelTurnHasCome(c)) break;
+    if (inTurnWaits ||
+        (BusyLimit > 0 && BuffersHeldAhead() + 1 < LayerBufferLimit && LayerBlendsPlainly(s, c)))
+      return c;
+    break;
   }
-  return LabelTurnHasCome(NextLayerToStart) ? NextLayerToStart : kNoClassNow;
+  return inTurnWaits ? kNoClassNow : NextLayerToStart;
 }
 
 // Hands the next classes to idle workers.
@@ -308,8 +340,10 @@ void HandOutClasses() {
   const MapStyleRecord& s = MapStyle;
   // On one core a class is handed out once the last one is composited, as
   // with the base edition's single worker: overlapping them would only take
-  // turns on the core, between two buffers instead of one warm one.
-  if (BusyLimit == 0 && LowestHeldClass() < 10000) return;
+  // turns on the core, between two buffers instead of one warm one. A label
+  // class that went ahead of class order and has finished waits for its
+  // turn to be composited and holds nothing up.
+  if (BusyLimit == 0 && (LowestHeldClass() < NextLayerToStart || AnyWorkerBusy())) return;
   int busyCount = 0;
   for (int i = 0; i < SlotCount(); ++i)
     if (RenderWorkers[i] && RenderWorkers[i]->busy.load(kAcquire)) ++busyCount;

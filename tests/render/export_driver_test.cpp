@@ -270,6 +270,10 @@ TEST_F(ExportDriverTest, MbtilesCancelledThenResumed) {
   EXPECT_TRUE(Contains(Log.texts, "Die unteren Kacheln berechnen..."));
   EXPECT_EQ(QueryText(db, "SELECT value FROM metadata WHERE name = 'name'"), "Town");
   EXPECT_EQ(QueryText(db, "SELECT count(*) FROM metadata WHERE name = 'profile'"), "0");
+  // The credit OpenStreetMap's licence asks for, as outside readers find it.
+  EXPECT_EQ(CommandOutput("sqlite3 '" + db + "' \"SELECT value FROM metadata WHERE name = "
+                          "'attribution'\""),
+            "\xC2\xA9 OpenStreetMap contributors\n");
   EXPECT_EQ(QueryText(db, "SELECT min(zoom_level) FROM tiles"), "0");
   // Every top-level tile of the grid, under its TMS row.
   const int top = std::atoi(

@@ -1,9 +1,10 @@
-// Labels of different classes never write over each other: road names and
-// shields, place and nature names and the symbols place their labels in one
-// collision space, in class order, so a label that would cover one placed
-// by an earlier class is dropped. The boxes each class placed are read from
-// that space as the workers place them; the picture and the boxes are the
-// same with one worker and with every worker.
+// Labels of different classes never write over each other: place and nature
+// names, road names and shields, and the symbols place their labels in one
+// collision space, in that order, so a label that would cover one placed
+// by an earlier class is dropped, and no road label pushes a place name out.
+// The boxes each class placed are read from that space as the workers place
+// them; the picture and the boxes are the same with one worker and with
+// every worker.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -67,9 +68,10 @@ void RecordPlacement(int layerClass, LabelSpace& labels) {
   gPlaced.seen = std::move(now);
 }
 
-// A square Web Mercator view of `size` pixels at about that scale.
-void SetView(double lon, double lat, double scale, int size) {
-  SetLiechtensteinMap(size, size, 1);
+// A square view of `size` pixels at about that scale (in Web Mercator; the
+// same area in geographic coordinates).
+void SetView(double lon, double lat, double scale, int size, int projection) {
+  SetLiechtensteinMap(size, size, projection);
   const double lonSpan = scale * 0.00028 * size / 111319.49;
   const double latSpan = lonSpan * std::cos(lat * 3.14159265358979 / 180.0);
   MapStyle.areaWest = lon - lonSpan / 2;
@@ -118,26 +120,55 @@ struct View {
   int size;
 };
 
-void CheckViews(const View* views, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    const View& v = views[i];
-    SetView(v.lon, v.lat, v.scale, v.size);
-    const Render all = RenderWith(kRenderWorkerCount);
-    ASSERT_FALSE(all.image.empty()) << v.name;
-    ASSERT_EQ(NextLayerToComposite, 123) << v.name;
-    SaveTestPng(std::string("labels-") + v.name, all.image.data(), v.size, v.size);
-    // Road names come first, then place and nature names, then symbols.
-    EXPECT_EQ(all.placed.order, (std::vector<int>{120, 121, 122})) << v.name;
-    EXPECT_GT(ExpectNoOverlapBetweenClasses(all.placed, v.name), 10u) << v.name;
-    EXPECT_FALSE(all.placed.byClass.at(121).empty()) << v.name << ": no place names";
+// The boxes one class placed (none when it placed nothing).
+std::vector<Box> BoxesOf(const Placements& placed, int layerClass) {
+  const auto it = placed.byClass.find(layerClass);
+  return it == placed.byClass.end() ? std::vector<Box>() : it->second;
+}
 
-    const Render one = RenderWith(1);
-    EXPECT_TRUE(one.image == all.image) << v.name << ": 1 worker drew another picture";
-    EXPECT_TRUE(one.placed.byClass == all.placed.byClass)
-        << v.name << ": 1 worker placed other labels";
-    const Render again = RenderWith(kRenderWorkerCount);
-    EXPECT_TRUE(again.image == all.image) << v.name << ": a second render differs";
-  }
+// Every box of `some` is one of `all`.
+bool Within(const std::vector<Box>& some, const std::vector<Box>& all) {
+  return std::includes(all.begin(), all.end(), some.begin(), some.end());
+}
+
+void SwitchRoadLabelsOff() {
+  for (RoadLineStyle* line : {&MapStyle.motorwayLine, &MapStyle.trunkLine, &MapStyle.primaryLine,
+                              &MapStyle.secondaryLine, &MapStyle.minorRoadLine})
+    line->labelMode = 0;
+}
+
+void CheckViews(const View* views, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    for (int projection : {1, 0}) {
+      const View& v = views[i];
+      const std::string name = std::string(v.name) + (projection ? "-mercator" : "-wgs84");
+      SetView(v.lon, v.lat, v.scale, v.size, projection);
+      const Render all = RenderWith(kRenderWorkerCount);
+      ASSERT_FALSE(all.image.empty()) << name;
+      ASSERT_EQ(NextLayerToComposite, 123) << name;
+      SaveTestPng("labels-" + name, all.image.data(), v.size, v.size);
+      // Place and nature names come first, then road names, then symbols.
+      EXPECT_EQ(all.placed.order, (std::vector<int>{121, 120, 122})) << name;
+      EXPECT_GT(ExpectNoOverlapBetweenClasses(all.placed, name), 10u) << name;
+      ASSERT_FALSE(BoxesOf(all.placed, 121).empty()) << name << ": no place names";
+
+      // No road name or shield takes a place name's room: the place and
+      // nature names are the ones placed without any road label.
+      SetView(v.lon, v.lat, v.scale, v.size, projection);
+      SwitchRoadLabelsOff();
+      const Render placesOnly = RenderWith(kRenderWorkerCount);
+      EXPECT_EQ(placesOnly.placed.byClass.count(120), 0u) << name << ": road labels drawn";
+      EXPECT_TRUE(Within(BoxesOf(placesOnly.placed, 121), BoxesOf(all.placed, 121)))
+          << name << ": road labels pushed place names out";
+
+      SetView(v.lon, v.lat, v.scale, v.size, projection);
+      const Render one = RenderWith(1);
+      EXPECT_TRUE(one.image == all.image) << name << ": 1 worker drew another picture";
+      EXPECT_TRUE(one.placed.byClass == all.placed.byClass)
+          << name << ": 1 worker placed other labels";
+      const Render again = RenderWith(kRenderWorkerCount);
+      EXPECT_TRUE(again.image == all.image) << name << ": a second render differs";
+    }
 }
 
 class LabelCollisions : public ::testing::Test {
@@ -153,10 +184,11 @@ class LabelCollisions : public ::testing::Test {
 
 TEST_F(LabelCollisions, NoLabelCoversAnotherClassesLabelInLiechtenstein) {
   TV_REQUIRE_RENDER_ENVIRONMENT();
-  // Schaan and Vaduz with the main road through them, from the valley to
-  // the streets of the town centre.
+  // Schaan and Vaduz with the main road through them, from the country with
+  // its towns (whose names touch the main road's shields) to the streets of
+  // the town centre.
   const View views[] = {{"liechtenstein-126000", 9.52, 47.15, 126000, 768},
-                        {"schaan-25000", 9.51, 47.165, 25000, 640},
+                        {"schaan-nendeln-25000", 9.53, 47.185, 25000, 768},
                         {"vaduz-12700", 9.521, 47.141, 12700, 640}};
   CheckViews(views, std::size(views));
 }
@@ -183,7 +215,7 @@ TEST_F(LabelCollisions, NoLabelCoversAnotherClassesLabelInTheDemoTown) {
 // allow overlap and keep overlapping.
 TEST_F(LabelCollisions, LabelClassesAreTheClassesWritingCollidingSymbolizers) {
   TV_REQUIRE_RENDER_ENVIRONMENT();
-  SetView(9.521, 47.141, 12700, 512);
+  SetView(9.521, 47.141, 12700, 512, 1);
   MapStyle.showTrees = 1;
   const std::string path = MakeScratchFolder("label-classes") + "osmdef.xml";
   auto placesLabels = [](const std::string& text) {

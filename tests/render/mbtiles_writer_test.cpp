@@ -60,7 +60,8 @@ TEST_F(MbtilesWriterTest, NewDatabaseMetadataInBothProjections) {
       {"bounds", "-180.000000000,-90.000000000,180.000000000,90.000000000"},
       {"center", "0.000000000,0.000000000,6"},
       {"minzoom", "0"},
-      {"maxzoom", "6"}};
+      {"maxzoom", "6"},
+      {"attribution", "\xC2\xA9 OpenStreetMap contributors"}};
   EXPECT_EQ(Metadata(geo), expected);
   EXPECT_EQ(QueryText(geo, "PRAGMA journal_mode"), "delete");
 
@@ -85,7 +86,8 @@ TEST_F(MbtilesWriterTest, NewDatabaseMetadataInBothProjections) {
       {"bounds", "9.000000000,-1.000000000,10.000000000,0.000000000"},
       {"center", "9.500000000,-0.500000000,14"},
       {"minzoom", "0"},
-      {"maxzoom", "14"}};
+      {"maxzoom", "14"},
+      {"attribution", "\xC2\xA9 OpenStreetMap contributors"}};
   EXPECT_EQ(Metadata(merc), mercator);
   MapStyle.areaWest = -190.0;
   ASSERT_EQ(OpenMbtilesOutput(merc.c_str(), "m"), 0);
@@ -161,7 +163,7 @@ TEST_F(MbtilesWriterTest, ResumeKeepsTheFirstRunAndRefusesOtherFiles) {
   EXPECT_EQ(InsertMbtilesTile(other, 1, 3, 2, 1), 0);
   ASSERT_EQ(CloseMbtilesOutput(), 0);
   EXPECT_EQ(Metadata(path)[0][1], "first");
-  EXPECT_EQ(Metadata(path).size(), 10u);
+  EXPECT_EQ(Metadata(path).size(), 11u);
   EXPECT_EQ(QueryText(path, "SELECT count(*) FROM tiles"), "2");
   EXPECT_EQ(QueryText(path, "SELECT hex(tile_data) FROM tiles WHERE tile_column = 1"), "07");
 

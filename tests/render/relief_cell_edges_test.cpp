@@ -4,15 +4,16 @@
 // sample cells (nor between tiles). A ramp that climbs steadily eastwards
 // across cell and tile edges must shade without a step anywhere.
 //
-// The noise step of the detail pass takes its amplitude from the nearest
-// sample's neighbours, so with a noise table the amplitude changes at cell
-// edges by design; these tests run without one.
+// The ramps are shaded without a noise table, so that their shades can be
+// reckoned; the relief of the Liechtenstein data is shaded with one, whose
+// detail must not show the cells either.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "core/core.h"
 #include "render/render.h"
 #include "render/tile_fixture.h"
+#include "render_test_support.h"
 #include "test_support.h"
 
 namespace {
@@ -171,4 +173,90 @@ TEST_F(ReliefCellEdges, PlainRampTakesTheShadeOfItsSlope) {
       std::nth_element(reds.begin(), reds.begin() + reds.size() / 2, reds.end());
       EXPECT_EQ(reds[reds.size() / 2], k.middle) << "the middle shade";
     }
+}
+
+namespace {
+
+// Luminance of a pixel of an RGBA picture.
+int Luminance(const std::vector<uint8_t>& img, int w, int x, int y) {
+  const uint8_t* p = &img[(size_t(y) * w + x) * 4];
+  return (299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000;
+}
+
+struct Line {
+  int at = -1;
+  double ratio = 0;  // its strength over that of the lines around it
+};
+
+// The straight line (a whole column, or a whole row with `rows`) that
+// stands out most: for each, the mean size of the luminance's second
+// difference across it, over the largest of the same along the lines
+// around it (3 to 8 away on either side: a line of one or two pixels stirs
+// the two next to it too). Texture varies along a line and averages out,
+// and the relief's own features are broader than a line; an edge drawn
+// along the whole line is neither.
+Line StrongestLine(const std::vector<uint8_t>& img, int w, int h, bool rows) {
+  const int lines = rows ? h : w, along = rows ? w : h;
+  std::vector<double> strength(size_t(lines), 0.0);
+  for (int k = 1; k + 1 < lines; ++k) {
+    double sum = 0;
+    for (int t = 0; t < along; ++t) {
+      auto lum = [&](int across) {
+        return rows ? Luminance(img, w, t, across) : Luminance(img, w, across, t);
+      };
+      sum += std::abs(lum(k - 1) - 2 * lum(k) + lum(k + 1));
+    }
+    strength[size_t(k)] = sum / along;
+  }
+  Line strongest;
+  for (int k = 11; k + 11 < lines; ++k) {
+    double around = 0.05;
+    for (int d = 3; d <= 8; ++d)
+      around = std::max({around, strength[size_t(k - d)], strength[size_t(k + d)]});
+    const double ratio = strength[size_t(k)] / around;
+    if (ratio > strongest.ratio) strongest = {k, ratio};
+  }
+  return strongest;
+}
+
+}  // namespace
+
+// Country scale over Liechtenstein and the Alps around it, with the noise
+// table the program ships: each sample of the world relief covers about 150
+// pixels, and the detail shading varies with the relief's roughness there.
+// Where that roughness changes from one sample to the next, no straight
+// line of pixels may mark the edge between their cells.
+TEST_F(ReliefCellEdges, DetailOfTheWorldReliefDrawsNoCellEdgesAtCountryScale) {
+  TV_REQUIRE_SHARED_DATA();
+  std::string why;
+  const std::string data = RenderDataFolder(&why);
+  if (data.empty()) GTEST_SKIP() << why;
+  const std::string elevation = data + "elevation/elevation.mbtiles";
+  if (!Exists(elevation))
+    GTEST_SKIP() << "no world relief in the data folder (marble-qt-data is not installed)";
+  const std::string noise = MakeScratchFolder("relief_noise") + "perlinnoise.bin";
+  ASSERT_EQ(RunProgramAndWait(std::string(TV_BUILD_DIR) + "/tools/tervisol-databuilder",
+                              {"noise", noise}),
+            0);
+  ASSERT_EQ(LoadPerlinNoise(noise), 0);
+  ASSERT_EQ(OpenTileDatabase(elevation.c_str(), &db_), 0);
+  ScaleDenominator = 126000;
+  // 1000 pixels of 35 m around the country.
+  constexpr int w = 1000, h = 1000;
+  const double west = 9.32, east = 9.79, north = 47.32, south = 47.00;
+  for (int projection : {0, 1}) {
+    SCOPED_TRACE(projection ? "Mercator" : "geographic");
+    MapStyle.projection = projection;
+    std::vector<uint8_t> img(size_t(w) * h * 4, 128);
+    ASSERT_EQ(BuildReliefBackground(db_, west, north, east, south, img.data(), w, h, 1), 1);
+    SaveTestPng(projection ? "relief_liechtenstein_mercator" : "relief_liechtenstein_geographic",
+                img.data(), w, h);
+    const Line column = StrongestLine(img, w, h, false), row = StrongestLine(img, w, h, true);
+    std::printf("  strongest column %d (%.2f), row %d (%.2f)\n", column.at, column.ratio, row.at,
+                row.ratio);
+    // Edges between cells stood out 1.8 to 2.4 times; the relief's own
+    // features reach about 1.35.
+    EXPECT_LT(column.ratio, 1.6) << "a line down column " << column.at;
+    EXPECT_LT(row.ratio, 1.6) << "a line along row " << row.at;
+  }
 }
