@@ -435,9 +435,13 @@ void OutShieldRule(WriterContext& ctx, const char* highway, int length, const ch
   OutRuleOpen(ctx, Format("[highway] = '%s' and [length] = %d", highway, length), maxScale,
               kNoScale);
   std::string file = SymbolPath(ctx, Format("%s%d.png", picture, length));
+  // The spacing keeps repeated shields of one road apart. Mapnik's
+  // minimum-distance would keep it as a margin around every label placed
+  // before, and the place names are placed first: a shield near a town would
+  // be dropped although nothing takes its room.
   Out(ctx,
       "    <ShieldSymbolizer fontset-name=\"bold-fonts\" size=\"11\" fill=\"%s\" "
-      "placement=\"line\" file=\"%s\" minimum-distance=\"%d\"%s>[ref]</ShieldSymbolizer>\n",
+      "placement=\"line\" file=\"%s\" repeat-distance=\"%d\"%s>[ref]</ShieldSymbolizer>\n",
       fill, file.c_str(), spacing, extra);
   OutRuleClose(ctx);
 }

@@ -161,6 +161,26 @@ void CheckViews(const View* views, size_t count) {
       EXPECT_TRUE(Within(BoxesOf(placesOnly.placed, 121), BoxesOf(all.placed, 121)))
           << name << ": road labels pushed place names out";
 
+      // Road labels keep the places no place name takes: of the shield and
+      // road-name boxes placed without the place names that are clear of
+      // every place-name box of the full map, most are placed there too (a
+      // road name pushed along its road, or dropped for one of its glyphs,
+      // counts as lost). A margin kept around every earlier label, as
+      // shields had, lost most of them at country scale.
+      SetView(v.lon, v.lat, v.scale, v.size, projection);
+      for (uint8_t& mode : MapStyle.placeLabelMode) mode = 0;
+      const Render roadsFirst = RenderWith(kRenderWorkerCount);
+      const std::vector<Box> places = BoxesOf(all.placed, 121);
+      const std::vector<Box> roads = BoxesOf(all.placed, 120);
+      int kept = 0, lost = 0;
+      for (const Box& road : BoxesOf(roadsFirst.placed, 120)) {
+        if (std::any_of(places.begin(), places.end(),
+                        [&](const Box& place) { return Overlap(road, place); }))
+          continue;
+        (std::binary_search(roads.begin(), roads.end(), road) ? kept : lost) += 1;
+      }
+      EXPECT_GE(kept, 2 * lost) << name << ": road labels clear of every place name dropped";
+
       SetView(v.lon, v.lat, v.scale, v.size, projection);
       const Render one = RenderWith(1);
       EXPECT_TRUE(one.image == all.image) << name << ": 1 worker drew another picture";

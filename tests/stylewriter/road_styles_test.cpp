@@ -219,7 +219,7 @@ TEST(RoadNames, ShieldsNamesAndSwitches) {
   const TiXmlElement* shield = Symbolizer(trunk[3].rule, "ShieldSymbolizer");
   EXPECT_EQ(trunk[3].filter, "[highway] = 'trunk' and [length] = 1");
   EXPECT_EQ(Attr(shield, "file"), "/d/symbols/trunk_shield1.png");
-  EXPECT_EQ(Attr(shield, "minimum-distance") + " " + Attr(shield, "fill"), "40 #000000");
+  EXPECT_EQ(Attr(shield, "repeat-distance") + " " + Attr(shield, "fill"), "40 #000000");
   EXPECT_EQ(Text(shield), "[ref]");
   EXPECT_EQ(Rules(def.Style("motorway-text")).size(), 6u);
   EXPECT_EQ(Rules(def.Style("minor-roads-text")).size(), 16u);
