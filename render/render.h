@@ -245,7 +245,8 @@ void CompositeEditorLayer(uint8_t* work, int layerClass);
 // Writers of MapImage (MapStyle.imageWidth x imageHeight, R, G, B, A) to
 // ChosenFilePath, each with its ".aux.xml" side file carrying the
 // georeference of RenderedExtent. Every file is written under a temporary
-// name and renamed when whole; results are 0, or -1 when nothing was written.
+// name, synced and renamed when whole; results are 0, or -1 when it could not
+// be written whole (a file saved there before then stays as it was).
 extern char FormatText[4096];
 // Margin of a piece of a big map on each side, in pixels: the cropped writers
 // leave it out. 512 by default; the export driver sets it to its tile size.
@@ -328,7 +329,12 @@ int ReduceJxlChildTile(int level, int column, int row, int qx, int qy, uint8_t* 
 int WriteTileMapXml(const char* word, int tileSize, int topOrder);
 
 // ---- Tile pyramid ------------------------------------------------------------
-enum TileThreadErrorCode { kTileOk = 0, kTileNoMemory = -1, kTileWriteFailed = -2 };
+enum TileThreadErrorCode {
+  kTileOk = 0,
+  kTileNoMemory = -1,
+  kTileWriteFailed = -2,  // a tile (or the tile folder) could not be stored
+  kTileBadSource = -3,    // a source or level the tiles cannot be cut from
+};
 extern int TileThreadMode;
 extern int TilesDone;   // under AppLock
 extern int TilesTotal;

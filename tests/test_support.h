@@ -14,6 +14,9 @@ std::string TestDataFolder();
 std::string MakeScratchFolder(const std::string& name);
 // Whether a file (or folder) is at the path.
 bool Exists(const std::string& path);
+// The names of the temporary files of saves of `path` still beside it
+// ("<name>.tmp~..."): none once a save has ended, however it ended.
+std::vector<std::string> TemporaryFilesBeside(const std::string& path);
 // The whole file as bytes; empty when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
 // Writes the bytes as the whole file (made or emptied first); false when it

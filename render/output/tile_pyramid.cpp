@@ -350,7 +350,7 @@ void TileThreadProc() {
   const bool geographic = MapStyle.projection == 0;
   if (!ToMbtiles()) CreateFolderPath(TileFolderPath);
   if (W < 1024 || H < 512 || t < 2) {
-    SetError(kTileNoMemory);
+    SetError(kTileBadSource);
     return;
   }
   const double left = RenderedExtent[0], top = RenderedExtent[1], right = RenderedExtent[2],
@@ -368,7 +368,7 @@ void TileThreadProc() {
   const int zc = bx > by ? bx : by + 1;
   const int v = zc - 1;
   if (v < 1 || v > 30) {
-    SetError(kTileNoMemory);
+    SetError(kTileBadSource);
     return;
   }
   TileCutBody cut{};
@@ -460,10 +460,11 @@ void TileThreadMain() {
   TileThreadDoneSignal.notify_all();
 }
 
-// The failure as the user reads it: a tile that could not be written names
-// the output that is short of it, anything else is a lack of memory.
+// The failure as the user reads it: memory that ran out is the memory text;
+// a tile that could not be written, or a source the tiles cannot be cut
+// from, names the output that is short of its tiles.
 void ShowTileError() {
-  if (TileThreadError != kTileWriteFailed) {
+  if (TileThreadError == kTileNoMemory) {
     ShowMessageSeam(GetUiText(13), 10);
     return;
   }

@@ -318,7 +318,10 @@ int StoreEncodedTile(const char* path, int level, int column, int row, const uin
   if (!path || size == 0) return -1;
   const void* parts[1] = {bytes};
   const size_t sizes[1] = {size};
-  return WriteFileReplacing(path, parts, sizes, 1);
+  // A sync per tile would cost a disk round trip for every one of thousands
+  // of small files: the export syncs a piece's tiles together before its
+  // resume record says they are stored.
+  return WriteFileReplacingUnsynced(path, parts, sizes, 1);
 }
 
 int WriteJpegTile(const char* path, int level, int column, int row, const uint8_t* pixels,

@@ -153,7 +153,7 @@ TEST_F(ExportResumeTest, FailedWriteKeepsTheLastResumeFile) {
   setrlimit(RLIMIT_FSIZE, &saved);
   EXPECT_EQ(result, -1);
   EXPECT_EQ(ReadFileBytes(path), before);
-  EXPECT_FALSE(std::filesystem::exists(path + ".tmp~"));
+  EXPECT_EQ(TemporaryFilesBeside(path), std::vector<std::string>{});
 
   // A link planted under the temporary name is replaced, never written through.
   const std::string victim = folder_ + "victim";

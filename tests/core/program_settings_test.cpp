@@ -1,5 +1,8 @@
 // Program settings: defaults, the settings file round trip, damaged files and
 // the desktop-size check.
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -217,14 +220,23 @@ TEST_F(ProgramSettingsTest, SmallDesktopEndsTheProgramWithTheMessage) {
   EXPECT_EQ(g_exitCode, -1);
 }
 
+// A disk that fills up part-way through the file (a file size limit here).
 TEST_F(ProgramSettingsTest, UnwritableSettingsFileFailsWithoutHarm) {
   LoadProgramSettings();
   ASSERT_EQ(SaveProgramSettings(), 0);
   const std::string before = ReadFileBytes(file_);
   AppSettings.quality = 12;
-  std::filesystem::create_directories(file_ + ".tmp~/inside");  // not removable
-  EXPECT_EQ(SaveProgramSettings(), -1);
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved, limit;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  limit = saved;
+  limit.rlim_cur = 1000;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  const int result = SaveProgramSettings();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(result, -1);
   EXPECT_EQ(ReadFileBytes(file_), before);
+  EXPECT_EQ(TemporaryFilesBeside(file_), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -349,10 +349,13 @@ TEST_F(TilePyramidTest, CancelStopsAfterTheCurrentTileAndSmallSourcesFail) {
   EXPECT_LT(TilesDone, 16);
   RenderCancelled = 0;
   UpdateDualProgressSeam = DefaultUpdateDualProgress;
+  // A source too small to cut tiles from is no lack of memory: the message
+  // names the output that gets no tiles.
   ExportSourceWidth = 1000;
   RunTileThread(0);
-  EXPECT_EQ(TileThreadError, kTileNoMemory);
+  EXPECT_EQ(TileThreadError, kTileBadSource);
   EXPECT_EQ(messages_, 1);
+  EXPECT_EQ(ToUtf8(lastMessage_), ToUtf8(GetUiText(12)) + "\n\n" + folder_ + "Synth");
 }
 
 // A tile that cannot be stored fails the run in every edition and output:

@@ -113,7 +113,7 @@ TEST_F(TileStorageTest, ReplacedWholeOtherSizesMissingPngCompression) {
   std::fputs("an old tile that is much longer than nothing", f);
   std::fclose(f);
   ASSERT_EQ(WritePngTile(path.c_str(), 2, 1, 0, tile.data(), kT, kT), 0);
-  EXPECT_EQ(FileSize(path + ".tmp~"), 0u);
+  EXPECT_EQ(TemporaryFilesBeside(path), std::vector<std::string>{});
   std::vector<uint8_t> parent(size_t(kT) * kT * 4, 0);
   EXPECT_EQ(ReduceChildTile(2, 1, 0, 0, 0, parent.data()), 1);
   // The same tile in MBTiles is compressed harder than the file.
