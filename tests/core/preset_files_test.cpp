@@ -1,6 +1,9 @@
 // Preset files: saving with three previews, loading and the conversion of
 // older or damaged previews, damaged files, the folder scan and taking a
 // style out of a preset or project file.
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -365,6 +368,31 @@ TEST_F(PresetFilesTest, SaveUnderTheLastChosenName) {
   EXPECT_EQ(SavePreset(2), -1);
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_messages[0], GetUiText(12));
+}
+
+// A disk that fills up part-way through the preset (a file size limit): the
+// user is told, and the preset saved before stays as it was.
+TEST_F(PresetFilesTest, SaveOnAFullDiskKeepsTheOldPreset) {
+  PresetStyle = Defaults();
+  g_chooserAnswer = u"/x/Full.prs";
+  ASSERT_EQ(SavePreset(2), 0);
+  const std::string path = presets_ + "Full.prs";
+  const std::string before = ReadFileBytes(path);
+  ASSERT_GT(before.size(), 4096u);
+  PresetStyle.landColor ^= 0x00FFFFFF;
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved, limit;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  limit = saved;
+  limit.rlim_cur = 4096;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  const int result = SavePreset(2);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(result, -1);
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0], GetUiText(12));
+  EXPECT_EQ(ReadFileBytes(path), before);
+  EXPECT_EQ(TemporaryFilesBeside(path), std::vector<std::string>{});
 }
 
 TEST_F(PresetFilesTest, StyleFromFileKeepsTheProjectGeometry) {
