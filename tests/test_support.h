@@ -50,6 +50,22 @@ std::string CachedTestDataFolder(const std::string& name, const std::vector<std:
 // The caller sets LC_NUMERIC back to "C".
 bool UseGermanNumbers(std::string* why);
 
+// A disk that fills up part-way through a file, for one scope: every file
+// this process writes is limited to `bytes` (RLIMIT_FSIZE), and SIGXFSZ is
+// ignored so that a write past the limit fails (EFBIG) instead of ending the
+// process. Only for a test with no other thread writing files.
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(unsigned long long bytes);
+  ~ScopedFileSizeLimit();
+  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+ private:
+  unsigned long long savedSoft_ = 0;
+  bool set_ = false;
+};
+
 // Sets an environment variable (null: unsets it) for one scope.
 class ScopedEnv {
  public:

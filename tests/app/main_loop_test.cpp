@@ -2,10 +2,8 @@
 // do-not-show-again bits, the exit question, quadrant keys, the GPS
 // commands' undo and modified marks, and the settings saved at the end.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
-#include <csignal>
 #include <vector>
 
 #include "app/app.h"
@@ -222,14 +220,10 @@ TEST_F(MainLoopTest, SettingsThatCannotBeSavedAtTheEndAreReported) {
   const std::string before = ReadFileBytes(file);
   ASSERT_EQ(before.size(), 4180u);
   AppSettings.quality = 17;
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved, limit;
-  getrlimit(RLIMIT_FSIZE, &saved);
-  limit = saved;
-  limit.rlim_cur = 1000;
-  setrlimit(RLIMIT_FSIZE, &limit);
-  ShutdownProgram();
-  setrlimit(RLIMIT_FSIZE, &saved);
+  {
+    ScopedFileSizeLimit full(1000);
+    ShutdownProgram();
+  }
   ShowRequestBoxSeam = DefaultShowRequestBox;
   SetUserAppDataFolder("");
   EXPECT_EQ(ReadFileBytes(file), before);

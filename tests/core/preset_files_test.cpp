@@ -1,9 +1,6 @@
 // Preset files: saving with three previews, loading and the conversion of
 // older or damaged previews, damaged files, the folder scan and taking a
 // style out of a preset or project file.
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -380,14 +377,11 @@ TEST_F(PresetFilesTest, SaveOnAFullDiskKeepsTheOldPreset) {
   const std::string before = ReadFileBytes(path);
   ASSERT_GT(before.size(), 4096u);
   PresetStyle.landColor ^= 0x00FFFFFF;
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved, limit;
-  getrlimit(RLIMIT_FSIZE, &saved);
-  limit = saved;
-  limit.rlim_cur = 4096;
-  setrlimit(RLIMIT_FSIZE, &limit);
-  const int result = SavePreset(2);
-  setrlimit(RLIMIT_FSIZE, &saved);
+  int result;
+  {
+    ScopedFileSizeLimit full(4096);
+    result = SavePreset(2);
+  }
   EXPECT_EQ(result, -1);
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_messages[0], GetUiText(12));

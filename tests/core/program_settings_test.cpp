@@ -1,8 +1,5 @@
 // Program settings: defaults, the settings file round trip, damaged files and
 // the desktop-size check.
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -226,14 +223,11 @@ TEST_F(ProgramSettingsTest, UnwritableSettingsFileFailsWithoutHarm) {
   ASSERT_EQ(SaveProgramSettings(), 0);
   const std::string before = ReadFileBytes(file_);
   AppSettings.quality = 12;
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved, limit;
-  getrlimit(RLIMIT_FSIZE, &saved);
-  limit = saved;
-  limit.rlim_cur = 1000;
-  setrlimit(RLIMIT_FSIZE, &limit);
-  const int result = SaveProgramSettings();
-  setrlimit(RLIMIT_FSIZE, &saved);
+  int result;
+  {
+    ScopedFileSizeLimit full(1000);
+    result = SaveProgramSettings();
+  }
   EXPECT_EQ(result, -1);
   EXPECT_EQ(ReadFileBytes(file_), before);
   EXPECT_EQ(TemporaryFilesBeside(file_), std::vector<std::string>{});

@@ -6,9 +6,7 @@
 // mount one.
 #include <gtest/gtest.h>
 #include <sched.h>
-#include <signal.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/statvfs.h>
 
 #include <cstdio>
@@ -97,9 +95,6 @@ TEST_F(ImageFullDiskTest, EveryFormatOverAnOlderPictureWithoutRoom) {
     return;
   }
   const std::string folder = MakeScratchFolder("image-full-disk");
-  signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the program
-  rlimit unlimited;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
   for (const Format& f : kFormats) {
     SCOPED_TRACE(f.extension);
     const std::string path = folder + "map" + f.extension;
@@ -112,11 +107,10 @@ TEST_F(ImageFullDiskTest, EveryFormatOverAnOlderPictureWithoutRoom) {
 
     // The same save of another map with room for 4 KB per file.
     PaintMap(2);
-    rlimit limit = unlimited;
-    limit.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    SaveAs(f.setting, path);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    {
+      ScopedFileSizeLimit full(4096);
+      SaveAs(f.setting, path);
+    }
     EXPECT_EQ(Messages, std::vector<std::string>{ToUtf8(GetUiText(12)) + "\n\n" + path});
     EXPECT_TRUE(ReadFileBytes(path) == picture) << "the older picture was changed";
     EXPECT_EQ(ReadFileBytes(path + ".aux.xml"), side);
