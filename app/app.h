@@ -227,6 +227,10 @@ void ApplyQuadrantKey(int key);
 int AskOnce(int textId, uint32_t bit);
 int ExitQuestion();  // 1 quit
 void ShutdownProgram();
+// Saves the program settings; when their file cannot be written (a full
+// disk) the user hears that this run's settings are lost: over the main
+// window while it is open, else in the platform's request box.
+void SaveProgramSettingsOrSay();
 void PlaceMainGadgets();           // every tool-bar gadget at its place for the layout
 void SetZoomLabelPercent(int percent);
 void InstallMainWindowRequesters();

@@ -535,14 +535,14 @@ void CheckResize() {
   ViewMode = 0;
   if (!picture) {
     ShowRequestBoxSeam(GetUiText(7), GetUiText(8), GetUiText(9), GetUiText(16));
-    SaveProgramSettings();
+    SaveProgramSettingsOrSay();
     ExitProgramSeam(0);
   }
   FillGradientImage(picture, cw, ch);
   if (ResizeToolkitBackBuffer(MainWindow, cw, ch, picture) != 0) {
     std::free(picture);
     ShowRequestBoxSeam(GetUiText(7), GetUiText(8), GetUiText(9), GetUiText(16));
-    SaveProgramSettings();
+    SaveProgramSettingsOrSay();
     ExitProgramSeam(0);
   }
   std::free(MainWindowPicture);

@@ -86,7 +86,7 @@ void HandStatusToStartScreen(int textId) {
   MainWindowPicture = nullptr;
   StopRenderWorkers();
   WaitRenderWorkersEnded(10000);
-  SaveProgramSettings();
+  SaveProgramSettingsOrSay();
   ExitProgramSeam(0);
   std::exit(0);
 }
@@ -237,13 +237,24 @@ void ShutdownProgram() {
       AppSettings.windowY = y;
     }
   }
+  // Saved while the window can still say that it failed.
+  SaveProgramSettingsOrSay();
   FreeGadgetList(MainGadgets);
   MainGadgets = nullptr;
   CloseToolkitWindow(MainWindow);
   MainWindow = nullptr;
   std::free(MainWindowPicture);
   MainWindowPicture = nullptr;
-  SaveProgramSettings();
+}
+
+void SaveProgramSettingsOrSay() {
+  if (SaveProgramSettings() != -1) return;
+  if (MainWindow) {
+    ShowFileError(SettingsPathW);
+    return;
+  }
+  const std::u16string path = ToUtf16(SettingsPathW);
+  ShowRequestBoxSeam(GetUiText(12), u"", path.c_str(), u"");
 }
 
 namespace {

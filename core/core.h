@@ -182,12 +182,12 @@ std::u16string UserSettingsFolder();
 // Returns the loaded language.
 int LoadProgramSettings();
 void SetProgramSettingsDefaults();
-int SaveProgramSettings();  // 0, or -1 when the file could not be written
+// 0; -1 when the file could not be written (the old one stays);
+// kSettingsNoFolder when the platform has no user folder to keep it in.
+constexpr int kSettingsNoFolder = -2;
+int SaveProgramSettings();
 
-// Writes `count` pieces as one file: a temporary file in the same folder,
-// renamed over `path` only once every byte is written. 0 or -1.
-int WriteFileReplacing(const std::string& path, const void* const* parts, const size_t* sizes,
-                       int count);
+// Files are written whole through WriteFileReplacing (platform/platform.h).
 // The extension rule of the program's files: a path ending in '.' and the
 // three letters in any case gets them lower-cased, any other gets them
 // appended (when there is room in `cap`).

@@ -179,7 +179,7 @@ int LoadProgramSettings() {
 
 int SaveProgramSettings() {
   const std::u16string folder = UserSettingsFolder();
-  if (folder.empty()) return -1;
+  if (folder.empty()) return kSettingsNoFolder;
   const std::string folder8 = ToUtf8(folder);
   // Unlike the installer-made folder on Windows, ours may not exist yet.
   MakeFolders(folder8);

@@ -61,26 +61,6 @@ std::string PathForOpen(const char16_t* path) {
   return out;
 }
 
-int WriteFileReplacing(const std::string& path, const void* const* parts, const size_t* sizes,
-                       int count) {
-  if (path.empty() || path.back() == '/') return -1;
-  const std::string temp = path + ".tmp~";
-  // A temporary file left by an interrupted save goes first; the new one is
-  // created exclusively so that a link planted under its name is never
-  // followed.
-  std::remove(temp.c_str());
-  std::FILE* f = std::fopen(temp.c_str(), "wbx");
-  if (f == nullptr) return -1;
-  bool ok = true;
-  for (int i = 0; i < count && ok; ++i)
-    if (sizes[i] != 0) ok = std::fwrite(parts[i], 1, sizes[i], f) == sizes[i];
-  ok = (std::fflush(f) == 0) && ok;
-  ok = (std::fclose(f) == 0) && ok;
-  if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(temp.c_str());
-  return ok ? 0 : -1;
-}
-
 int DeriveProjectFileName() {
   ProjectFileName[0] = 0;
   const char16_t* path = AppSettings.lastProjectPath;

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -110,6 +111,42 @@ void SetUserAppDataFolder(const std::string& folder);
 void SetCommonAppDataFolder(const std::string& folder);
 void SetProgramFolder(const std::string& folder);
 bool MakeFolders(const std::string& path);  // like mkdir -p; true when it exists
+
+// ---- Files replaced whole ------------------------------------------------------
+// A save takes the place of the old file only once it is whole: the bytes go
+// to a new temporary file beside `path`, every write, the flush, the sync to
+// the disk and the close are checked, and then it is renamed over the old
+// file, which stays byte for byte as it was until that moment (and after a
+// failure). A `path` that is a symbolic link has the file it names replaced;
+// a replaced file keeps its permissions.
+struct ReplacingFile {
+  std::FILE* file = nullptr;  // null once ended, or for a reserved name
+  std::string path;           // the file to replace
+  std::string temp;           // the temporary file beside it
+  bool failed = false;        // a write failed: the end removes the file
+  bool sync = true;           // false: the caller syncs (SyncFileSystemOf)
+};
+// Creates the temporary file; false (nothing created) when it cannot be.
+bool BeginReplacingFile(ReplacingFile& file, const std::string& path);
+// The same for a library that writes the file by its name (`file.temp`):
+// the name is created empty and closed; EndReplacingFile syncs it.
+bool ReserveReplacingName(ReplacingFile& file, const std::string& path);
+// false once any write has failed; later writes do nothing.
+bool WriteReplacingFile(ReplacingFile& file, const void* data, size_t size);
+// With `keep` and every write done: flush, sync, close and rename, 0.
+// Otherwise, or when any of them fails, the temporary file is removed, the
+// old file stays, -1.
+int EndReplacingFile(ReplacingFile& file, bool keep);
+// `count` pieces as one file. 0 or -1.
+int WriteFileReplacing(const std::string& path, const void* const* parts, const size_t* sizes,
+                       int count);
+// The same without the sync to the disk, for the many small files of a job
+// that syncs them together (tiles): still whole or absent, never cut.
+int WriteFileReplacingUnsynced(const std::string& path, const void* const* parts,
+                               const size_t* sizes, int count);
+// Writes what the file system holding `path` has not yet written to the
+// disk (syncfs). 0 or -1.
+int SyncFileSystemOf(const std::string& path);
 
 // ---- System -----------------------------------------------------------------
 // Primary Windows language id of the system language: 7 German, 9 English,

@@ -15,10 +15,6 @@
 // temporary file in the same folder that is then renamed over the old one, so
 // a reader (in this or another process) sees either the old or the new file,
 // never a half-written one.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -142,37 +138,6 @@ std::string QuoteIfNeeded(std::string_view v) {
   return out;
 }
 
-// Writes `text` to a temporary file beside `path` and renames it over `path`.
-// When `path` is a symbolic link (an installation may point the program
-// folder's file elsewhere), the file it names is replaced, not the link.
-bool ReplaceFileAtomically(const std::string& linkOrPath, const std::string& text) {
-  std::string path = linkOrPath;
-  if (char* real = realpath(linkOrPath.c_str(), nullptr)) {
-    path = real;
-    std::free(real);
-  }
-  std::string tmp = path + ".XXXXXX";
-  int fd = mkstemp(tmp.data());
-  if (fd < 0) return false;
-  // Keep the permissions of the file we replace; a new file gets rw-r--r--.
-  struct stat st;
-  mode_t mode = 0644;
-  if (stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  bool ok = fchmod(fd, mode) == 0;
-  size_t done = 0;
-  while (ok && done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
-  }
-  if (ok && fsync(fd) != 0) ok = false;
-  if (close(fd) != 0) ok = false;
-  if (ok && rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) unlink(tmp.c_str());
-  return ok;
-}
-
 }  // namespace
 
 void SetRegistryFilePath(const std::string& path) {
@@ -260,5 +225,7 @@ int RegistryWriteString(std::u16string_view key, std::u16string_view valueName,
     if (!result.empty() && result != "\n") result.push_back('\n');
     result += "[" + key8 + "]\n" + newLine + "\n";
   }
-  return ReplaceFileAtomically(path, result) ? kRegOk : kRegWriteFailed;
+  const void* parts[1] = {result.data()};
+  const size_t sizes[1] = {result.size()};
+  return WriteFileReplacing(path, parts, sizes, 1) == 0 ? kRegOk : kRegWriteFailed;
 }

@@ -245,7 +245,8 @@ void CompositeEditorLayer(uint8_t* work, int layerClass);
 // Writers of MapImage (MapStyle.imageWidth x imageHeight, R, G, B, A) to
 // ChosenFilePath, each with its ".aux.xml" side file carrying the
 // georeference of RenderedExtent. Every file is written under a temporary
-// name and renamed when whole; results are 0, or -1 when nothing was written.
+// name, synced and renamed when whole; results are 0, or -1 when it could not
+// be written whole (a file saved there before then stays as it was).
 extern char FormatText[4096];
 // Margin of a piece of a big map on each side, in pixels: the cropped writers
 // leave it out. 512 by default; the export driver sets it to its tile size.
@@ -287,8 +288,12 @@ extern int32_t MbtilesUpdateMode;  // 1 while an unfinished export is resumed
 int OpenMbtilesOutput(const char* path, const char* mapName);
 // 0 stored (or a tile of that key was already there), -1 on a failure.
 int InsertMbtilesTile(const uint8_t* bytes, size_t size, int zoom, int column, int row);
-// A malloc'ed copy of the tile's bytes, or null (size 0).
-uint8_t* ReadMbtilesTile(int zoom, int column, int row, size_t* size);
+// A malloc'ed copy of the tile's bytes, or null (size 0): no such tile, or
+// (`failed` set) one that cannot be read (a failed query, a row without
+// bytes).
+uint8_t* ReadMbtilesTile(int zoom, int column, int row, size_t* size, bool* failed = nullptr);
+// "<database file> zoom/column/row" (the stored TMS row), for messages.
+std::string MbtilesTileName(int zoom, int column, int row);
 int ExecuteMbtilesStatement(const char* sql);
 void OptimizeMbtilesOutput();
 int CloseMbtilesOutput();
@@ -322,13 +327,25 @@ const char* TileExtension(int format);  // "jpg", "png", "tif", "webp", "jxl"
 int CreateFolderPath(const std::string& path);  // 0, or -1
 // Reads child (column + qx, row + qy) of `level` (MBTiles: `row` is the TMS
 // row of the lower child, the row read is row - qy + 1) and writes it halved
-// into quadrant (qx, qy) of the tile. 1 placed, 0 absent.
+// into quadrant (qx, qy) of the tile. 1 placed; 0 absent (no such file or
+// row, or a picture of another size or depth: not a tile of this pyramid);
+// kChildUnreadable when it is there but cannot be read or decoded;
+// kChildNoMemory when there is no memory to decode it.
+constexpr int kChildUnreadable = -1, kChildNoMemory = -2;
 int ReduceChildTile(int level, int column, int row, int qx, int qy, uint8_t* tile);
 int ReduceJxlChildTile(int level, int column, int row, int qx, int qy, uint8_t* tile);
+// The child's file, or the database and key of its row, for messages.
+std::string ChildTileName(int level, int column, int row, int qx, int qy);
 int WriteTileMapXml(const char* word, int tileSize, int topOrder);
 
 // ---- Tile pyramid ------------------------------------------------------------
-enum TileThreadErrorCode { kTileOk = 0, kTileNoMemory = -1, kTileWriteFailed = -2 };
+enum TileThreadErrorCode {
+  kTileOk = 0,
+  kTileNoMemory = -1,
+  kTileWriteFailed = -2,  // a tile (or the tile folder) could not be stored
+  kTileReadFailed = -3,   // a child of the lower levels could not be read
+  kTileBadSource = -4,    // a source or level the tiles cannot be cut from
+};
 extern int TileThreadMode;
 extern int TilesDone;   // under AppLock
 extern int TilesTotal;

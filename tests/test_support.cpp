@@ -2,8 +2,10 @@
 #include "wait_for.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -134,6 +136,21 @@ bool Exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
+std::vector<std::string> TemporaryFilesBeside(const std::string& path) {
+  namespace fs = std::filesystem;
+  const fs::path target(path);
+  const std::string prefix = target.filename().string() + ".tmp~";
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) == 0) found.push_back(name);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
@@ -151,6 +168,23 @@ bool WriteFileBytes(const std::string& path, const void* data, size_t size) {
 
 bool WriteFileBytes(const std::string& path, const std::string& bytes) {
   return WriteFileBytes(path, bytes.data(), bytes.size());
+}
+
+ScopedFileSizeLimit::ScopedFileSizeLimit(unsigned long long bytes) {
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0) return;
+  savedSoft_ = limit.rlim_cur;
+  limit.rlim_cur = rlim_t(bytes);
+  set_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  EXPECT_TRUE(set_) << "no file size limit";
+}
+
+ScopedFileSizeLimit::~ScopedFileSizeLimit() {
+  rlimit limit;
+  if (!set_ || getrlimit(RLIMIT_FSIZE, &limit) != 0) return;
+  limit.rlim_cur = rlim_t(savedSoft_);
+  setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {

@@ -14,6 +14,9 @@ std::string TestDataFolder();
 std::string MakeScratchFolder(const std::string& name);
 // Whether a file (or folder) is at the path.
 bool Exists(const std::string& path);
+// The names of the temporary files of saves of `path` still beside it
+// ("<name>.tmp~..."): none once a save has ended, however it ended.
+std::vector<std::string> TemporaryFilesBeside(const std::string& path);
 // The whole file as bytes; empty when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
 // Writes the bytes as the whole file (made or emptied first); false when it
@@ -46,6 +49,22 @@ std::string CachedTestDataFolder(const std::string& name, const std::vector<std:
 // system's locale sources; false, with the reason, where there are none.
 // The caller sets LC_NUMERIC back to "C".
 bool UseGermanNumbers(std::string* why);
+
+// A disk that fills up part-way through a file, for one scope: every file
+// this process writes is limited to `bytes` (RLIMIT_FSIZE), and SIGXFSZ is
+// ignored so that a write past the limit fails (EFBIG) instead of ending the
+// process. Only for a test with no other thread writing files.
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(unsigned long long bytes);
+  ~ScopedFileSizeLimit();
+  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+ private:
+  unsigned long long savedSoft_ = 0;
+  bool set_ = false;
+};
 
 // Sets an environment variable (null: unsets it) for one scope.
 class ScopedEnv {

@@ -97,7 +97,9 @@ bool ChooseTarget(int mode) {
   bool chosenOnce = false;
   for (;;) {
     const int chosen = ChooseFileSeam(0, ExportBasePath, GetUiText(mode == 1 ? 60 : 61), 0);
-    SaveProgramSettings();
+    // The chosen folder is kept for the next run; the user hears when it
+    // cannot be (the export itself may still find room).
+    if (SaveProgramSettings() == -1) ShowFileError(SettingsPathW);
     if (chosen != 0) {
       if (!SplitChosenPath(ExportBasePath)) {
         ShowMessageSeam(GetUiText(12), 10);
@@ -155,10 +157,11 @@ bool JoinGeoTiffPieces(const std::vector<std::string>& pieces) {
   for (const std::string& piece : pieces) text += piece + "\r\n";
   const void* parts[1] = {text.data()};
   const size_t sizes[1] = {text.size()};
-  WriteFileReplacing(list, parts, sizes, 1);
-  const std::string temp = joined + ".tmp~";
-  std::remove(temp.c_str());
   std::remove(vrt.c_str());
+  ReplacingFile out;
+  if (WriteFileReplacing(list, parts, sizes, 1) != 0 || !ReserveReplacingName(out, joined))
+    return false;
+  const std::string& temp = out.temp;
   bool ok = RunProgramAndWait("gdalbuildvrt", {"-q", "-input_file_list", list, vrt}) == 0;
   // IF_SAFER keeps maps below 4 GB classic TIFFs that every reader opens.
   std::vector<std::string> args = {"-q", "-of", "GTiff", "-co", "BIGTIFF=IF_SAFER"};
@@ -171,11 +174,7 @@ bool JoinGeoTiffPieces(const std::vector<std::string>& pieces) {
   args.insert(args.end(), {"-co", "TILED=YES", vrt, temp});
   if (ok) ok = RunProgramAndWait("gdal_translate", args) == 0;
   std::remove((temp + ".aux.xml").c_str());
-  if (ok) ok = std::rename(temp.c_str(), joined.c_str()) == 0;
-  if (!ok) {
-    std::remove(temp.c_str());
-    return false;
-  }
+  if (EndReplacingFile(out, ok) != 0) return false;
   for (const std::string& piece : pieces) {
     std::remove(piece.c_str());
     std::remove((piece + ".aux.xml").c_str());
@@ -183,6 +182,16 @@ bool JoinGeoTiffPieces(const std::vector<std::string>& pieces) {
   std::remove(list.c_str());
   std::remove(vrt.c_str());
   return true;
+}
+
+// Tile files are written without a sync each (thousands of small files):
+// a piece's tiles, and at the end the lower levels, reach the disk together
+// before the resume record names them stored or goes. MBTiles commits sync
+// by themselves. False, with the message, when the disk reports a failure.
+bool SyncTileFiles(bool mbtiles) {
+  if (mbtiles || SyncFileSystemOf(TileFolderPath) == 0) return true;
+  ShowFileError(TileFolderPath);
+  return false;
 }
 
 }  // namespace
@@ -251,7 +260,9 @@ void ExportMap() {
   ExportAreaAtStart[3] = south;
   s.imageWidth = s.imageHeight = grid.bufferEdge;
   ExportSourceWidth = ExportSourceHeight = grid.bufferEdge;
-  AllocateMapBuffer();
+  // Without the piece buffer the export has said so (text 13) and stops as a
+  // render short of memory does; the resume file stays.
+  if (AllocateMapBuffer() != 0) RenderFailed = kRenderNoMemory;
   bool failed = false;
   bool progressOpen = false;
   if (MapImage) {
@@ -329,7 +340,7 @@ void ExportMap() {
             // back) are released meanwhile.
             if (I + d >= F && M + e >= D) StartReleasingWorkers(releaser);
             RunTileThread(0);
-            stored = TileThreadError == kTileOk;
+            stored = TileThreadError == kTileOk && SyncTileFiles(mbtiles);
           } else {
             if (geographic) {
               RenderedExtent[0] = (t + M) * g;
@@ -428,7 +439,7 @@ void ExportMap() {
       ExportSourceHeight = R * P;
       if (RenderCancelled == 0 && !failed) {
         RunTileThread(1);
-        if (TileThreadError != kTileOk) failed = true;
+        if (TileThreadError != kTileOk || !SyncTileFiles(mbtiles)) failed = true;
         if (mbtiles && RenderCancelled == 0 && !failed) OptimizeMbtilesOutput();
         // A pyramid whose lower levels were cancelled is not announced yet.
         if (RenderCancelled == 0 && !failed) WriteGlobeLayerFile(mbtiles ? 1 : 0);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/core.h"
+#include "platform/platform.h"
 #include "render/render.h"
 
 namespace {
@@ -25,13 +26,17 @@ int WriteTiff(const char* path, int width, int height, int margin) {
   char** options = nullptr;
   options = CSLSetNameValue(options, "TILED", "YES");
   options = CSLSetNameValue(options, "COMPRESS", "LZW");
-  // Written under a temporary name: only a finished file gets the real one.
-  const std::string temp = std::string(path) + ".tmp~";
-  std::remove(temp.c_str());
+  // Written under a temporary name: only a finished file, synced to the disk,
+  // takes the place of the old one.
+  ReplacingFile out;
+  if (!ReserveReplacingName(out, path)) {
+    CSLDestroy(options);
+    return -1;
+  }
   CPLErrorReset();
-  GDALDataset* dataset = driver->Create(temp.c_str(), outWidth, outHeight, 4, GDT_Byte, options);
+  GDALDataset* dataset = driver->Create(out.temp.c_str(), outWidth, outHeight, 4, GDT_Byte, options);
   CSLDestroy(options);
-  if (!dataset) return -1;
+  if (!dataset) return EndReplacingFile(out, false);
   const double* e = RenderedExtent;
   double transform[6] = {e[0], (e[2] - e[0]) / outWidth, 0.0, e[1], 0.0, (e[3] - e[1]) / outHeight};
   bool ok = dataset->SetGeoTransform(transform) == CE_None;
@@ -55,9 +60,7 @@ int WriteTiff(const char* path, int width, int height, int margin) {
   GDALClose(dataset);
   // Errors while flushing at the close come only through the error state.
   if (CPLGetLastErrorType() == CE_Failure || CPLGetLastErrorType() == CE_Fatal) ok = false;
-  if (ok) ok = std::rename(temp.c_str(), path) == 0;
-  if (!ok) std::remove(temp.c_str());
-  return ok ? 0 : -1;
+  return EndReplacingFile(out, ok);
 }
 
 }  // namespace

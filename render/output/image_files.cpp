@@ -2,9 +2,11 @@
 // margin) as BMP, PPM, JPEG, PNG, TGA, WebP or GeoTIFF, each with a PAM side
 // file ("<image>.aux.xml") that places the picture for GIS programs.
 //
-// Every file goes to "<path>.tmp~" first and is renamed over the target only
-// when it is complete, so a failed or interrupted save never leaves a
-// truncated picture that looks finished.
+// Every file is written through the checked writer of platform/ (a
+// temporary file renamed over the target only when it is whole): a save on a
+// full disk fails and leaves the older picture as it was. FreeImage writes
+// through that writer too, as its own file output reports neither a short
+// write nor a failed flush.
 #include <FreeImage.h>
 
 #include <algorithm>
@@ -44,20 +46,6 @@ bool AreaOf(bool cropped, Area& a) {
 
 std::string TargetPath() { return PathForOpen(ChosenFilePath); }
 
-std::string TempPathOf(const std::string& path) { return path + ".tmp~"; }
-
-// Renames the finished temporary file over the target; removes it on failure.
-int Finish(const std::string& temp, const std::string& path, bool ok) {
-  if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(temp.c_str());
-  return ok ? 0 : -1;
-}
-
-std::FILE* CreateTemp(const std::string& temp) {
-  std::remove(temp.c_str());
-  return std::fopen(temp.c_str(), "wbx");
-}
-
 void PutLe32(uint8_t* p, uint32_t v) {
   p[0] = uint8_t(v);
   p[1] = uint8_t(v >> 8);
@@ -85,10 +73,9 @@ int WriteBmp(bool cropped) {
   PutLe32(header + 34, uint32_t(imageSize));
   PutLe32(header + 38, 2835);
   PutLe32(header + 42, 2835);
-  const std::string temp = TempPathOf(path);
-  std::FILE* f = CreateTemp(temp);
-  if (!f) return -1;
-  bool ok = std::fwrite(header, 1, 54, f) == 54;
+  ReplacingFile out;
+  if (!BeginReplacingFile(out, path)) return -1;
+  bool ok = WriteReplacingFile(out, header, 54);
   std::vector<uint8_t> row(rowSize, 0);
   const size_t stride = size_t(MapStyle.imageWidth) * 4;
   for (int y = a.height - 1; ok && y >= 0; --y) {
@@ -98,10 +85,9 @@ int WriteBmp(bool cropped) {
       row[size_t(x) * 3 + 1] = src[x * 4 + 1];
       row[size_t(x) * 3 + 2] = src[x * 4 + 0];
     }
-    ok = std::fwrite(row.data(), 1, row.size(), f) == row.size();
+    ok = WriteReplacingFile(out, row.data(), row.size());
   }
-  ok = std::fclose(f) == 0 && ok;
-  return Finish(temp, path, ok);
+  return EndReplacingFile(out, ok);
 }
 
 int WritePpm(bool cropped) {
@@ -109,13 +95,12 @@ int WritePpm(bool cropped) {
   if (!AreaOf(cropped, a)) return -1;
   const std::string path = TargetPath();
   if (path.empty()) return -1;
-  const std::string temp = TempPathOf(path);
-  std::FILE* f = CreateTemp(temp);
-  if (!f) return -1;
+  ReplacingFile out;
+  if (!BeginReplacingFile(out, path)) return -1;
   char header[96];
   const int n = std::snprintf(header, sizeof header, "P6\n#Created with Tervisol 14\n%d\n%d\n255\n",
                               a.width, a.height);
-  bool ok = std::fwrite(header, 1, size_t(n), f) == size_t(n);
+  bool ok = WriteReplacingFile(out, header, size_t(n));
   std::vector<uint8_t> row(size_t(a.width) * 3);
   const size_t stride = size_t(MapStyle.imageWidth) * 4;
   for (int y = 0; ok && y < a.height; ++y) {
@@ -125,10 +110,26 @@ int WritePpm(bool cropped) {
       row[size_t(x) * 3 + 1] = src[x * 4 + 1];
       row[size_t(x) * 3 + 2] = src[x * 4 + 2];
     }
-    ok = std::fwrite(row.data(), 1, row.size(), f) == row.size();
+    ok = WriteReplacingFile(out, row.data(), row.size());
   }
-  ok = std::fclose(f) == 0 && ok;
-  return Finish(temp, path, ok);
+  return EndReplacingFile(out, ok);
+}
+
+// FreeImage's output as calls of the checked writer. A failed write is
+// remembered by the writer even where an encoder ignores the count.
+unsigned DLL_CALLCONV ReadNothing(void*, unsigned, unsigned, fi_handle) { return 0; }
+unsigned DLL_CALLCONV WriteToReplacingFile(void* buffer, unsigned size, unsigned count,
+                                           fi_handle handle) {
+  ReplacingFile& out = *static_cast<ReplacingFile*>(handle);
+  return WriteReplacingFile(out, buffer, size_t(size) * count) ? count : 0;
+}
+int DLL_CALLCONV SeekInReplacingFile(fi_handle handle, long offset, int origin) {
+  ReplacingFile& out = *static_cast<ReplacingFile*>(handle);
+  return out.file ? std::fseek(out.file, offset, origin) : -1;
+}
+long DLL_CALLCONV TellInReplacingFile(fi_handle handle) {
+  ReplacingFile& out = *static_cast<ReplacingFile*>(handle);
+  return out.file ? std::ftell(out.file) : -1;
 }
 
 int SaveThroughFreeImage(bool cropped) {
@@ -166,11 +167,15 @@ int SaveThroughFreeImage(bool cropped) {
     fif = FIF_PNG;
     flags = PNG_Z_BEST_COMPRESSION;
   }
-  const std::string temp = TempPathOf(path);
-  std::remove(temp.c_str());
-  const bool ok = FreeImage_Save(fif, bitmap, temp.c_str(), flags) != 0;
+  ReplacingFile out;
+  bool ok = BeginReplacingFile(out, path);
+  if (ok) {
+    FreeImageIO io = {ReadNothing, WriteToReplacingFile, SeekInReplacingFile,
+                      TellInReplacingFile};
+    ok = FreeImage_SaveToHandle(fif, bitmap, &io, static_cast<fi_handle>(&out), flags) != 0;
+  }
   FreeImage_Unload(bitmap);
-  return Finish(temp, path, ok);
+  return EndReplacingFile(out, ok);
 }
 
 const char kMercatorSrs[] =
@@ -269,8 +274,14 @@ void SaveCurrentMapImage() {
     case 6: EnsureWebpExtension(); image = SaveMapImage(); break;
     default: return;
   }
-  const int side = WriteAuxXml();
-  if (image != 0 || side != 0) ShowMessageSeam(GetUiText(12), 10);
+  // A picture that could not be saved leaves the older one in place, and its
+  // side file with it: a new side file would place the old picture wrongly.
+  const std::string path = TargetPath();
+  if (image != 0) {
+    ShowFileError(path);
+    return;
+  }
+  if (WriteAuxXml() != 0) ShowFileError(path + ".aux.xml");
 }
 
 int SaveMapImageByFormat() {

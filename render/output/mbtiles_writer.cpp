@@ -209,27 +209,41 @@ int InsertMbtilesTile(const uint8_t* bytes, size_t size, int zoom, int column, i
   return 0;
 }
 
-uint8_t* ReadMbtilesTile(int zoom, int column, int row, size_t* size) {
+uint8_t* ReadMbtilesTile(int zoom, int column, int row, size_t* size, bool* failed) {
   std::lock_guard<std::recursive_mutex> lock(AppLock);
   *size = 0;
-  if (!MbtilesDb) return nullptr;
+  // Only a key without a row is absent: a query that fails (a damaged
+  // database, a read error) or a row without bytes is a tile lost.
+  bool lost = true;
   sqlite3_stmt* stmt = nullptr;
   uint8_t* copy = nullptr;
-  if (sqlite3_prepare_v2(MbtilesDb, kSelectTile, -1, &stmt, nullptr) == SQLITE_OK) {
+  if (MbtilesDb && sqlite3_prepare_v2(MbtilesDb, kSelectTile, -1, &stmt, nullptr) == SQLITE_OK) {
     sqlite3_bind_int(stmt, 1, zoom);
     sqlite3_bind_int(stmt, 2, column);
     sqlite3_bind_int(stmt, 3, row);
-    if (sqlite3_step(stmt) == SQLITE_ROW) {
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
       const void* blob = sqlite3_column_blob(stmt, 0);
       const int n = sqlite3_column_bytes(stmt, 0);
       if (blob && n > 0 && (copy = static_cast<uint8_t*>(std::malloc(size_t(n))))) {
         std::memcpy(copy, blob, size_t(n));
         *size = size_t(n);
+        lost = false;
       }
+    } else {
+      lost = rc != SQLITE_DONE;
     }
   }
   sqlite3_finalize(stmt);
+  if (failed) *failed = lost;
   return copy;
+}
+
+std::string MbtilesTileName(int zoom, int column, int row) {
+  std::lock_guard<std::recursive_mutex> lock(AppLock);
+  const char* file = MbtilesDb ? sqlite3_db_filename(MbtilesDb, "main") : nullptr;
+  return std::string(file ? file : "") + " " + std::to_string(zoom) + "/" +
+         std::to_string(column) + "/" + std::to_string(row);
 }
 
 int ExecuteMbtilesStatement(const char* sql) {

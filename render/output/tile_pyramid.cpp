@@ -81,6 +81,17 @@ void FailRun(int code) {
   TileRunFailed.store(1, std::memory_order_release);
 }
 
+// The child of the first read failure, named in the message.
+std::string UnreadableChild;
+
+void FailRead(const std::string& child) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(AppLock);
+    if (TileThreadError == kTileOk) UnreadableChild = child;
+  }
+  FailRun(kTileReadFailed);
+}
+
 // Counts one tile; true when the run is to stop.
 bool CountTile() {
   std::lock_guard<std::recursive_mutex> lock(AppLock);
@@ -119,7 +130,8 @@ int StoreTile(int level, int column, int row, int storedRow, const std::vector<u
   return StoreEncodedTile((folder + part).c_str(), level, column, row, bytes.data(), bytes.size());
 }
 
-constexpr int kTileEncoded = 0, kTileNotEncoded = -1, kTileNotMade = -2, kTileEmpty = 1;
+constexpr int kTileEncoded = 0, kTileNotEncoded = -1, kTileNotMade = -2, kTileEmpty = 1,
+              kTileChildLost = -3;
 
 // The tiles of one row of a body: made and encoded by make(k, bytes) for the
 // columns k = 0 .. n - 1 (side by side in the top edition: the costly tiles,
@@ -275,7 +287,16 @@ struct TileReduceBody {  // ApplyCreateTileMapTrue
     int bits = 0;
     for (int q = 0; q < 4; ++q) {
       const int qx = q & 1, qy = q >> 1;
-      if (ReduceChildTile(level + 1, 2 * w, childRow, qx, qy, tile)) bits |= 1 << q;
+      const int child = ReduceChildTile(level + 1, 2 * w, childRow, qx, qy, tile);
+      if (child == 1) bits |= 1 << q;
+      if (child >= 0) continue;
+      // A child that is there but cannot be read is not absent: filling its
+      // quadrant from its neighbours would give a tile that looks whole with
+      // part of the map missing.
+      std::free(tile);
+      if (child == kChildNoMemory) return kTileNotMade;
+      FailRead(ChildTileName(level + 1, 2 * w, childRow, qx, qy));
+      return kTileChildLost;
     }
     int result = kTileEmpty;
     if (bits != 0) {
@@ -306,6 +327,7 @@ struct TileReduceBody {  // ApplyCreateTileMapTrue
           FailRun(kTileNoMemory);
           return;
         }
+        if (results[k] == kTileChildLost) return;  // the run has failed
         // No child found: nothing is stored (the tile still counts).
         if (results[k] != kTileEmpty &&
             (results[k] != kTileEncoded ||
@@ -350,7 +372,7 @@ void TileThreadProc() {
   const bool geographic = MapStyle.projection == 0;
   if (!ToMbtiles()) CreateFolderPath(TileFolderPath);
   if (W < 1024 || H < 512 || t < 2) {
-    SetError(kTileNoMemory);
+    SetError(kTileBadSource);
     return;
   }
   const double left = RenderedExtent[0], top = RenderedExtent[1], right = RenderedExtent[2],
@@ -368,7 +390,7 @@ void TileThreadProc() {
   const int zc = bx > by ? bx : by + 1;
   const int v = zc - 1;
   if (v < 1 || v > 30) {
-    SetError(kTileNoMemory);
+    SetError(kTileBadSource);
     return;
   }
   TileCutBody cut{};
@@ -460,11 +482,22 @@ void TileThreadMain() {
   TileThreadDoneSignal.notify_all();
 }
 
-// The failure as the user reads it: a tile that could not be written names
-// the output that is short of it, anything else is a lack of memory.
+// The failure as the user reads it: memory that ran out is the memory text;
+// a child that could not be read is named; a tile that could not be written,
+// or a source the tiles cannot be cut from, names the output that is short
+// of its tiles.
 void ShowTileError() {
-  if (TileThreadError != kTileWriteFailed) {
+  if (TileThreadError == kTileNoMemory) {
     ShowMessageSeam(GetUiText(13), 10);
+    return;
+  }
+  if (TileThreadError == kTileReadFailed) {
+    std::string child;
+    {
+      std::lock_guard<std::recursive_mutex> lock(AppLock);
+      child = UnreadableChild;
+    }
+    ShowFileError(child);
     return;
   }
   std::string output = TileFolderPath;

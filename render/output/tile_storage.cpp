@@ -3,6 +3,7 @@
 // the level above into one quadrant, and the "tms.xml" description.
 #include <FreeImage.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -227,26 +228,46 @@ std::string ChildFilePath(int level, int column, int row, const char* extension)
   return TileFolderPath + name;
 }
 
-// Whole file into a malloc'ed buffer; null when unreadable or implausible.
-uint8_t* ReadWholeFile(const std::string& path, size_t* size) {
+// Whole file into a malloc'ed buffer: 1 read, 0 no such file, or
+// kChildUnreadable (it cannot be opened or read, or holds nothing).
+int ReadWholeFile(const std::string& path, uint8_t** data, size_t* size) {
+  *data = nullptr;
   *size = 0;
   std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return nullptr;
-  uint8_t* data = nullptr;
+  if (!f) return errno == ENOENT ? 0 : kChildUnreadable;
+  int result = kChildUnreadable;
   if (std::fseek(f, 0, SEEK_END) == 0) {
     const long n = std::ftell(f);
-    if (n > 0 && n <= 0x7FFFFFFE && std::fseek(f, 0, SEEK_SET) == 0 &&
-        (data = static_cast<uint8_t*>(std::malloc(size_t(n))))) {
-      if (std::fread(data, 1, size_t(n), f) == size_t(n)) {
+    if (n > 0 && n <= 0x7FFFFFFE && std::fseek(f, 0, SEEK_SET) == 0) {
+      uint8_t* bytes = static_cast<uint8_t*>(std::malloc(size_t(n)));
+      if (!bytes) {
+        result = kChildNoMemory;
+      } else if (std::fread(bytes, 1, size_t(n), f) == size_t(n)) {
+        *data = bytes;
         *size = size_t(n);
+        result = 1;
       } else {
-        std::free(data);
-        data = nullptr;
+        std::free(bytes);
       }
     }
   }
   std::fclose(f);
-  return data;
+  return result;
+}
+
+// The stored bytes of a child: 1 with `blob` (malloc'ed), 0 absent, or
+// kChildUnreadable / kChildNoMemory.
+int ReadChild(int level, int column, int row, int qx, int qy, const char* extension,
+              uint8_t** blob, size_t* size) {
+  if (!ToMbtiles())
+    return ReadWholeFile(ChildFilePath(level, column + qx, row + qy, extension), blob, size);
+  bool failed = false;
+  *blob = ReadMbtilesTile(level, column + qx, row - qy + 1, size, &failed);
+  return *blob ? 1 : failed ? kChildUnreadable : 0;
+}
+
+const char* ChildExtension() {
+  return AppSettings.tileFormat == 4 ? "jxl" : TileExtension(AppSettings.tileFormat);
 }
 
 // Children of one colour, by their stored bytes: most children in the empty
@@ -318,7 +339,10 @@ int StoreEncodedTile(const char* path, int level, int column, int row, const uin
   if (!path || size == 0) return -1;
   const void* parts[1] = {bytes};
   const size_t sizes[1] = {size};
-  return WriteFileReplacing(path, parts, sizes, 1);
+  // A sync per tile would cost a disk round trip for every one of thousands
+  // of small files: the export syncs a piece's tiles together before its
+  // resume record says they are stored.
+  return WriteFileReplacingUnsynced(path, parts, sizes, 1);
 }
 
 int WriteJpegTile(const char* path, int level, int column, int row, const uint8_t* pixels,
@@ -359,11 +383,9 @@ int ReduceChildTile(int level, int column, int row, int qx, int qy, uint8_t* til
   if (AppSettings.tileFormat == 4) return ReduceJxlChildTile(level, column, row, qx, qy, tile);
   const int t = TileSize();
   size_t size = 0;
-  uint8_t* blob = ToMbtiles() ? ReadMbtilesTile(level, column + qx, row - qy + 1, &size)
-                              : ReadWholeFile(ChildFilePath(level, column + qx, row + qy,
-                                                            TileExtension(AppSettings.tileFormat)),
-                                              &size);
-  if (!blob) return 0;
+  uint8_t* blob = nullptr;
+  const int found = ReadChild(level, column, row, qx, qy, ChildExtension(), &blob, &size);
+  if (found != 1) return found;
   UniformChild known;
   if (FindUniformChild(blob, size, t, &known)) {
     std::free(blob);
@@ -377,9 +399,11 @@ int ReduceChildTile(int level, int column, int row, int qx, int qy, uint8_t* til
     if (fif != FIF_UNKNOWN) bitmap = FreeImage_LoadFromMemory(fif, memory, 0);
     FreeImage_CloseMemory(memory);
   }
+  // Bytes that are no picture (a cut or damaged file): the child is lost, and
+  // its quadrant must not be filled from its neighbours as if it were absent.
   if (!bitmap) {
     std::free(blob);
-    return 0;
+    return kChildUnreadable;
   }
   const int bpp = int(FreeImage_GetBPP(bitmap));
   if (int(FreeImage_GetWidth(bitmap)) != t || int(FreeImage_GetHeight(bitmap)) != t ||
@@ -394,7 +418,7 @@ int ReduceChildTile(int level, int column, int row, int qx, int qy, uint8_t* til
   if (!rows) {
     FreeImage_Unload(bitmap);
     std::free(blob);
-    return 0;
+    return kChildNoMemory;
   }
   for (int y = 0; y < t; ++y) {
     const uint8_t* src = FreeImage_GetScanLine(bitmap, t - 1 - y);
@@ -417,26 +441,29 @@ int ReduceChildTile(int level, int column, int row, int qx, int qy, uint8_t* til
 int ReduceJxlChildTile(int level, int column, int row, int qx, int qy, uint8_t* tile) {
   const int t = TileSize();
   size_t size = 0;
-  uint8_t* blob = ToMbtiles() ? ReadMbtilesTile(level, column + qx, row - qy + 1, &size)
-                              : ReadWholeFile(ChildFilePath(level, column + qx, row + qy, "jxl"),
-                                              &size);
-  if (!blob) return 0;
+  uint8_t* blob = nullptr;
+  const int found = ReadChild(level, column, row, qx, qy, "jxl", &blob, &size);
+  if (found != 1) return found;
   float* samples = nullptr;
   uint64_t width = 0, height = 0;
   JxlBasicInfo info{};
   const bool decoded = DecodeJxlBlob(blob, size, &samples, &width, &height, &info);
   std::free(blob);
   const int channels = int(info.num_color_channels + info.num_extra_channels);
+  if (!decoded) {
+    std::free(samples);
+    return kChildUnreadable;
+  }
   // Only a tile as the pyramid writes it (8-bit R, G, B with or without
   // alpha) is read: deeper samples convert to two bytes each and would not
   // fit the work buffer.
-  if (!decoded || width != uint64_t(t) || height != uint64_t(t) || info.bits_per_sample < 1 ||
+  if (width != uint64_t(t) || height != uint64_t(t) || info.bits_per_sample < 1 ||
       info.bits_per_sample > 8 || (channels != 3 && channels != 4)) {
     std::free(samples);
     return 0;
   }
   uint8_t* work = static_cast<uint8_t*>(std::malloc(size_t(t) * t * 4));
-  int result = 0;
+  int result = work ? kChildUnreadable : kChildNoMemory;
   if (work && ConvertJxlSamples(samples, info, work) == 0) {
     result = 1;
     HalveInto(work, channels, t, qx, qy, tile);
@@ -444,6 +471,11 @@ int ReduceJxlChildTile(int level, int column, int row, int qx, int qy, uint8_t* 
   std::free(work);
   std::free(samples);
   return result;
+}
+
+std::string ChildTileName(int level, int column, int row, int qx, int qy) {
+  if (ToMbtiles()) return MbtilesTileName(level, column + qx, row - qy + 1);
+  return ChildFilePath(level, column + qx, row + qy, ChildExtension());
 }
 
 int WriteTileMapXml(const char* word, int tileSize, int topOrder) {

@@ -1,6 +1,6 @@
 // Commands of the main loop that need no window: questions with the
-// do-not-show-again bits, the exit question, quadrant keys, and the GPS
-// commands' undo and modified marks.
+// do-not-show-again bits, the exit question, quadrant keys, the GPS
+// commands' undo and modified marks, and the settings saved at the end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include "core/ui_seams.h"
 #include "places/places.h"
 #include "toolkit/toolkit.h"
+#include "test_support.h"
 
 namespace {
 
@@ -200,4 +201,33 @@ TEST_F(MainLoopTest, UnreadableTrackShowsTheMessageAndPushesNothing) {
   EXPECT_EQ(UndoCount, 0);
   EXPECT_EQ(ProjectModified, 0);
   EXPECT_EQ(std::u16string(AppSettings.lastTrackPath), u"/nonexistent/track.gpx");
+}
+
+// The end of the program on a full disk (a file size limit here): the
+// settings file keeps its last contents, and the user learns that this
+// run's settings were not saved, on the request box as the window is gone.
+TEST_F(MainLoopTest, SettingsThatCannotBeSavedAtTheEndAreReported) {
+  const std::string home = MakeScratchFolder("main-loop-settings");
+  SetUserAppDataFolder(home);
+  static std::vector<std::u16string> boxes;
+  boxes.clear();
+  ShowRequestBoxSeam = [](const char16_t* t1, const char16_t* t2, const char16_t* t3,
+                          const char16_t* t4) {
+    boxes.insert(boxes.end(), {t1, t2, t3, t4});
+  };
+  ASSERT_EQ(SaveProgramSettings(), 0);
+  const std::string file = home + "Quennark/Tervisol 14/Tervisol.prf";
+  const std::string before = ReadFileBytes(file);
+  ASSERT_EQ(before.size(), 4180u);
+  AppSettings.quality = 17;
+  {
+    ScopedFileSizeLimit full(1000);
+    ShutdownProgram();
+  }
+  ShowRequestBoxSeam = DefaultShowRequestBox;
+  SetUserAppDataFolder("");
+  EXPECT_EQ(ReadFileBytes(file), before);
+  ASSERT_EQ(boxes.size(), 4u);
+  EXPECT_EQ(boxes[0], GetUiText(12));
+  EXPECT_EQ(ToUtf8(boxes[2]), file);
 }

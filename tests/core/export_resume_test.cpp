@@ -1,8 +1,5 @@
 // Export resume file: its name beside the project, round trip, damaged files
 // and unnamed projects.
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -142,18 +139,15 @@ TEST_F(ExportResumeTest, FailedWriteKeepsTheLastResumeFile) {
   const std::string path = folder_ + "Alps.prj.mmp";
   const std::string before = ReadFileBytes(path);
   // The disk fills up part-way through the new file.
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved, limit;
-  getrlimit(RLIMIT_FSIZE, &saved);
-  limit = saved;
-  limit.rlim_cur = 1000;
-  setrlimit(RLIMIT_FSIZE, &limit);
   ExportResume.piecesDone = 4;
-  const int result = SaveExportResumeFile();
-  setrlimit(RLIMIT_FSIZE, &saved);
+  int result;
+  {
+    ScopedFileSizeLimit full(1000);
+    result = SaveExportResumeFile();
+  }
   EXPECT_EQ(result, -1);
   EXPECT_EQ(ReadFileBytes(path), before);
-  EXPECT_FALSE(std::filesystem::exists(path + ".tmp~"));
+  EXPECT_EQ(TemporaryFilesBeside(path), std::vector<std::string>{});
 
   // A link planted under the temporary name is replaced, never written through.
   const std::string victim = folder_ + "victim";

@@ -367,6 +367,28 @@ TEST_F(PresetFilesTest, SaveUnderTheLastChosenName) {
   EXPECT_EQ(g_messages[0], GetUiText(12));
 }
 
+// A disk that fills up part-way through the preset (a file size limit): the
+// user is told, and the preset saved before stays as it was.
+TEST_F(PresetFilesTest, SaveOnAFullDiskKeepsTheOldPreset) {
+  PresetStyle = Defaults();
+  g_chooserAnswer = u"/x/Full.prs";
+  ASSERT_EQ(SavePreset(2), 0);
+  const std::string path = presets_ + "Full.prs";
+  const std::string before = ReadFileBytes(path);
+  ASSERT_GT(before.size(), 4096u);
+  PresetStyle.landColor ^= 0x00FFFFFF;
+  int result;
+  {
+    ScopedFileSizeLimit full(4096);
+    result = SavePreset(2);
+  }
+  EXPECT_EQ(result, -1);
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0], GetUiText(12));
+  EXPECT_EQ(ReadFileBytes(path), before);
+  EXPECT_EQ(TemporaryFilesBeside(path), std::vector<std::string>{});
+}
+
 TEST_F(PresetFilesTest, StyleFromFileKeepsTheProjectGeometry) {
   MapStyleRecord src = Defaults();
   src.landColor = 0xFF0F0F0F;

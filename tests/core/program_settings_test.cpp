@@ -217,14 +217,20 @@ TEST_F(ProgramSettingsTest, SmallDesktopEndsTheProgramWithTheMessage) {
   EXPECT_EQ(g_exitCode, -1);
 }
 
+// A disk that fills up part-way through the file (a file size limit here).
 TEST_F(ProgramSettingsTest, UnwritableSettingsFileFailsWithoutHarm) {
   LoadProgramSettings();
   ASSERT_EQ(SaveProgramSettings(), 0);
   const std::string before = ReadFileBytes(file_);
   AppSettings.quality = 12;
-  std::filesystem::create_directories(file_ + ".tmp~/inside");  // not removable
-  EXPECT_EQ(SaveProgramSettings(), -1);
+  int result;
+  {
+    ScopedFileSizeLimit full(1000);
+    result = SaveProgramSettings();
+  }
+  EXPECT_EQ(result, -1);
   EXPECT_EQ(ReadFileBytes(file_), before);
+  EXPECT_EQ(TemporaryFilesBeside(file_), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ int FakeMessage(const char16_t* text, int flags) {
 }
 
 rlimit g_fileLimit;
+rlimit g_openLimit;
 
 std::u16string g_title;
 int FakeTitle(const char16_t* title) {
@@ -111,7 +112,7 @@ TEST_F(ProjectFilesTest, SaveAndLoadKeepEveryByte) {
   ASSERT_EQ(LoadProjectFile(ToUtf16(path).c_str()), 0);
   EXPECT_EQ(ProjectModified, 0);
   EXPECT_EQ(std::memcmp(&MapStyle, &saved, sizeof(saved)), 0);
-  EXPECT_FALSE(std::filesystem::exists(path + ".tmp~"));
+  EXPECT_EQ(TemporaryFilesBeside(path), std::vector<std::string>{});
 }
 
 // Builds an older project file from a record: header + the layout's body.
@@ -407,19 +408,24 @@ TEST_F(ProjectFilesTest, FailedSavesKeepTheOldFileAndTellTheUser) {
 
   struct Failure {
     const char* what;
-    void (*prepare)(const std::string& tmp);
+    void (*prepare)();
     void (*undo)();
   };
   const Failure failures[] = {
-      // The temporary file cannot be created.
+      // The temporary file cannot be created: no file can be opened.
       {"not creatable",
-       [](const std::string& tmp) {
-         std::filesystem::create_directories(tmp + "/inside");
+       [] {
+         getrlimit(RLIMIT_NOFILE, &g_openLimit);
+         const int lowestFree = dup(0);
+         close(lowestFree);
+         rlimit limit = g_openLimit;
+         limit.rlim_cur = rlim_t(lowestFree);
+         setrlimit(RLIMIT_NOFILE, &limit);
        },
-       [] {}},
+       [] { setrlimit(RLIMIT_NOFILE, &g_openLimit); }},
       // The disk fills up part-way through the file.
       {"disk full",
-       [](const std::string&) {
+       [] {
          std::signal(SIGXFSZ, SIG_IGN);
          rlimit limit;
          getrlimit(RLIMIT_FSIZE, &g_fileLimit);
@@ -431,9 +437,7 @@ TEST_F(ProjectFilesTest, FailedSavesKeepTheOldFileAndTellTheUser) {
   };
   for (const Failure& f : failures) {
     SCOPED_TRACE(f.what);
-    const std::string tmp = path + ".tmp~";
-    std::filesystem::remove_all(tmp);
-    f.prepare(tmp);
+    f.prepare();
     g_messages.clear();
     MapStyle.landColor = 0xFF222222;
     ProjectModified = 1;
@@ -446,7 +450,7 @@ TEST_F(ProjectFilesTest, FailedSavesKeepTheOldFileAndTellTheUser) {
     EXPECT_EQ(g_messageFlags[0], 10);
     EXPECT_EQ(ReadFileBytes(path), original);
     EXPECT_EQ(ToUtf8(AppSettings.lastProjectPath), path);
-    std::filesystem::remove_all(tmp);
+    EXPECT_EQ(TemporaryFilesBeside(path), std::vector<std::string>{});
   }
 
   // A folder that does not exist: save-as reports the failure too.

@@ -339,6 +339,29 @@ TEST_F(ExportDriverTest, LandMaskExportLeavesTheProjectsResumeFileAlone) {
   EXPECT_EQ(ToUtf8(ExportResume.mapName), "Coloured");
 }
 
+// No memory for the piece buffer (pieces of 2^18 pixels need some 275 GB):
+// the export stops as a render short of memory does, with the memory text,
+// the render's failure set and the resume file of the resumed export kept.
+TEST_F(ExportDriverTest, NoPieceBufferFailsLikeARenderWithoutMemory) {
+  MapStyle.mapMode = 1;
+  ExportPieceSizeOverride = 1 << 18;
+  ExportResume = ExportResumeRecord{};
+  U16Copy(ExportResume.outputFolder, 512, ToUtf16(folder_));
+  U16Copy(ExportResume.mapName, 64, u"Huge");
+  ASSERT_EQ(SaveExportResumeFile(), 0);
+  const std::string resume = ReadFileBytes(Log.resumePath);
+  RenderFailed = kRenderComplete;
+  MbtilesUpdateMode = 1;
+  ExportMap();
+  EXPECT_EQ(Messages, 1);
+  EXPECT_EQ(RenderFailed, kRenderNoMemory);
+  EXPECT_EQ(Log.estimates, 0);
+  EXPECT_EQ(ReadFileBytes(Log.resumePath), resume);
+  EXPECT_FALSE(Exists(folder_ + "Huge_1_1.png"));
+  EXPECT_EQ(MapStyle.imageWidth, 800);
+  RenderFailed = kRenderComplete;
+}
+
 TEST_F(ExportDriverTest, BadTargetsStopBeforeRendering) {
   MapStyle.mapMode = 2;
   AppSettings.tilesAsMbtiles = 1;

@@ -4,7 +4,9 @@
 // export, once there is room again, gives the very tiles of an export that
 // was never disturbed. MBTiles meet a full disk as a file size limit
 // (RLIMIT_FSIZE) in a child process; tile files meet a tile that cannot be
-// written (a folder standing at its name).
+// written (a folder standing at its name). A resumed export of PNG pieces over
+// the pieces of an earlier export meets a file size limit too: it stops at
+// the first piece without room, keeps its resume file and the earlier pieces.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -248,6 +250,59 @@ TEST_F(ExportWriteFailureTest, TileFilesStopAtATileThatCannotBeWrittenAndResume)
   ReadTree(files + "Town/", "", &resumed);
   EXPECT_EQ(resumed.size(), expected.size());
   EXPECT_EQ(TilesDiffering(expected, resumed), 0u);
+}
+
+// The pieces of an export that stopped after its first piece, resumed where
+// each further piece has room for 4 KB only.
+TEST_F(ExportWriteFailureTest, PngPiecesOverEarlierOnesStopAndKeepTheResumeFile) {
+  std::string why;
+  if (!SetUpDemoEnvironment(&why)) GTEST_SKIP() << why;
+  MapStyle.mapMode = 1;
+  AppSettings.imageFormat = 2;
+  AppSettings.geotiffPieces = 0;
+  const char* folderVariable = "TV_PIECES_FOLDER";
+  if (InTestChild()) {
+    const std::string folder = std::getenv(folderVariable);
+    // The workers write their map definitions (larger than 4 KB) once for
+    // this scale, before the disk is full.
+    Export(MakeScratchFolder("export-pieces-warm"), "Warm.png");
+    ASSERT_TRUE(Messages.empty());
+    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the program
+    const rlimit fsize{4096, RLIM_INFINITY};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &fsize), 0);
+    Resume(folder);
+    EXPECT_EQ(RenderCancelled, 0);
+    ASSERT_EQ(Messages.size(), 1u);
+    // Resumed behind piece (0, 0): the next one is the second of the south
+    // row, Town_2_1.
+    EXPECT_EQ(ToUtf8(Messages[0]), ToUtf8(GetUiText(12)) + "\n\n" + folder + "Town_2_1.png");
+    return;
+  }
+  const std::string folder = MakeScratchFolder("export-pieces-full");
+  Export(folder, "Town.png");
+  ASSERT_TRUE(Messages.empty());
+  TileRows earlier;
+  ReadTree(folder, "", &earlier);
+  for (const char* piece : {"Town_1_1.png", "Town_1_2.png", "Town_2_1.png", "Town_2_2.png"})
+    ASSERT_TRUE(earlier.count(piece)) << piece;
+  // The record an export leaves after its first piece.
+  ExportResume.pieceColumn = 0;
+  ExportResume.pieceRow = 0;
+  ExportResume.piecesDone = 1;
+  U16Copy(ExportResume.outputFolder, 512, ToUtf16(folder));
+  U16Copy(ExportResume.mapName, 64, u"Town");
+  ASSERT_EQ(SaveExportResumeFile(), 0);
+  const std::string resume = ReadFileBytes(folder + "demo.prj.mmp");
+  earlier["demo.prj.mmp"] = resume;
+
+  std::string output;
+  EXPECT_EQ(RunTestInChild(&output, {std::string(folderVariable) + "=" + folder}), 0) << output;
+  // Everything as it was: the earlier pieces byte for byte, the resume file
+  // naming the first piece, nothing left half-written.
+  TileRows after;
+  ReadTree(folder, "", &after);
+  EXPECT_EQ(TilesDiffering(earlier, after), 0u);
+  EXPECT_EQ(after.size(), earlier.size());
 }
 
 }  // namespace

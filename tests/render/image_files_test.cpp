@@ -129,7 +129,7 @@ TEST_F(ImageFilesTest, EveryFormatReadsBackWithItsPixelsAndSideFile) {
     SaveCurrentMapImage();
     const std::string path = chosen + c.extension;
     ASSERT_TRUE(Exists(path));
-    EXPECT_FALSE(Exists(path + ".tmp~"));
+    EXPECT_EQ(TemporaryFilesBeside(path), std::vector<std::string>{});
     EXPECT_LE(CompareWithFile(path, 0, 0, 37, 23, c.alpha), c.tolerance);
     const std::string side = ReadFileBytes(path + ".aux.xml");
     EXPECT_NE(side.find("<GeoTransform> 9.500000000000000, 0.005405405405405, 0.000000000000000, 47.299999999999997"), std::string::npos)
@@ -301,7 +301,7 @@ TEST_F(ImageFilesTest, FailuresLeaveNoFileAndSayIt) {
   SetChosen(folder_ + "huge.bmp");
   EXPECT_EQ(WriteMapBmp(), -1);
   EXPECT_FALSE(Exists(folder_ + "huge.bmp"));
-  EXPECT_FALSE(Exists(folder_ + "huge.bmp.tmp~"));
+  EXPECT_EQ(TemporaryFilesBeside(folder_ + "huge.bmp"), std::vector<std::string>{});
   MapImage = nullptr;
   // Chooser cancelled: nothing written, no message.
   ChooseFileSeam = DefaultChooseFile;

@@ -349,10 +349,13 @@ TEST_F(TilePyramidTest, CancelStopsAfterTheCurrentTileAndSmallSourcesFail) {
   EXPECT_LT(TilesDone, 16);
   RenderCancelled = 0;
   UpdateDualProgressSeam = DefaultUpdateDualProgress;
+  // A source too small to cut tiles from is no lack of memory: the message
+  // names the output that gets no tiles.
   ExportSourceWidth = 1000;
   RunTileThread(0);
-  EXPECT_EQ(TileThreadError, kTileNoMemory);
+  EXPECT_EQ(TileThreadError, kTileBadSource);
   EXPECT_EQ(messages_, 1);
+  EXPECT_EQ(ToUtf8(lastMessage_), ToUtf8(GetUiText(12)) + "\n\n" + folder_ + "Synth");
 }
 
 // A tile that cannot be stored fails the run in every edition and output:
@@ -405,6 +408,52 @@ TEST_F(TilePyramidTest, AFailedTileStopsTheRunWithTheWriteErrorText) {
   EXPECT_FALSE(std::fopen(Tile(1, 2, 1).c_str(), "rb"));
   EXPECT_FALSE(std::fopen(Tile(0, 1, 0).c_str(), "rb"));
   EXPECT_FALSE(std::fopen((folder_ + "Synth/tms.xml").c_str(), "rb"));
+}
+
+// A child of the lower levels that is there but cannot be decoded (garbage
+// in a tile file, in an MBTiles row) fails the run with the message naming
+// it: filled from its neighbours as if it were absent, it would give a
+// parent that looks whole with part of the map missing.
+TEST_F(TilePyramidTest, AChildThatCannotBeDecodedFailsTheLowerLevels) {
+  const std::string garbage = "these bytes are no picture at all";
+  for (const bool mbtiles : {false, true}) {
+    SCOPED_TRACE(mbtiles ? "MBTiles" : "files");
+    AppSettings.tilesAsMbtiles = mbtiles;
+    const std::string db = folder_ + "garbage.mbtiles";
+    if (mbtiles) ASSERT_EQ(OpenMbtilesOutput(db.c_str(), "Synth"), 0);
+    GeographicPiece(2, 1);  // level 3, columns 10 to 13, north rows 3 to 6
+    RunTileThread(0);
+    ASSERT_EQ(TileThreadError, kTileOk);
+    // Child (11, 4) of level-2 tile (5, 2), north row 4 = TMS row 3.
+    std::string child;
+    if (mbtiles) {
+      ASSERT_EQ(ExecuteMbtilesStatement(("UPDATE tiles SET tile_data = CAST('" + garbage +
+                                         "' AS BLOB) WHERE zoom_level = 3 AND "
+                                         "tile_column = 11 AND tile_row = 3")
+                                            .c_str()),
+                0);
+      ASSERT_EQ(sqlite3_changes(MbtilesDb), 1);
+      child = db + " 3/11/3";
+    } else {
+      child = Tile(3, 11, 4);
+      ASSERT_TRUE(WriteFileBytes(child, garbage));
+    }
+    WholeGridAsSource();
+    messages_ = 0;
+    RunTileThread(1);
+    EXPECT_EQ(TileThreadError, kTileReadFailed);
+    EXPECT_EQ(messages_, 1);
+    EXPECT_EQ(ToUtf8(lastMessage_), ToUtf8(GetUiText(12)) + "\n\n" + child);
+    if (mbtiles) {
+      ASSERT_EQ(CloseMbtilesOutput(), 0);
+      EXPECT_TRUE(LoadTileRow(db, 2, 5, 1).empty());
+      EXPECT_TRUE(LoadTileRow(db, 0, 1, 0).empty());
+    } else {
+      EXPECT_FALSE(Exists(Tile(2, 5, 2)));
+      EXPECT_FALSE(Exists(Tile(0, 1, 0)));
+      EXPECT_FALSE(Exists(folder_ + "Synth/tms.xml"));
+    }
+  }
 }
 
 // No thread for the tiles (the address space is spent): a clear error, not an

@@ -1,6 +1,7 @@
 // Tile storage: every tile format written as a file and as an MBTiles row and
 // read back halved into a quadrant; the alpha-weighted halving; children of
-// another size count as missing; an old tile file is replaced whole.
+// another size count as missing, children that cannot be read as lost; an
+// old tile file is replaced whole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -113,7 +114,7 @@ TEST_F(TileStorageTest, ReplacedWholeOtherSizesMissingPngCompression) {
   std::fputs("an old tile that is much longer than nothing", f);
   std::fclose(f);
   ASSERT_EQ(WritePngTile(path.c_str(), 2, 1, 0, tile.data(), kT, kT), 0);
-  EXPECT_EQ(FileSize(path + ".tmp~"), 0u);
+  EXPECT_EQ(TemporaryFilesBeside(path), std::vector<std::string>{});
   std::vector<uint8_t> parent(size_t(kT) * kT * 4, 0);
   EXPECT_EQ(ReduceChildTile(2, 1, 0, 0, 0, parent.data()), 1);
   // The same tile in MBTiles is compressed harder than the file.
@@ -204,6 +205,29 @@ TEST_F(TileStorageTest, TilesOfOneColourKeepTheirColourAndQuality) {
   AppSettings.quality = 20;
   ASSERT_EQ(WriteTileByFormat((dir + "3.jpg").c_str(), 4, 0, 3, green.data(), kT, kT), 0);
   EXPECT_NE(ReadFileBytes(dir + "3.jpg"), ReadFileBytes(dir + "0.jpg"));
+}
+
+// A child file that is there but holds no tile of any format is lost, not
+// absent, in every format; the parent is left as it was.
+TEST_F(TileStorageTest, ChildrenThatCannotBeDecodedAreLost) {
+  ASSERT_EQ(CreateFolderPath(TileFolderPath + "/3/2"), 0);
+  struct Case {
+    const char* bytes;
+    size_t size;
+  } cases[] = {{"no picture in any format", 24}, {"", 0}};
+  for (int format = 0; format < 5; ++format)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(format) + ", " + std::to_string(c.size) + " bytes");
+      AppSettings.tileFormat = uint16_t(format);
+      const std::string path = TileFolderPath + "/3/2/5." + TileExtension(format);
+      ASSERT_TRUE(WriteFileBytes(path, c.bytes, c.size));
+      std::vector<uint8_t> parent(size_t(kT) * kT * 4, 77);
+      EXPECT_EQ(ReduceChildTile(3, 2, 5, 0, 0, parent.data()), kChildUnreadable);
+      EXPECT_EQ(ChildTileName(3, 2, 5, 0, 0), path);
+      EXPECT_EQ(ReduceChildTile(3, 2, 5, 1, 0, parent.data()), 0);  // (3, 5): no such file
+      std::remove(path.c_str());
+      for (uint8_t v : parent) ASSERT_EQ(v, 77);
+    }
 }
 
 // A JPEG XL child of the right size but with 16-bit samples (found by the
