@@ -18,6 +18,18 @@ EditorRenderCalls EditorRender = {RenderSingleLayer, RenderEditorPreview, Compos
 
 namespace {
 
+struct MapArea {
+  double west, north, east, south;
+};
+
+// The area the map's pixels show: the record's, widened by the map library
+// to the picture's shape.
+MapArea WidenedMapArea(const MapStyleRecord& s) {
+  MapStyleRecord widened = s;
+  WidenAreaToImage(widened);
+  return {widened.areaWest, widened.areaNorth, widened.areaEast, widened.areaSouth};
+}
+
 // The record's real area and size while the viewport stands in it.
 struct SavedArea {
   double west, north, east, south;
@@ -41,23 +53,27 @@ void SetEditorPreviewViewport() {
   MapStyleRecord& s = MapStyle;
   const SavedArea a{s.areaWest, s.areaNorth, s.areaEast, s.areaSouth, s.imageWidth, s.imageHeight};
   EditorSavedArea = a;
+  // The window lies on the map's pixels where the map library puts them: on
+  // the area widened to the picture's shape (pixels that are not square, as
+  // on the default world map), not on the record's own area.
+  const MapArea m = WidenedMapArea(s);
   const int z = PreviewSize();
-  const double dx = a.width > 0 ? std::abs(a.east - a.west) / a.width : 0.0;
+  const double dx = a.width > 0 ? std::abs(m.east - m.west) / a.width : 0.0;
   s.imageWidth = z;
   s.imageHeight = z;
-  s.areaWest = a.west + EditorScrollX * dx;
+  s.areaWest = m.west + EditorScrollX * dx;
   s.areaEast = s.areaWest + z * dx;
   if (s.projection == 1) {
     // Web Mercator maps rows linearly in Mercator metres, not in degrees:
     // step through the Mercator helpers so that the preview shows the rows
     // the map view shows at this offset.
-    const double top = LatitudeToMercatorY(a.north), bottom = LatitudeToMercatorY(a.south);
+    const double top = LatitudeToMercatorY(m.north), bottom = LatitudeToMercatorY(m.south);
     const double my = a.height > 0 ? std::abs(bottom - top) / a.height : 0.0;
     s.areaNorth = MercatorYToLatitude(top + EditorScrollY * my);
     s.areaSouth = MercatorYToLatitude(top + (double(EditorScrollY) + z) * my);
   } else {
-    const double dy = a.height > 0 ? std::abs(a.south - a.north) / a.height : 0.0;
-    s.areaNorth = a.north - EditorScrollY * dy;
+    const double dy = a.height > 0 ? std::abs(m.south - m.north) / a.height : 0.0;
+    s.areaNorth = m.north - EditorScrollY * dy;
     s.areaSouth = s.areaNorth - z * dy;
   }
 }
@@ -110,6 +126,8 @@ void BlendOverCheckerboard(const uint8_t* rgba, size_t rgbaStride, int w, int h,
 
 }  // namespace
 
+void (*EditorPreviewDrawnHook)() = nullptr;
+
 void DrawEditorPreview() {
   const int z = PreviewSize();
   if (!EditorPreviewImage || z <= 0) return;
@@ -118,6 +136,7 @@ void DrawEditorPreview() {
   BlendOverCheckerboard(EditorPreviewImage, size_t(z) * 4, z, z, picture);
   BlitImage(MainWindow, picture, EditorPreviewX, EditorPreviewY, z, z, BlitRgb24, nullptr);
   std::free(picture);
+  if (EditorPreviewDrawnHook) EditorPreviewDrawnHook();
 }
 
 namespace {

@@ -40,17 +40,14 @@ TEST_F(PreviewTest, BridgesRenderAsOneGroupWithTheMotorwayBridgesEffects) {
   RenderEditorObjectType(104);
 
   std::vector<int> rendered;
-  const double dx = (9.64 - 9.47) / 2000, dy = (47.27 - 47.05) / 1500;
+  const double dx = (9.64 - 9.47) / 2000, dy = (47.27 - 47.1425) / 1500;
   const AreaSeen view{9.47 + 37 * dx, 47.27 - 11 * dy, 9.47 + (37 + kZ) * dx,
                       47.27 - (11 + kZ) * dy, kZ, kZ};
   for (const RenderLogEntry& e : RenderLog) {
     if (e.kind == 'S') rendered.push_back(e.layerClass);
     // Rendering and compositing both stand in the preview window.
-    EXPECT_DOUBLE_EQ(e.area.west, view.west) << e.kind << e.layerClass;
-    EXPECT_DOUBLE_EQ(e.area.north, view.north) << e.kind << e.layerClass;
-    EXPECT_DOUBLE_EQ(e.area.east, view.east) << e.kind << e.layerClass;
-    EXPECT_DOUBLE_EQ(e.area.south, view.south) << e.kind << e.layerClass;
-    EXPECT_EQ(e.area.width, kZ);
+    SCOPED_TRACE(std::string(1, e.kind) + std::to_string(e.layerClass));
+    ExpectSameArea(e.area, view);
   }
   EXPECT_EQ(rendered, (std::vector<int>{104, 103, 102, 101, 100}));
   for (int slot : {73, 70, 67, 64}) {
@@ -100,13 +97,16 @@ TEST_F(PreviewTest, CompositeAfterTheAreaWasPutBackStillUsesThePreviewWindow) {
 // The preview window of the default world map (+-180, +-90) at 4320 x 2160,
 // 512 pixels scrolled to (100, 50). Geographic rows are linear in degrees;
 // Mercator rows are linear in Mercator y between the world's edges at
-// +-85.0511, where the map library clamps the poles.
+// +-85.0511, where the map library clamps the poles. The Mercator world is
+// square: the map library widens the 2:1 map to 720 degrees, and the window
+// lies on those columns, 6 pixels a degree.
 TEST_F(PreviewTest, WorldMapViewportInBothProjections) {
   struct Case {
     int projection;
-    double north, south;
+    double west, east, north, south;
   };
-  const Case cases[] = {{0, 85.833333333, 43.166666667}, {1, 84.2776, 65.0084}};
+  const Case cases[] = {{0, -171.666666667, -129.0, 85.833333333, 43.166666667},
+                        {1, -343.333333333, -258.0, 84.2776, 65.0084}};
   for (const Case& c : cases) {
     MapStyle.areaWest = -180;
     MapStyle.areaEast = 180;
@@ -122,19 +122,20 @@ TEST_F(PreviewTest, WorldMapViewportInBothProjections) {
     SetEditorPreviewViewport();
     const AreaSeen view = AreaOf(MapStyle);
     RestoreEditorMapArea();
-    EXPECT_NEAR(view.west, -171.666666667, 1e-8) << c.projection;
-    EXPECT_NEAR(view.east, -129.0, 1e-8) << c.projection;
+    EXPECT_NEAR(view.west, c.west, 1e-8) << c.projection;
+    EXPECT_NEAR(view.east, c.east, 1e-8) << c.projection;
     EXPECT_NEAR(view.north, c.north, 5e-5) << c.projection;
     EXPECT_NEAR(view.south, c.south, 5e-5) << c.projection;
     EXPECT_EQ(view.width, 512);
     EXPECT_EQ(view.height, 512);
     EXPECT_EQ(AreaOf(MapStyle), real);
   }
-  // At the top-left corner the Mercator window starts at the world's edge.
+  // At the top-left corner the Mercator window starts at the widened map's
+  // corner.
   EditorScrollX = EditorScrollY = 0;
   SetEditorPreviewViewport();
   EXPECT_NEAR(MapStyle.areaNorth, 85.0511288, 1e-7);
-  EXPECT_NEAR(MapStyle.areaWest, -180.0, 1e-12);
+  EXPECT_NEAR(MapStyle.areaWest, -360.0, 1e-9);
   RestoreEditorMapArea();
 }
 
