@@ -12,6 +12,7 @@
 #include "platform/map_library.h"
 #include "render/pipeline/blend_plan.h"
 #include "render/pipeline/tile_databases.h"
+#include "render/look/background_tiles.h"
 #include "render/look/compositing_bodies.h"
 #include "render/render.h"
 #include "stylewriter/stylewriter.h"
@@ -177,6 +178,9 @@ void CompositeEditorLayer(uint8_t* work, int c) {
     return;
   }
   if (c == 83 && s.oceanStyle == 0) return;
+  // The kept ocean picture holds the water colour it was built with beyond
+  // 180 degrees; the water colour may have changed since.
+  if (c == 83) ClearBeyondTheWorld(work, w, h, s.areaWest, s.areaEast);
   // The map's own plan, so that a class looks here as it will in the map;
   // the editor's background raster stands in for the map's.
   const BlendPlan plan = BlendPlanOf(s, c);
