@@ -6,9 +6,11 @@
 // render runs, the record's map area and image size are the preview window's
 // ("viewport"); every operation here puts them back bitwise before it returns.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "editor/editor_internal.h"
 
@@ -48,34 +50,49 @@ int PreviewSize() { return EditorPreviewWidth; }
 
 // ---- Viewport ------------------------------------------------------------------
 
-void SetEditorPreviewViewport() {
-  if (ViewportDepth++ > 0) return;
-  MapStyleRecord& s = MapStyle;
-  const SavedArea a{s.areaWest, s.areaNorth, s.areaEast, s.areaSouth, s.imageWidth, s.imageHeight};
-  EditorSavedArea = a;
+namespace {
+
+// The area of the Z x Z window at the scroll offset on the map of the record
+// `s` (the real one, not a viewport).
+MapArea WindowAreaAt(const MapStyleRecord& s, int scrollX, int scrollY) {
   // The window lies on the map's pixels where the map library puts them: on
   // the area widened to the picture's shape (pixels that are not square, as
   // on the default world map), not on the record's own area.
   const MapArea m = WidenedMapArea(s);
   const int z = PreviewSize();
-  const double dx = a.width > 0 ? std::abs(m.east - m.west) / a.width : 0.0;
-  s.imageWidth = z;
-  s.imageHeight = z;
-  s.areaWest = m.west + EditorScrollX * dx;
-  s.areaEast = s.areaWest + z * dx;
+  const double dx = s.imageWidth > 0 ? std::abs(m.east - m.west) / s.imageWidth : 0.0;
+  MapArea w{};
+  w.west = m.west + scrollX * dx;
+  w.east = w.west + z * dx;
   if (s.projection == 1) {
     // Web Mercator maps rows linearly in Mercator metres, not in degrees:
     // step through the Mercator helpers so that the preview shows the rows
     // the map view shows at this offset.
     const double top = LatitudeToMercatorY(m.north), bottom = LatitudeToMercatorY(m.south);
-    const double my = a.height > 0 ? std::abs(bottom - top) / a.height : 0.0;
-    s.areaNorth = MercatorYToLatitude(top + EditorScrollY * my);
-    s.areaSouth = MercatorYToLatitude(top + (double(EditorScrollY) + z) * my);
+    const double my = s.imageHeight > 0 ? std::abs(bottom - top) / s.imageHeight : 0.0;
+    w.north = MercatorYToLatitude(top + scrollY * my);
+    w.south = MercatorYToLatitude(top + (double(scrollY) + z) * my);
   } else {
-    const double dy = a.height > 0 ? std::abs(m.south - m.north) / a.height : 0.0;
-    s.areaNorth = m.north - EditorScrollY * dy;
-    s.areaSouth = s.areaNorth - z * dy;
+    const double dy = s.imageHeight > 0 ? std::abs(m.south - m.north) / s.imageHeight : 0.0;
+    w.north = m.north - scrollY * dy;
+    w.south = w.north - z * dy;
   }
+  return w;
+}
+
+}  // namespace
+
+void SetEditorPreviewViewport() {
+  if (ViewportDepth++ > 0) return;
+  MapStyleRecord& s = MapStyle;
+  const SavedArea a{s.areaWest, s.areaNorth, s.areaEast, s.areaSouth, s.imageWidth, s.imageHeight};
+  EditorSavedArea = a;
+  const MapArea w = WindowAreaAt(s, EditorScrollX, EditorScrollY);
+  s.imageWidth = s.imageHeight = PreviewSize();
+  s.areaWest = w.west;
+  s.areaNorth = w.north;
+  s.areaEast = w.east;
+  s.areaSouth = w.south;
 }
 
 void RestoreEditorMapArea() {
@@ -141,25 +158,86 @@ void DrawEditorPreview() {
 
 namespace {
 
+// The Preview's picture as the main view showed it before the editor opened
+// (the whole map fitted, bytes 1 to 3 R, G, B over the checkerboard), each
+// pixel of the window at the offset taking the Preview pixel at its place:
+// coarse, but the place. False without a Preview picture.
+bool ScaledPreviewUnderWindow(uint8_t* rgb, int offsetX, int offsetY) {
+  const int z = PreviewSize();
+  const int pw = PreviewWidth, ph = PreviewHeight;
+  if (!PreviewImage || pw <= 0 || ph <= 0 || z <= 0) return false;
+  const MapStyleRecord& s = MapStyle;
+  // In the modes with pieces the Preview shows the whole area, the editor
+  // one piece of it.
+  const bool pieces = s.mapMode == 1 || s.mapMode == 2;
+  const MapArea p = pieces ? MapArea{PieceExportSaved.west, PieceExportSaved.north,
+                                     PieceExportSaved.east, PieceExportSaved.south}
+                           : WidenedMapArea(s);
+  const MapArea w = WindowAreaAt(s, offsetX, offsetY);
+  // Rows run linearly in Mercator metres or in degrees, downwards.
+  auto down = [&](double lat) { return s.projection == 1 ? LatitudeToMercatorY(lat) : -lat; };
+  const double top = down(p.north), bottom = down(p.south);
+  if (!(p.east != p.west) || !(bottom != top)) return false;
+  std::vector<int> columns(static_cast<size_t>(z)), rows(static_cast<size_t>(z));
+  for (int i = 0; i < z; ++i) {
+    const double lon = w.west + (i + 0.5) * (w.east - w.west) / z;
+    const double y = down(w.north) + (i + 0.5) * (down(w.south) - down(w.north)) / z;
+    const double px = std::floor((lon - p.west) / (p.east - p.west) * pw);
+    const double py = std::floor((y - top) / (bottom - top) * ph);
+    columns[size_t(i)] = px >= 0 && px < pw ? int(px) : -1;
+    rows[size_t(i)] = py >= 0 && py < ph ? int(py) : -1;
+  }
+  for (int y = 0; y < z; ++y) {
+    uint8_t* d = rgb + size_t(y) * z * 3;
+    for (int x = 0; x < z; ++x, d += 3) {
+      if (rows[size_t(y)] < 0 || columns[size_t(x)] < 0) {
+        d[0] = d[1] = d[2] = uint8_t(((x / 8 + y / 8) % 2 == 0) ? 96 : 160);
+        continue;
+      }
+      const uint8_t* q = PreviewImage + (size_t(rows[size_t(y)]) * pw + columns[size_t(x)]) * 4;
+      d[0] = q[1];
+      d[1] = q[2];
+      d[2] = q[3];
+    }
+  }
+  return true;
+}
+
 // The map view without a full-size map (the editor opens without rendering
 // one): the last composite, moved by how far the window has moved since it
-// was rendered; what it does not cover shows the checkerboard.
+// was rendered, and around it the Preview's picture of the place (or the
+// checkerboard without one).
 void DrawMovedComposite(int offsetX, int offsetY) {
   const int z = PreviewSize();
   if (!EditorPreviewImage || z <= 0) return;
   auto* moved = static_cast<uint8_t*>(std::calloc(size_t(z) * z, 4));
   auto* picture = static_cast<uint8_t*>(std::malloc(size_t(z) * z * 3));
-  if (moved && picture) {
+  auto* around = static_cast<uint8_t*>(std::malloc(size_t(z) * z * 3));
+  if (moved && picture && around) {
     const int dx = offsetX - RenderedScrollX, dy = offsetY - RenderedScrollY;
     const int x0 = std::max(0, -dx), x1 = std::min(z, z - dx);
-    for (int y = std::max(0, -dy); y < std::min(z, z - dy) && x0 < x1; ++y)
+    const int y0 = std::max(0, -dy), y1 = std::min(z, z - dy);
+    for (int y = y0; y < y1 && x0 < x1; ++y)
       std::memcpy(moved + (size_t(y) * z + x0) * 4,
                   EditorPreviewImage + (size_t(y + dy) * z + x0 + dx) * 4, size_t(x1 - x0) * 4);
     BlendOverCheckerboard(moved, size_t(z) * 4, z, z, picture);
+    if (ScaledPreviewUnderWindow(around, offsetX, offsetY)) {
+      for (int y = 0; y < z; ++y) {
+        const size_t row = size_t(y) * z * 3;
+        if (y < y0 || y >= y1 || x0 >= x1) {
+          std::memcpy(picture + row, around + row, size_t(z) * 3);
+          continue;
+        }
+        std::memcpy(picture + row, around + row, size_t(x0) * 3);
+        std::memcpy(picture + row + size_t(x1) * 3, around + row + size_t(x1) * 3,
+                    size_t(z - x1) * 3);
+      }
+    }
     BlitImage(MainWindow, picture, EditorPreviewX, EditorPreviewY, z, z, BlitRgb24, nullptr);
   }
   std::free(moved);
   std::free(picture);
+  std::free(around);
 }
 
 }  // namespace

@@ -222,6 +222,40 @@ TEST_F(PreviewTest, MapViewWithoutAMapSlidesTheComposite) {
   EXPECT_EQ(Screen(100 + 20, 50 + 20), forest);
 }
 
+// Opened from the fitted Preview, the editor has the Preview's picture of
+// the whole map: while a scroller moves the window beyond the last
+// composite, the window shows that picture scaled to the map's scale (here
+// 200 x 150 for the 2000 x 1500 map, each pixel holding its own column and
+// row), never a bare checkerboard.
+TEST_F(PreviewTest, MapViewWithoutAMapShowsThePreviewsPictureBeyondTheComposite) {
+  std::free(MapImage);
+  MapImage = nullptr;
+  const int previewWidth = PreviewWidth, previewHeight = PreviewHeight;
+  PreviewWidth = 200;
+  PreviewHeight = 150;
+  std::vector<uint8_t> picture(size_t(200) * 150 * 4);
+  for (int y = 0; y < 150; ++y)
+    for (int x = 0; x < 200; ++x) {
+      // As the main view shows it: bytes 1 to 3 are R, G, B.
+      uint8_t* p = &picture[(size_t(y) * 200 + x) * 4];
+      p[1] = uint8_t(x), p[2] = uint8_t(y), p[3] = 77;
+    }
+  PreviewImage = picture.data();
+  Scene = {{0, {0, 0, 64, 64}}};
+  RenderAllEditorLayers();  // rendered at (37, 11)
+  const std::array<int, 3> ground{0, 200, 255};
+  DrawEditorMapView(1000, 700);  // far from the composite
+  EXPECT_EQ(Screen(100 + 0, 50 + 0), (std::array<int, 3>{100, 70, 77}));
+  EXPECT_EQ(Screen(100 + 25, 50 + 33), (std::array<int, 3>{102, 73, 77}));
+  EXPECT_EQ(Screen(100 + 63, 50 + 63), (std::array<int, 3>{106, 76, 77}));
+  DrawEditorMapView(37 + 40, 11);  // the composite covers the left 24 columns
+  EXPECT_EQ(Screen(100 + 10, 50 + 5), ground);
+  EXPECT_EQ(Screen(100 + 30, 50 + 5), (std::array<int, 3>{10, 1, 77}));
+  PreviewImage = nullptr;
+  PreviewWidth = previewWidth;
+  PreviewHeight = previewHeight;
+}
+
 // A full render drops the class images of the last window that the new one
 // has nothing of; a cancelled one leaves the classes it did not reach as
 // they were.
