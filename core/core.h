@@ -68,6 +68,20 @@ void DetectRegionDatabases();
 // Regions with data of the class in the record's area (-1: all eight).
 void CollectLayerRegions(const MapStyleRecord& style, int layerClass, int flags[kRegionCount]);
 void CollectLayerRegions(int layerClass);  // MapStyle into RegionsInView
+// While the style editor's window stands in the record, a class without an
+// installed region in the window takes the regions of the whole map the
+// window belongs to: the map draws the world's land and relief wherever any
+// region lies in it, also in a window far from one. `set` 0 outside the
+// editor's window.
+struct RegionsMapArea {
+  int set;
+  double west, north, east, south;
+};
+extern RegionsMapArea RegionsOfMap;
+// The regions of the class in the window `window` (the record's area) of
+// the map `map` (when set), as above.
+void CollectWindowRegions(const MapStyleRecord& window, const RegionsMapArea& map, int layerClass,
+                          int flags[kRegionCount]);
 void CollectAvailableLayerRegions(int layerClass);
 bool AnyRegionFlagSet();
 

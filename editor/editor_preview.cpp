@@ -53,12 +53,8 @@ int PreviewSize() { return EditorPreviewWidth; }
 namespace {
 
 // The area of the Z x Z window at the scroll offset on the map of the record
-// `s` (the real one, not a viewport).
-MapArea WindowAreaAt(const MapStyleRecord& s, int scrollX, int scrollY) {
-  // The window lies on the map's pixels where the map library puts them: on
-  // the area widened to the picture's shape (pixels that are not square, as
-  // on the default world map), not on the record's own area.
-  const MapArea m = WidenedMapArea(s);
+// `s` (the real one, not a viewport), which shows the area `m`.
+MapArea WindowAreaAt(const MapStyleRecord& s, const MapArea& m, int scrollX, int scrollY) {
   const int z = PreviewSize();
   const double dx = s.imageWidth > 0 ? std::abs(m.east - m.west) / s.imageWidth : 0.0;
   MapArea w{};
@@ -87,7 +83,12 @@ void SetEditorPreviewViewport() {
   MapStyleRecord& s = MapStyle;
   const SavedArea a{s.areaWest, s.areaNorth, s.areaEast, s.areaSouth, s.imageWidth, s.imageHeight};
   EditorSavedArea = a;
-  const MapArea w = WindowAreaAt(s, EditorScrollX, EditorScrollY);
+  // The window lies on the map's pixels where the map library puts them: on
+  // the area widened to the picture's shape (pixels that are not square, as
+  // on the default world map), not on the record's own area.
+  const MapArea m = WidenedMapArea(s);
+  const MapArea w = WindowAreaAt(s, m, EditorScrollX, EditorScrollY);
+  RegionsOfMap = {1, m.west, m.north, m.east, m.south};
   s.imageWidth = s.imageHeight = PreviewSize();
   s.areaWest = w.west;
   s.areaNorth = w.north;
@@ -98,6 +99,7 @@ void SetEditorPreviewViewport() {
 void RestoreEditorMapArea() {
   if (ViewportDepth <= 0) return;
   if (--ViewportDepth > 0) return;
+  RegionsOfMap.set = 0;
   MapStyleRecord& s = MapStyle;
   s.areaWest = EditorSavedArea.west;
   s.areaNorth = EditorSavedArea.north;
@@ -173,7 +175,7 @@ bool ScaledPreviewUnderWindow(uint8_t* rgb, int offsetX, int offsetY) {
   const MapArea p = pieces ? MapArea{PieceExportSaved.west, PieceExportSaved.north,
                                      PieceExportSaved.east, PieceExportSaved.south}
                            : WidenedMapArea(s);
-  const MapArea w = WindowAreaAt(s, offsetX, offsetY);
+  const MapArea w = WindowAreaAt(s, WidenedMapArea(s), offsetX, offsetY);
   // Rows run linearly in Mercator metres or in degrees, downwards.
   auto down = [&](double lat) { return s.projection == 1 ? LatitudeToMercatorY(lat) : -lat; };
   const double top = down(p.north), bottom = down(p.south);

@@ -407,7 +407,7 @@ uint32_t RenderWorker::LayerColor(int layerClass) const {
 }
 
 void RenderWorker::CollectRegions(int layerClass) {
-  CollectLayerRegions(style, layerClass, regionFlags);
+  CollectWindowRegions(style, regionsOfMap, layerClass, regionFlags);
 }
 
 int RenderWorker::AllRegionsFound() const {

@@ -253,27 +253,35 @@ int BlackColumns(const uint8_t* rgba, int w, int h) {
   return columns;
 }
 
-// The Mercator world map 1024 x 512: the map library widens it to 720
-// degrees, and the world lies in its middle half. Beyond 180 degrees on
+// The world map 1024 x 512. In Mercator rows the map library widens it to
+// 720 degrees, and the world lies in its middle half. Beyond 180 degrees on
 // either side nothing of the world repeats: the map, the Preview and the
 // editor show the water colour there, with the satellite and ocean pictures
-// as on the plain map, also after the water colour has changed.
+// as on the plain map, also after the water colour has changed. The
+// editor's windows show what the map shows, the land of the Americas too,
+// where no region is installed (in geographic rows the west window lies
+// between 180 degrees west and the meridian; the demo town's data covers
+// only its own cells).
 TEST_F(EditorMatchesMap, TheWorldMapShowsTheWaterColourBeyond180Degrees) {
   TV_REQUIRE_RENDER_ENVIRONMENT();
   std::string why;
-  if (!UseRenderData(false, &why)) GTEST_SKIP() << why;
+  if (!UseRenderData(true, &why)) GTEST_SKIP() << why;
   if (access((DatabaseFolder + "bluemarble/ocean_wgs84.mbtiles").c_str(), R_OK) != 0)
     GTEST_SKIP() << "no background pictures in the data folder (marble-qt-data is not installed)";
   struct Look {
     const char* name;
-    int backgroundMode, oceanStyle;
+    int projection, backgroundMode, oceanStyle;
+    int width;  // and half as high
   };
-  constexpr int W = 1024, H = 512;
-  // A column on either side of the world's edges at 256 and 768 may be
-  // anti-aliased.
+  // The Mercator maps' world lies in columns 256 to 767; a column on either
+  // side of its edges may be anti-aliased.
   constexpr int kWest = 255, kEast = 769;
-  for (const Look look : {Look{"plain", 0, 0}, Look{"pictures", 2, 1}}) {
+  // The geographic map twice as wide: its window at the left edge lies
+  // between 180 and 90 degrees west.
+  for (const Look look : {Look{"plain_geographic", 0, 0, 0, 2048}, Look{"plain", 1, 0, 0, 1024},
+                          Look{"pictures", 1, 2, 1, 1024}}) {
     SCOPED_TRACE(look.name);
+    const int W = look.width, H = look.width / 2;
     ResetMapStyleDefaults();
     MapStyle.areaWest = -180;
     MapStyle.areaEast = 180;
@@ -281,7 +289,7 @@ TEST_F(EditorMatchesMap, TheWorldMapShowsTheWaterColourBeyond180Degrees) {
     MapStyle.areaSouth = -90;
     MapStyle.imageWidth = W;
     MapStyle.imageHeight = H;
-    MapStyle.projection = 1;
+    MapStyle.projection = look.projection;
     MapStyle.mapMode = 0;
     MapStyle.backgroundMode = uint8_t(look.backgroundMode);
     MapStyle.oceanStyle = look.oceanStyle;
@@ -300,21 +308,26 @@ TEST_F(EditorMatchesMap, TheWorldMapShowsTheWaterColourBeyond180Degrees) {
       MapStyle = style;
       MapStyle.waterColor = water;
       SaveTestPng("world_beyond_180_map_" + tag, map.data(), W, H);
-      EXPECT_EQ(OtherThan(map.data(), W, H, 0, kWest, water), 0u) << "west of the world";
-      EXPECT_EQ(OtherThan(map.data(), W, H, kEast, W, water), 0u) << "east of the world";
+      const bool widened = look.projection == 1;
+      if (widened) {
+        EXPECT_EQ(OtherThan(map.data(), W, H, 0, kWest, water), 0u) << "west of the world";
+        EXPECT_EQ(OtherThan(map.data(), W, H, kEast, W, water), 0u) << "east of the world";
+      }
       EXPECT_EQ(BlackColumns(map.data(), W, H), 0);
 
       const std::vector<uint8_t> fitted = RenderFitted(W / 2, H / 2);
       SaveTestPng("world_beyond_180_fitted_" + tag, fitted.data(), W / 2, H / 2);
-      EXPECT_EQ(OtherThan(fitted.data(), W / 2, H / 2, 0, kWest / 2, water), 0u) << "Preview, west";
-      EXPECT_EQ(OtherThan(fitted.data(), W / 2, H / 2, kEast / 2 + 1, W / 2, water), 0u)
-          << "Preview, east";
+      if (widened) {
+        EXPECT_EQ(OtherThan(fitted.data(), W / 2, H / 2, 0, kWest / 2, water), 0u) << "Preview, west";
+        EXPECT_EQ(OtherThan(fitted.data(), W / 2, H / 2, kEast / 2 + 1, W / 2, water), 0u)
+            << "Preview, east";
+      }
       EXPECT_EQ(BlackColumns(fitted.data(), W / 2, H / 2), 0) << "Preview";
 
       // The editor's windows on the west and the east half: the first
       // shows the water colour the editor opened with, the water colour
       // change of the page brings the new one.
-      for (const int scroll : {0, 512}) {
+      for (const int scroll : {0, W - Z}) {
         SCOPED_TRACE(scroll == 0 ? "editor, west" : "editor, east");
         EditorScrollX = scroll;
         MapStyle.waterColor = style.waterColor;
@@ -323,13 +336,14 @@ TEST_F(EditorMatchesMap, TheWorldMapShowsTheWaterColourBeyond180Degrees) {
         RenderEditorObjectType(82);
         SaveTestPng("world_beyond_180_editor_" + tag + std::to_string(scroll), EditorPreviewImage, Z, Z);
         size_t differing = 0;
-        for (int y = 0; y < H; ++y)
+        for (int y = 0; y < Z; ++y)
           for (int x = 0; x < Z; ++x)
             differing += Difference(EditorPreviewImage + (size_t(y) * Z + x) * 4,
                                     &map[(size_t(y) * W + x + scroll) * 4]) > 24;
-        EXPECT_LT(differing, size_t(Z) * H / 100) << "the editor differs from the map";
-        if (scroll == 0) EXPECT_EQ(OtherThan(EditorPreviewImage, Z, H, 0, kWest, water), 0u);
-        else EXPECT_EQ(OtherThan(EditorPreviewImage, Z, H, kEast - 512, Z, water), 0u);
+        EXPECT_LT(differing, size_t(Z) * Z / 100) << "the editor differs from the map";
+        if (widened && scroll == 0) EXPECT_EQ(OtherThan(EditorPreviewImage, Z, Z, 0, kWest, water), 0u);
+        if (widened && scroll > 0)
+          EXPECT_EQ(OtherThan(EditorPreviewImage, Z, Z, kEast - scroll, Z, water), 0u);
       }
     }
     FreePreviewPictures();

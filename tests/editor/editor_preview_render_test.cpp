@@ -165,7 +165,7 @@ TEST_F(EditorRenderTest, ClicksOnAForestAndARoadPickThem) {
 // middle half, 2160 pixels wide. A window on the world's top-left corner is
 // far from any region: the preview shows the background there, as the full
 // map does; after a move to Liechtenstein and back it shows exactly what it
-// showed first, with no class image of the other window.
+// showed first, with no class image of the other window left.
 TEST_F(EditorRenderTest, WindowsOutsideTheRegionsShowTheBackgroundAndNothingStale) {
   TV_REQUIRE_RENDER_ENVIRONMENT();
   if (access((DatabaseFolder + "bluemarble/bluemarble_wgs84.mbtiles").c_str(), R_OK) != 0)
@@ -201,7 +201,15 @@ TEST_F(EditorRenderTest, WindowsOutsideTheRegionsShowTheBackgroundAndNothingStal
       RenderAllEditorLayers();
       return PreviewCopy();
     };
+    // Every class image of a window, empty where the class has none.
+    auto classImages = [] {
+      std::vector<std::vector<uint8_t>> images(kLayerClassCount);
+      for (int k = 0; k < kLayerClassCount; ++k)
+        if (LayerImages[k]) images[k].assign(LayerImages[k], LayerImages[k] + size_t(512) * 512 * 4);
+      return images;
+    };
     const std::vector<uint8_t> first = renderAt(worldX, 0);
+    const std::vector<std::vector<uint8_t>> firstImages = classImages();
     SaveTestPng(std::string("editor_preview_outside_regions_") + c.name, first.data(), 512, 512);
     size_t opaque = 0;
     for (size_t i = 0; i < size_t(512) * 512; ++i) opaque += first[i * 4 + 3] == 255;
@@ -218,17 +226,10 @@ TEST_F(EditorRenderTest, WindowsOutsideTheRegionsShowTheBackgroundAndNothingStal
     size_t differing = 0;
     for (size_t i = 0; i < back.size(); i += 4) differing += std::memcmp(&back[i], &first[i], 4) != 0;
     EXPECT_EQ(differing, 0u) << "the preview still shows pixels of the Vaduz window";
-    // The water class stays as an empty image where it closes the water.
-    for (int k = 1; k < kLayerClassCount; ++k) {
-      if (k == 83) continue;
-      if (k == 82 && LayerImages[k]) {
-        const uint8_t* px = LayerImages[k];
-        EXPECT_TRUE(std::all_of(px, px + size_t(512) * 512 * 4, [](uint8_t v) { return v == 0; }))
-            << "water of the Vaduz window stayed";
-        continue;
-      }
-      EXPECT_EQ(LayerImages[k], nullptr) << "class " << k << " of the Vaduz window stayed";
-    }
+    // Every class has the image it had there first, or none as then.
+    const std::vector<std::vector<uint8_t>> backImages = classImages();
+    for (int k = 0; k < kLayerClassCount; ++k)
+      EXPECT_TRUE(backImages[k] == firstImages[k]) << "class " << k << " of the Vaduz window stayed";
     // The background chosen again on the basic settings page shows there too.
     if (c.backgroundMode == 2) {
       MapStyle.backgroundMode = 0;
