@@ -103,7 +103,7 @@ double PreviewRowToLatitude(double row);  // MapStyle and PreviewWidth
 // pairs ended by a second NUL, which is why every entry carries its size.
 // Ids 474 to 482 are the texts of the program's own file chooser (the
 // toolkit names them).
-constexpr int UiTextCount = 483;
+constexpr int UiTextCount = 486;
 struct UiText {
   const char16_t* text;
   uint32_t size;  // UTF-16 units including the closing zero
@@ -261,6 +261,9 @@ extern MapStyleRecord PresetStyle;
 extern int PresetStyleValid;
 extern uint8_t* PresetPreviewBlobs[kPresetBlobCount];  // malloc'ed
 extern uint8_t* PresetPreviewImages[kPresetPreviewCount];  // 1024 x 1024 x R, G, B
+// 1 when the picture holds the loaded preset's preview (decoded or
+// rendered); 0 when it could be neither (blank, or another preset's).
+extern int PresetPreviewReady[kPresetPreviewCount];
 extern char16_t PresetNames[kMaxPresets][kPresetNameUnits];
 extern int PresetCount;
 extern int PresetSelected;
