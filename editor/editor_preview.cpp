@@ -12,6 +12,7 @@
 #include <iterator>
 #include <vector>
 
+#include "core/ui_seams.h"
 #include "editor/editor_internal.h"
 
 int EditorScrollX = 0, EditorScrollY = 0;
@@ -331,10 +332,21 @@ void RenderEditorObjectType(int objectType) {
   if (n == 0) return;
   SetEditorPreviewViewport();
   if (objectType == 104) CopyBridgeEffects(MapStyle);
-  for (int i = 0; i < n; ++i) EditorRender.renderSingleLayer(classes[i]);
+  int failure = 0;
+  for (int i = 0; i < n; ++i) {
+    const int f = EditorRender.renderSingleLayer(classes[i]);
+    if (!failure) failure = f;
+  }
   CompositeInViewport();
   RestoreEditorMapArea();
   DrawEditorPreview();
+  ReportEditorRenderFailure(failure);
+}
+
+void ReportEditorRenderFailure(int failure) {
+  // UI text 13, "Error, map creation failed, not enough memory!", as the
+  // map render shows for a class it cannot draw.
+  if (failure != 0) ShowMessageSeam(GetUiText(13), 10);
 }
 
 void RenderAllEditorLayers() {

@@ -88,9 +88,10 @@ inline void PaintClass(int c) {
     }
 }
 
-inline void FakeSingleLayer(int c) {
+inline int FakeSingleLayer(int c) {
   RenderLog.push_back({'S', c, AreaOf(MapStyle)});
   PaintClass(c);
+  return 0;
 }
 inline void FakeEditorPreview() {
   RenderLog.push_back({'P', -1, AreaOf(MapStyle)});

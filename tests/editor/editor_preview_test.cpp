@@ -4,6 +4,8 @@
 // map view; the record's area and size after each.
 #include "editor_fixture.h"
 
+#include "core/ui_seams.h"
+
 namespace {
 
 class PreviewTest : public EditorTest {
@@ -254,6 +256,28 @@ TEST_F(PreviewTest, MapViewWithoutAMapShowsThePreviewsPictureBeyondTheComposite)
   PreviewImage = nullptr;
   PreviewWidth = previewWidth;
   PreviewHeight = previewHeight;
+}
+
+// A class of a change that cannot be drawn is reported once for the change,
+// with the map's message, UI text 13; a change whose classes are drawn
+// says nothing.
+TEST_F(PreviewTest, AChangeWhoseClassCannotBeDrawnSaysSo) {
+  static std::vector<std::u16string> messages;
+  messages.clear();
+  ShowMessageSeam = [](const char16_t* text, int) {
+    messages.push_back(text);
+    return 1;
+  };
+  EditorRender.renderSingleLayer = [](int c) {
+    FakeSingleLayer(c);
+    return c == 77 || c == 78 ? int(kRenderClassFailed) : 0;
+  };
+  RenderEditorObjectType(82);  // water: 80, 81, 82
+  EXPECT_TRUE(messages.empty());
+  RenderEditorObjectType(75);  // forest: 75 to 78, two fail
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], GetUiText(13));
+  ShowMessageSeam = DefaultShowMessage;
 }
 
 // A full render drops the class images of the last window that the new one
