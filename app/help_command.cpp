@@ -5,8 +5,8 @@
 // The viewer is started without waiting (it may stay open for hours). What
 // can be seen without blocking the window: xdg-open missing (the start
 // fails at once) and the manual missing (checked before); xdg-open ending
-// with an error (no viewer for PDF files) arrives later and is picked up on
-// the main loop's ticks.
+// with an error (no viewer for PDF files, or the viewer failed) arrives
+// later and is picked up on the main loop's ticks.
 #include <unistd.h>
 
 #include <string>
@@ -25,14 +25,13 @@ std::string HelpOpenerTarget;
 // and closed: its status says nothing about the start.
 constexpr int kStartFailureMilliseconds = 30000;
 
-// Error box with Ok: a fixed line (text `textId`) and the path, so that the
-// user can open the manual by hand.
+// Warning box with Ok: what failed and what the user can do (text
+// `textId`), then the manual's path, so that the user can open it by hand.
 void ShowManualMessage(int textId, const std::string& path) {
   std::u16string text = GetUiText(textId);
-  if (!text.empty() && text.back() != u'.') text += u':';
   text += u"\n\n";
   text += ToUtf16(path);
-  ShowMessageSeam(text.c_str(), 0);
+  ShowMessageSeam(text.c_str(), 10);
 }
 
 }  // namespace
@@ -55,7 +54,7 @@ void CommandHelp() {
   }
   const int ticket = StartDesktopOpener(target);
   if (ticket < 0) {
-    ShowManualMessage(102, target);  // "Open help file": no viewer could be started
+    ShowManualMessage(484, target);  // no program for PDF files could be started
     return;
   }
   HelpOpenerTicket = ticket;
@@ -68,7 +67,10 @@ int CheckHelpViewer() {
   const int state = DesktopOpenerState(HelpOpenerTicket, &milliseconds);
   if (state == kOpenerRunning) return 1;
   HelpOpenerTicket = 0;
-  if (state == kOpenerFailed && milliseconds <= kStartFailureMilliseconds)
-    ShowManualMessage(102, HelpOpenerTarget);
+  if (milliseconds > kStartFailureMilliseconds) return 0;
+  if (state == kOpenerNoViewer)
+    ShowManualMessage(484, HelpOpenerTarget);  // no program for PDF files
+  else if (state == kOpenerFailed)
+    ShowManualMessage(485, HelpOpenerTarget);  // the viewer ended with an error
   return 0;
 }

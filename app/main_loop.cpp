@@ -317,6 +317,9 @@ void CommandStyleEditor() {
   // view's map is current and becomes the editor's map view; the fitted
   // Preview has none, and the editor's "Recalculate map" renders one.
   if (ViewMode == 0) FreeMapBuffer();
+  // The editor works on the full-size map: its classes' definitions are the
+  // map's, never the reduced ones of the Preview.
+  ViewMode = 1;
   const int result = RunStyleEditorSeam(&MapStyle, 0, ClientWidth(), ClientHeight());
   if (result == 0) {
     PreviewNeedsRender = 1;

@@ -51,10 +51,53 @@ int PresetRowsFor(int clientWidth, int clientHeight) {
   return std::max(q, 1);
 }
 
+namespace {
+
+// A preset's name as the list shows it: without its ".prs".
+std::u16string PresetDisplayName(int index) {
+  std::u16string name(PresetNames[index], U16Length(PresetNames[index], kPresetNameUnits));
+  if (name.size() > 4) {
+    std::u16string tail = name.substr(name.size() - 4);
+    for (char16_t& c : tail) c = char16_t(c >= u'A' && c <= u'Z' ? c + 32 : c);
+    if (tail == u".prs") name.resize(name.size() - 4);
+  }
+  return name;
+}
+
+// A preview that could be neither decoded nor rendered: a plain panel with
+// the preset's name and "No preview", never a blank picture or the last
+// preset's.
+void ShowPresetPlaceholder(int x, int y) {
+  const int s = W.edge;
+  FillRectangle(MainWindow, x, y, s, s, 72, 72, 72);
+  FillRectangle(MainWindow, x + 8, y + 8, s - 16, s - 16, 96, 96, 96);
+  const uint32_t saved = GetFontColor(&GuiFont), savedLarge = GetFontColor(&GuiFontLarge);
+  SetFontColor(&GuiFont, 0xE8E8E8);
+  SetFontColor(&GuiFontLarge, 0xFFFFFF);
+  if (PresetSelected >= 0 && PresetSelected < PresetCount) {
+    const std::u16string name = PresetDisplayName(PresetSelected);
+    DrawFontText(MainWindow, name.c_str(), &GuiFontLarge,
+                 x + std::max(8, (s - MeasureText(name.c_str(), &GuiFontLarge)) / 2), y + s / 2 - 28);
+  }
+  const char16_t* none = GetUiText(483);  // "No preview"
+  DrawFontText(MainWindow, none, &GuiFont, x + std::max(8, (s - MeasureText(none, &GuiFont)) / 2),
+               y + s / 2 + 6);
+  SetFontColor(&GuiFont, saved);
+  SetFontColor(&GuiFontLarge, savedLarge);
+  InvalidateArea(MainWindow, x, y, s, s);
+}
+
+}  // namespace
+
 void ShowPresetPreview() {
-  const uint8_t* picture = PresetPreviewImages[std::clamp(PresetPreviewIndex, 0, 2)];
-  if (!picture || !MainWindow) return;
+  if (!MainWindow) return;
+  const int entry = std::clamp(PresetPreviewIndex, 0, 2);
+  const uint8_t* picture = PresetPreviewImages[entry];
   int x = W.left + 14, y = W.top + 67;
+  if (!picture || !PresetPreviewReady[entry]) {
+    ShowPresetPlaceholder(x, y);
+    return;
+  }
   if (W.edge == kPresetPreviewEdge)
     BlitImage(MainWindow, const_cast<uint8_t*>(picture), x, y, W.edge, W.edge, BlitRgb24, nullptr);
   else
@@ -74,12 +117,7 @@ void DrawPresetList() {
       FillPanel(x, y, 380, 24);
     int index = PresetSelected + r - middle;
     if (index < 0 || index >= PresetCount) continue;
-    std::u16string name(PresetNames[index], U16Length(PresetNames[index], kPresetNameUnits));
-    if (name.size() > 4) {
-      std::u16string tail = name.substr(name.size() - 4);
-      for (char16_t& c : tail) c = char16_t(c >= u'A' && c <= u'Z' ? c + 32 : c);
-      if (tail == u".prs") name.resize(name.size() - 4);
-    }
+    const std::u16string name = PresetDisplayName(index);
     SetFontColor(&GuiFont, r == middle ? 0x202020 : Rgb3(ButtonTextColor));
     DrawFontText(MainWindow, name.c_str(), &GuiFont, x + 8, y + 4);
   }

@@ -1,6 +1,6 @@
 // The "Preview" picture: the whole map area fitted into the main window,
-// rendered on the main thread in at most three passes (background, land,
-// the reduced preview map), shown over a grey checkerboard. The full-size
+// rendered on the main thread in a few passes (background, height tint,
+// land, the reduced preview map), shown over a grey checkerboard. The full-size
 // view goes through the render scheduler instead.
 #include <algorithm>
 #include <cmath>
@@ -156,9 +156,16 @@ void RenderPreview() {
                      &RenderedExtent[0], &RenderedExtent[3], &RenderedExtent[2],
                      &RenderedExtent[1], nullptr, MapStyle.projection);
   CompositePreviewLayer(0);
-  // Pass 2, the land polygons on their own when water is see-through or a
-  // raster background lies under them.
-  if (MapStyle.transparentAreas == 1 || rasterBackground) {
+  // The height tint over the land's fill, as on the map.
+  if (MapStyle.backgroundMode == 1) {
+    ClearCopy();
+    CompositePreviewLayer(1);
+  }
+  // Pass 2, the land polygons on their own where they change the map: they
+  // cut see-through water, a raster background or the height tint to the
+  // land, and they draw the land when its fill is switched off.
+  if (MapStyle.transparentAreas == 1 || MapStyle.backgroundMode != 0 ||
+      MapStyle.layerSwitches[17] == 0) {
     ClearCopy();
     if (RenderPreviewPass(2, 1, true) == 0) CompositePreviewLayer(2);
   }

@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "app/test_signals.h"
+#include "editor/editor.h"
 #include "places/places.h"
 #include "requesters/requesters.h"
 #include "toolkit/toolkit.h"
@@ -42,4 +43,5 @@ void InstallTestSignals() {
   RequesterShownHook = [] { Signal("shown"); };
   RequesterDrawnHook = [](RequesterFrame&) { Signal("shown"); };
   PlaceSearchShownHook = [] { Signal("shown"); };
+  EditorPreviewDrawnHook = [] { Signal("preview drawn"); };
 }

@@ -68,6 +68,20 @@ void DetectRegionDatabases();
 // Regions with data of the class in the record's area (-1: all eight).
 void CollectLayerRegions(const MapStyleRecord& style, int layerClass, int flags[kRegionCount]);
 void CollectLayerRegions(int layerClass);  // MapStyle into RegionsInView
+// While the style editor's window stands in the record, a class without an
+// installed region in the window takes the regions of the whole map the
+// window belongs to: the map draws the world's land and relief wherever any
+// region lies in it, also in a window far from one. `set` 0 outside the
+// editor's window.
+struct RegionsMapArea {
+  int set;
+  double west, north, east, south;
+};
+extern RegionsMapArea RegionsOfMap;
+// The regions of the class in the window `window` (the record's area) of
+// the map `map` (when set), as above.
+void CollectWindowRegions(const MapStyleRecord& window, const RegionsMapArea& map, int layerClass,
+                          int flags[kRegionCount]);
 void CollectAvailableLayerRegions(int layerClass);
 bool AnyRegionFlagSet();
 
@@ -89,7 +103,7 @@ double PreviewRowToLatitude(double row);  // MapStyle and PreviewWidth
 // pairs ended by a second NUL, which is why every entry carries its size.
 // Ids 474 to 482 are the texts of the program's own file chooser (the
 // toolkit names them).
-constexpr int UiTextCount = 483;
+constexpr int UiTextCount = 486;
 struct UiText {
   const char16_t* text;
   uint32_t size;  // UTF-16 units including the closing zero
@@ -247,6 +261,9 @@ extern MapStyleRecord PresetStyle;
 extern int PresetStyleValid;
 extern uint8_t* PresetPreviewBlobs[kPresetBlobCount];  // malloc'ed
 extern uint8_t* PresetPreviewImages[kPresetPreviewCount];  // 1024 x 1024 x R, G, B
+// 1 when the picture holds the loaded preset's preview (decoded or
+// rendered); 0 when it could be neither (blank, or another preset's).
+extern int PresetPreviewReady[kPresetPreviewCount];
 extern char16_t PresetNames[kMaxPresets][kPresetNameUnits];
 extern int PresetCount;
 extern int PresetSelected;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ MapStyleRecord PresetStyle;
 int PresetStyleValid = 0;
 uint8_t* PresetPreviewBlobs[kPresetBlobCount];
 uint8_t* PresetPreviewImages[kPresetPreviewCount];
+int PresetPreviewReady[kPresetPreviewCount];
 char16_t PresetNames[kMaxPresets][kPresetNameUnits];
 int PresetCount = 0;
 int PresetSelected = 0;
@@ -215,6 +217,7 @@ void FreePresetPreviewImages() {
     std::free(image);
     image = nullptr;
   }
+  std::fill(std::begin(PresetPreviewReady), std::end(PresetPreviewReady), 0);
 }
 
 int RenderPresetPreview(int entry) {
@@ -241,6 +244,7 @@ int RenderPresetPreview(int entry) {
   }
   ReleasePresetMapSeam();
   MapStyle = StyleBackup;
+  PresetPreviewReady[entry] = haveMap && havePicture;
   return haveMap && havePicture ? 0 : -1;
 }
 
@@ -291,6 +295,7 @@ int DecodePresetPreview(int entry) {
   std::free(blob);
   PresetPreviewBlobs[entry] = nullptr;
   PresetStyle.presetPreviewSizes[entry] = 0;
+  PresetPreviewReady[entry] = ok;
   return ok;
 }
 
@@ -333,6 +338,9 @@ int WritePresetTo(const std::u16string& path) {
 int LoadPreset() {
   FreePresetPreviewBlobs();
   PresetStyleValid = 0;
+  // The pictures still hold the last preset's previews until this one's
+  // are decoded or rendered.
+  std::fill(std::begin(PresetPreviewReady), std::end(PresetPreviewReady), 0);
   // A preset that cannot be read leaves the defaults, never a zero style.
   static MapStyleRecord scratch;
   std::memset(&scratch, 0, sizeof(scratch));

@@ -66,15 +66,14 @@ static int LongitudeColumn(double lon) {
   return k > 359 ? 359 : (k < 0 ? 0 : k);  // -0.0000001 + 360 rounds to 360
 }
 
-void CollectLayerRegions(const MapStyleRecord& style, int layerClass, int flags[kRegionCount]) {
+static void CollectRegionsOfArea(double west, double north, double east, double south,
+                                 int layerClass, int flags[kRegionCount]) {
   if (layerClass == -1) {
     for (int b = 0; b < kRegionCount; ++b) flags[b] = 1;
     return;
   }
   for (int b = 0; b < kRegionCount; ++b) flags[b] = 0;
   if (layerClass < 0 || layerClass >= kLayerClassCount || !RegionCoverageGrid) return;
-  const double west = style.areaWest, east = style.areaEast;
-  const double north = style.areaNorth, south = style.areaSouth;
   // A damaged project can carry NaN or infinite edges: no cell to look at.
   if (!std::isfinite(west) || !std::isfinite(east) || !std::isfinite(north) ||
       !std::isfinite(south))
@@ -105,7 +104,28 @@ void CollectLayerRegions(const MapStyleRecord& style, int layerClass, int flags[
   for (int b = 0; b < kRegionCount; ++b) flags[b] = (seen >> b) & 1;
 }
 
-void CollectLayerRegions(int layerClass) { CollectLayerRegions(MapStyle, layerClass, RegionsInView); }
+void CollectLayerRegions(const MapStyleRecord& style, int layerClass, int flags[kRegionCount]) {
+  CollectRegionsOfArea(style.areaWest, style.areaNorth, style.areaEast, style.areaSouth,
+                       layerClass, flags);
+}
+
+RegionsMapArea RegionsOfMap{};
+
+void CollectWindowRegions(const MapStyleRecord& window, const RegionsMapArea& map, int layerClass,
+                          int flags[kRegionCount]) {
+  CollectLayerRegions(window, layerClass, flags);
+  if (!map.set) return;
+  // A region without data in the window's cells adds nothing to it but its
+  // share of the world's layers, which any one region brings: the map's
+  // regions are needed only when the window has no installed one.
+  for (int b = 0; b < kRegionCount; ++b)
+    if (flags[b] && RegionInstalled[b]) return;
+  CollectRegionsOfArea(map.west, map.north, map.east, map.south, layerClass, flags);
+}
+
+void CollectLayerRegions(int layerClass) {
+  CollectWindowRegions(MapStyle, RegionsOfMap, layerClass, RegionsInView);
+}
 
 void CollectAvailableLayerRegions(int layerClass) {
   CollectLayerRegions(layerClass);

@@ -488,5 +488,9 @@ extern constexpr UiText UiTextsGerman[] = {
     /* 480 */ MakeUiText(u"Die Datei existiert nicht."),
     /* 481 */ MakeUiText(u"existiert bereits. Ersetzen?"),
     /* 482 */ MakeUiText(u"Der Pfad ist zu lang."),
+    // The presets window's placeholder and the help command's messages.
+    /* 483 */ MakeUiText(u"Keine Vorschau"),
+    /* 484 */ MakeUiText(u"Es konnte kein Programm für PDF-Dateien gestartet werden. Installieren Sie einen PDF-Betrachter oder öffnen Sie das Handbuch mit einem anderen Programm:"),
+    /* 485 */ MakeUiText(u"Das Programm für PDF-Dateien wurde mit einem Fehler beendet. Installieren Sie einen PDF-Betrachter oder öffnen Sie das Handbuch mit einem anderen Programm:"),
 };
 static_assert(std::size(UiTextsGerman) == UiTextCount, "one text for every id");

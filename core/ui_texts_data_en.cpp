@@ -489,5 +489,9 @@ extern constexpr UiText UiTextsEnglish[] = {
     /* 480 */ MakeUiText(u"The file does not exist."),
     /* 481 */ MakeUiText(u"exists already. Replace it?"),
     /* 482 */ MakeUiText(u"The path is too long."),
+    // The presets window's placeholder and the help command's messages.
+    /* 483 */ MakeUiText(u"No preview"),
+    /* 484 */ MakeUiText(u"No program for PDF files could be started. Install a PDF viewer, or open the manual with another program:"),
+    /* 485 */ MakeUiText(u"The program for PDF files ended with an error. Install a PDF viewer, or open the manual with another program:"),
 };
 static_assert(std::size(UiTextsEnglish) == UiTextCount, "one text for every id");

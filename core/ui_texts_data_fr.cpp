@@ -488,5 +488,9 @@ extern constexpr UiText UiTextsFrench[] = {
     /* 480 */ MakeUiText(u"Le fichier n'existe pas."),
     /* 481 */ MakeUiText(u"existe déjà. Le remplacer ?"),
     /* 482 */ MakeUiText(u"Le chemin est trop long."),
+    // The presets window's placeholder and the help command's messages.
+    /* 483 */ MakeUiText(u"Pas d'aperçu"),
+    /* 484 */ MakeUiText(u"Aucun programme pour les fichiers PDF n'a pu être lancé. Installez un lecteur PDF ou ouvrez le manuel avec un autre programme :"),
+    /* 485 */ MakeUiText(u"Le programme pour les fichiers PDF s'est terminé avec une erreur. Installez un lecteur PDF ou ouvrez le manuel avec un autre programme :"),
 };
 static_assert(std::size(UiTextsFrench) == UiTextCount, "one text for every id");

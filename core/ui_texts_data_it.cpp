@@ -488,5 +488,9 @@ extern constexpr UiText UiTextsItalian[] = {
     /* 480 */ MakeUiText(u"Il file non esiste."),
     /* 481 */ MakeUiText(u"esiste già. Sostituirlo?"),
     /* 482 */ MakeUiText(u"Il percorso è troppo lungo."),
+    // The presets window's placeholder and the help command's messages.
+    /* 483 */ MakeUiText(u"Nessuna anteprima"),
+    /* 484 */ MakeUiText(u"Non è stato possibile avviare un programma per i file PDF. Installi un visualizzatore PDF o apra il manuale con un altro programma:"),
+    /* 485 */ MakeUiText(u"Il programma per i file PDF è terminato con un errore. Installi un visualizzatore PDF o apra il manuale con un altro programma:"),
 };
 static_assert(std::size(UiTextsItalian) == UiTextCount, "one text for every id");

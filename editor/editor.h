@@ -15,3 +15,7 @@ int RunStyleEditor(MapStyleRecord* record, int areaWidth, int areaHeight);
 // Points the main window's style editor seam at RunStyleEditor (start-up
 // calls it once).
 void InstallStyleEditor();
+
+// Called each time the preview has been drawn with a new composite (the
+// end-to-end tests' signal that a change shows); null when unused.
+extern void (*EditorPreviewDrawnHook)();

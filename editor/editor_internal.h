@@ -78,6 +78,10 @@ void DrawEditorMapView(int offsetX, int offsetY);
 int HitTestEditorPreview(int x, int y);
 // Renders the object type's render group at preview size, composites and draws.
 void RenderEditorObjectType(int objectType);
+// Tells the user that a class of a change could not be drawn (`failure`, a
+// RenderFailure; nothing for 0), as the map render tells it: the preview
+// does not show the class as if it had nothing to draw.
+void ReportEditorRenderFailure(int failure);
 void RenderAllEditorLayers();
 // Composites every present class image into EditorPreviewImage and draws it.
 // Sets the viewport itself when none stands, so that what depends on the
@@ -117,7 +121,7 @@ extern GadgetList* (*EditorNewGadgetList)(int capacity);
 // render subsystem's functions), so that tests can watch what is rendered,
 // and with which area in the record, without a map library.
 struct EditorRenderCalls {
-  void (*renderSingleLayer)(int layerClass);
+  int (*renderSingleLayer)(int layerClass);  // 0, or a RenderFailure
   void (*renderEditorPreview)();
   void (*compositeEditorLayer)(uint8_t* scratch, int layerClass);
   int (*allocateMapBuffer)();

@@ -9,7 +9,7 @@
 
 // One class at a time goes through the preview's own render table, so that
 // the pages and the preview render the same way.
-static void PreviewSingleLayer(int layerClass) { EditorRender.renderSingleLayer(layerClass); }
+static int PreviewSingleLayer(int layerClass) { return EditorRender.renderSingleLayer(layerClass); }
 
 EditorPageRenderCalls EditorPageRender = {RenderEditorObjectType, RenderAllEditorLayers,
                                           PreviewSingleLayer,     SetEditorPreviewViewport,
@@ -217,7 +217,12 @@ void RoadClassesOfCurrentType(int& fill, int& casing, int& bridge) {
 
 void RenderEditorRoadClasses(const int* classes, int count) {
   EditorPageRender.setViewport();
-  for (int i = 0; i < count; i++) EditorPageRender.renderSingleLayer(classes[i]);
+  int failure = 0;
+  for (int i = 0; i < count; i++) {
+    const int f = EditorPageRender.renderSingleLayer(classes[i]);
+    if (!failure) failure = f;
+  }
   EditorPageRender.restoreArea();
   EditorPageRender.composite();
+  ReportEditorRenderFailure(failure);
 }

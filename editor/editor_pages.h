@@ -244,7 +244,7 @@ int EditorPageOriginY();
 struct EditorPageRenderCalls {
   void (*renderObjectType)(int objectType);
   void (*renderAll)();
-  void (*renderSingleLayer)(int layerClass);
+  int (*renderSingleLayer)(int layerClass);  // 0, or a RenderFailure
   void (*setViewport)();
   void (*restoreArea)();
   void (*composite)();

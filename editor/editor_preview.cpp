@@ -6,10 +6,13 @@
 // render runs, the record's map area and image size are the preview window's
 // ("viewport"); every operation here puts them back bitwise before it returns.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
+#include "core/ui_seams.h"
 #include "editor/editor_internal.h"
 
 int EditorScrollX = 0, EditorScrollY = 0;
@@ -17,6 +20,18 @@ EditorRenderCalls EditorRender = {RenderSingleLayer, RenderEditorPreview, Compos
                                   AllocateMapBuffer, RenderMap};
 
 namespace {
+
+struct MapArea {
+  double west, north, east, south;
+};
+
+// The area the map's pixels show: the record's, widened by the map library
+// to the picture's shape.
+MapArea WidenedMapArea(const MapStyleRecord& s) {
+  MapStyleRecord widened = s;
+  WidenAreaToImage(widened);
+  return {widened.areaWest, widened.areaNorth, widened.areaEast, widened.areaSouth};
+}
 
 // The record's real area and size while the viewport stands in it.
 struct SavedArea {
@@ -36,35 +51,56 @@ int PreviewSize() { return EditorPreviewWidth; }
 
 // ---- Viewport ------------------------------------------------------------------
 
+namespace {
+
+// The area of the Z x Z window at the scroll offset on the map of the record
+// `s` (the real one, not a viewport), which shows the area `m`.
+MapArea WindowAreaAt(const MapStyleRecord& s, const MapArea& m, int scrollX, int scrollY) {
+  const int z = PreviewSize();
+  const double dx = s.imageWidth > 0 ? std::abs(m.east - m.west) / s.imageWidth : 0.0;
+  MapArea w{};
+  w.west = m.west + scrollX * dx;
+  w.east = w.west + z * dx;
+  if (s.projection == 1) {
+    // Web Mercator maps rows linearly in Mercator metres, not in degrees:
+    // step through the Mercator helpers so that the preview shows the rows
+    // the map view shows at this offset.
+    const double top = LatitudeToMercatorY(m.north), bottom = LatitudeToMercatorY(m.south);
+    const double my = s.imageHeight > 0 ? std::abs(bottom - top) / s.imageHeight : 0.0;
+    w.north = MercatorYToLatitude(top + scrollY * my);
+    w.south = MercatorYToLatitude(top + (double(scrollY) + z) * my);
+  } else {
+    const double dy = s.imageHeight > 0 ? std::abs(m.south - m.north) / s.imageHeight : 0.0;
+    w.north = m.north - scrollY * dy;
+    w.south = w.north - z * dy;
+  }
+  return w;
+}
+
+}  // namespace
+
 void SetEditorPreviewViewport() {
   if (ViewportDepth++ > 0) return;
   MapStyleRecord& s = MapStyle;
   const SavedArea a{s.areaWest, s.areaNorth, s.areaEast, s.areaSouth, s.imageWidth, s.imageHeight};
   EditorSavedArea = a;
-  const int z = PreviewSize();
-  const double dx = a.width > 0 ? std::abs(a.east - a.west) / a.width : 0.0;
-  s.imageWidth = z;
-  s.imageHeight = z;
-  s.areaWest = a.west + EditorScrollX * dx;
-  s.areaEast = s.areaWest + z * dx;
-  if (s.projection == 1) {
-    // Web Mercator maps rows linearly in Mercator metres, not in degrees:
-    // step through the Mercator helpers so that the preview shows the rows
-    // the map view shows at this offset.
-    const double top = LatitudeToMercatorY(a.north), bottom = LatitudeToMercatorY(a.south);
-    const double my = a.height > 0 ? std::abs(bottom - top) / a.height : 0.0;
-    s.areaNorth = MercatorYToLatitude(top + EditorScrollY * my);
-    s.areaSouth = MercatorYToLatitude(top + (double(EditorScrollY) + z) * my);
-  } else {
-    const double dy = a.height > 0 ? std::abs(a.south - a.north) / a.height : 0.0;
-    s.areaNorth = a.north - EditorScrollY * dy;
-    s.areaSouth = s.areaNorth - z * dy;
-  }
+  // The window lies on the map's pixels where the map library puts them: on
+  // the area widened to the picture's shape (pixels that are not square, as
+  // on the default world map), not on the record's own area.
+  const MapArea m = WidenedMapArea(s);
+  const MapArea w = WindowAreaAt(s, m, EditorScrollX, EditorScrollY);
+  RegionsOfMap = {1, m.west, m.north, m.east, m.south};
+  s.imageWidth = s.imageHeight = PreviewSize();
+  s.areaWest = w.west;
+  s.areaNorth = w.north;
+  s.areaEast = w.east;
+  s.areaSouth = w.south;
 }
 
 void RestoreEditorMapArea() {
   if (ViewportDepth <= 0) return;
   if (--ViewportDepth > 0) return;
+  RegionsOfMap.set = 0;
   MapStyleRecord& s = MapStyle;
   s.areaWest = EditorSavedArea.west;
   s.areaNorth = EditorSavedArea.north;
@@ -110,6 +146,8 @@ void BlendOverCheckerboard(const uint8_t* rgba, size_t rgbaStride, int w, int h,
 
 }  // namespace
 
+void (*EditorPreviewDrawnHook)() = nullptr;
+
 void DrawEditorPreview() {
   const int z = PreviewSize();
   if (!EditorPreviewImage || z <= 0) return;
@@ -118,29 +156,91 @@ void DrawEditorPreview() {
   BlendOverCheckerboard(EditorPreviewImage, size_t(z) * 4, z, z, picture);
   BlitImage(MainWindow, picture, EditorPreviewX, EditorPreviewY, z, z, BlitRgb24, nullptr);
   std::free(picture);
+  if (EditorPreviewDrawnHook) EditorPreviewDrawnHook();
 }
 
 namespace {
 
+// The Preview's picture as the main view showed it before the editor opened
+// (the whole map fitted, bytes 1 to 3 R, G, B over the checkerboard), each
+// pixel of the window at the offset taking the Preview pixel at its place:
+// coarse, but the place. False without a Preview picture.
+bool ScaledPreviewUnderWindow(uint8_t* rgb, int offsetX, int offsetY) {
+  const int z = PreviewSize();
+  const int pw = PreviewWidth, ph = PreviewHeight;
+  if (!PreviewImage || pw <= 0 || ph <= 0 || z <= 0) return false;
+  const MapStyleRecord& s = MapStyle;
+  // In the modes with pieces the Preview shows the whole area, the editor
+  // one piece of it.
+  const bool pieces = s.mapMode == 1 || s.mapMode == 2;
+  const MapArea p = pieces ? MapArea{PieceExportSaved.west, PieceExportSaved.north,
+                                     PieceExportSaved.east, PieceExportSaved.south}
+                           : WidenedMapArea(s);
+  const MapArea w = WindowAreaAt(s, WidenedMapArea(s), offsetX, offsetY);
+  // Rows run linearly in Mercator metres or in degrees, downwards.
+  auto down = [&](double lat) { return s.projection == 1 ? LatitudeToMercatorY(lat) : -lat; };
+  const double top = down(p.north), bottom = down(p.south);
+  if (!(p.east != p.west) || !(bottom != top)) return false;
+  std::vector<int> columns(static_cast<size_t>(z)), rows(static_cast<size_t>(z));
+  for (int i = 0; i < z; ++i) {
+    const double lon = w.west + (i + 0.5) * (w.east - w.west) / z;
+    const double y = down(w.north) + (i + 0.5) * (down(w.south) - down(w.north)) / z;
+    const double px = std::floor((lon - p.west) / (p.east - p.west) * pw);
+    const double py = std::floor((y - top) / (bottom - top) * ph);
+    columns[size_t(i)] = px >= 0 && px < pw ? int(px) : -1;
+    rows[size_t(i)] = py >= 0 && py < ph ? int(py) : -1;
+  }
+  for (int y = 0; y < z; ++y) {
+    uint8_t* d = rgb + size_t(y) * z * 3;
+    for (int x = 0; x < z; ++x, d += 3) {
+      if (rows[size_t(y)] < 0 || columns[size_t(x)] < 0) {
+        d[0] = d[1] = d[2] = uint8_t(((x / 8 + y / 8) % 2 == 0) ? 96 : 160);
+        continue;
+      }
+      const uint8_t* q = PreviewImage + (size_t(rows[size_t(y)]) * pw + columns[size_t(x)]) * 4;
+      d[0] = q[1];
+      d[1] = q[2];
+      d[2] = q[3];
+    }
+  }
+  return true;
+}
+
 // The map view without a full-size map (the editor opens without rendering
 // one): the last composite, moved by how far the window has moved since it
-// was rendered; what it does not cover shows the checkerboard.
+// was rendered, and around it the Preview's picture of the place (or the
+// checkerboard without one).
 void DrawMovedComposite(int offsetX, int offsetY) {
   const int z = PreviewSize();
   if (!EditorPreviewImage || z <= 0) return;
   auto* moved = static_cast<uint8_t*>(std::calloc(size_t(z) * z, 4));
   auto* picture = static_cast<uint8_t*>(std::malloc(size_t(z) * z * 3));
-  if (moved && picture) {
+  auto* around = static_cast<uint8_t*>(std::malloc(size_t(z) * z * 3));
+  if (moved && picture && around) {
     const int dx = offsetX - RenderedScrollX, dy = offsetY - RenderedScrollY;
     const int x0 = std::max(0, -dx), x1 = std::min(z, z - dx);
-    for (int y = std::max(0, -dy); y < std::min(z, z - dy) && x0 < x1; ++y)
+    const int y0 = std::max(0, -dy), y1 = std::min(z, z - dy);
+    for (int y = y0; y < y1 && x0 < x1; ++y)
       std::memcpy(moved + (size_t(y) * z + x0) * 4,
                   EditorPreviewImage + (size_t(y + dy) * z + x0 + dx) * 4, size_t(x1 - x0) * 4);
     BlendOverCheckerboard(moved, size_t(z) * 4, z, z, picture);
+    if (ScaledPreviewUnderWindow(around, offsetX, offsetY)) {
+      for (int y = 0; y < z; ++y) {
+        const size_t row = size_t(y) * z * 3;
+        if (y < y0 || y >= y1 || x0 >= x1) {
+          std::memcpy(picture + row, around + row, size_t(z) * 3);
+          continue;
+        }
+        std::memcpy(picture + row, around + row, size_t(x0) * 3);
+        std::memcpy(picture + row + size_t(x1) * 3, around + row + size_t(x1) * 3,
+                    size_t(z - x1) * 3);
+      }
+    }
     BlitImage(MainWindow, picture, EditorPreviewX, EditorPreviewY, z, z, BlitRgb24, nullptr);
   }
   std::free(moved);
   std::free(picture);
+  std::free(around);
 }
 
 }  // namespace
@@ -232,10 +332,21 @@ void RenderEditorObjectType(int objectType) {
   if (n == 0) return;
   SetEditorPreviewViewport();
   if (objectType == 104) CopyBridgeEffects(MapStyle);
-  for (int i = 0; i < n; ++i) EditorRender.renderSingleLayer(classes[i]);
+  int failure = 0;
+  for (int i = 0; i < n; ++i) {
+    const int f = EditorRender.renderSingleLayer(classes[i]);
+    if (!failure) failure = f;
+  }
   CompositeInViewport();
   RestoreEditorMapArea();
   DrawEditorPreview();
+  ReportEditorRenderFailure(failure);
+}
+
+void ReportEditorRenderFailure(int failure) {
+  // UI text 13, "Error, map creation failed, not enough memory!", as the
+  // map render shows for a class it cannot draw.
+  if (failure != 0) ShowMessageSeam(GetUiText(13), 10);
 }
 
 void RenderAllEditorLayers() {

@@ -165,7 +165,8 @@ enum DesktopOpenerStates {
   kOpenerUnknown = -1,   // no such ticket (or too old: only the last 16 are kept)
   kOpenerRunning = 0,    // xdg-open has not ended yet (some viewers keep it waiting)
   kOpenerSucceeded = 1,  // it ended with status 0
-  kOpenerFailed = 2,     // it ended with another status or a signal (no viewer found ...)
+  kOpenerFailed = 2,     // it ended with another status or a signal (the viewer failed ...)
+  kOpenerNoViewer = 3,   // it ended with status 3: no program for the file's type
 };
 // Never blocks. `milliseconds` (optional) receives how long xdg-open ran
 // once it has ended.

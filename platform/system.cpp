@@ -72,8 +72,13 @@ void ReapInBackground(pid_t pid, OpenerSlot* slot, int ticket) {
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
           std::chrono::steady_clock::now() - started).count();
       slot->milliseconds.store(int(std::min<long long>(ms, INT32_MAX)), std::memory_order_relaxed);
-      const bool ok = r == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-      slot->state.store(ok ? kOpenerSucceeded : kOpenerFailed, std::memory_order_release);
+      const bool exited = r == pid && WIFEXITED(status);
+      // xdg-open's status 3: "a required tool could not be found".
+      const int state = !exited                      ? kOpenerFailed
+                        : WEXITSTATUS(status) == 0   ? kOpenerSucceeded
+                        : WEXITSTATUS(status) == 3   ? kOpenerNoViewer
+                                                     : kOpenerFailed;
+      slot->state.store(state, std::memory_order_release);
     }).detach();
   } catch (...) {
     // No thread: the child is reaped when the process ends, and its outcome

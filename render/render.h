@@ -82,7 +82,8 @@ void WaitForIdleRenderWorkers();
 // 0 when it was, or when it was skipped). Read after its done word.
 int FinishedLayerFailure(int workerIndex);
 // Tests: the class renders `after` more times, then its next `count`
-// renders fail as a map library failure would; the next `count` worker
+// renders (a worker's or the single-layer render's) fail as a map library
+// failure would; the next `count` worker
 // thread starts fail as the system would without a thread to give.
 void FailClassRenders(int layerClass, int after, int count);
 // The label classes of a render (LayerClassPlacesLabels) share one label
@@ -238,7 +239,11 @@ extern uint8_t* EditorPreviewImage;
 extern uint8_t* EditorPreviewRgb;
 extern int EditorPreviewWidth;
 extern int EditorPreviewHeight;
-void RenderSingleLayer(int layerClass);
+// 0 when the class is in its slot or has nothing to show (slot released);
+// else the RenderFailure that kept it from being drawn (kRenderNoMemory for
+// its slot or the map library's memory, kRenderClassFailed for a definition
+// that could not be written or a map the library could not load or draw).
+int RenderSingleLayer(int layerClass);
 void CompositeEditorLayer(uint8_t* work, int layerClass);
 
 // ---- Map image files and GeoTIFF ---------------------------------------------

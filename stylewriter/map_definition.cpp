@@ -2,6 +2,7 @@
 // choice of style groups for the class and view, the hand-over to the layer
 // writers, and the file write. The main thread and every render worker run
 // the same code on their own WriterContext.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -122,12 +123,13 @@ int BuildDefinition(WriterContext& ctx) {
 }
 
 // Assembles the definition described by ctx and writes it to `path`.
-// Returns the result flag, or 0 when the file could not be written.
+// Returns the result flag, or -1 when the text or the file could not be
+// written whole.
 int WriteDefinition(WriterContext& ctx, const char* path) {
   const int result = BuildDefinition(ctx);
   if (result < 0 || !ReplaceFile(path, *ctx.out)) {
     std::remove(path);
-    return 0;
+    return -1;
   }
   return result;
 }
@@ -137,7 +139,11 @@ bool UsablePath(const char* path) { return path && path[0] != '\0'; }
 }  // namespace
 
 int WriteMapDefinition(const char* path, int layerClass) {
-  if (!UsablePath(path)) return 0;
+  return std::max(WriteMapDefinitionChecked(path, layerClass), 0);
+}
+
+int WriteMapDefinitionChecked(const char* path, int layerClass) {
+  if (!UsablePath(path)) return -1;
   if (layerClass < 0 || layerClass >= kLayerClassCount || DatabaseFolder.empty()) {
     std::remove(path);
     return 0;

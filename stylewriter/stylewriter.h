@@ -31,6 +31,10 @@ extern int LandMaskMode;
 // is left at `path`, so a caller can never load an older definition by
 // mistake.
 int WriteMapDefinition(const char* path, int layerClass);
+// The same, telling a definition that could not be written (-1: no usable
+// path, or the text or the file could not be written whole) from a class
+// with nothing to draw (0).
+int WriteMapDefinitionChecked(const char* path, int layerClass);
 // WorkerDefinitionWriter::WriteMapDefinition (worker_definition_writer.h) is the same on a
 // worker's own record copy, region flags and data folder.
 

@@ -78,7 +78,17 @@ struct ApplyScaleImage_Mercator {
   double polarNorth, polarSouth;  // n', s'
   void operator()(int begin, int end) const;
 };
-// Runs the geographic or the Mercator body over the whole destination.
+// The map's columns whose middles lie between 180 degrees west and east:
+// [first, end), all of them for a map inside the world.
+struct WorldColumns {
+  int first, end;
+};
+WorldColumns ColumnsInsideTheWorld(int width, double west, double east);
+// A picture's columns beyond the world made transparent in the water
+// colour (the style's), which the ocean's underlay puts under the map there.
+void ClearBeyondTheWorld(uint8_t* image, int width, int height, double west, double east);
+// Runs the geographic or the Mercator body over the destination's columns
+// inside the world; a three-channel picture is transparent beyond them.
 void RunBackgroundScale(const uint8_t* mosaic, int mosaicWidth, int mosaicHeight, int channels,
                         const MosaicWindow& window, uint8_t* dst, int width, int height,
                         int projection, double west, double east);

@@ -342,10 +342,11 @@ struct ApplyDetailShade {
   uint8_t* dst;
   int width, height, intensity;
   float qx, qy;
+  WorldColumns world;  // the columns shaded: nothing beyond 180 degrees
   void operator()(int begin, int end) const {
     const float pi = float(M_PI);
     for (int i = begin; i < end; ++i)
-      for (int j = 0; j < width; ++j) {
+      for (int j = world.first; j < world.end; ++j) {
         // At the map's edges the one-sided difference spans one pixel
         // where the central one spans two.
         const int jl = std::max(j - 1, 0), jr = std::min(j + 1, width - 1);
@@ -448,7 +449,8 @@ int BuildReliefBackground(sqlite3* db, double west, double north, double east, d
           const float px = float((east - west) / width), py = float((north - south) / height);
           const float qx = float(1.0 / (360.0 * double(px)));
           const float qy = float(1.0 / (360.0 * double(py)));
-          RunRows(ApplyDetailShade{detail, image, width, height, MapStyle.reliefIntensity, qx, qy},
+          RunRows(ApplyDetailShade{detail, image, width, height, MapStyle.reliefIntensity, qx, qy,
+                                   ColumnsInsideTheWorld(width, west, east)},
                   height);
         }
       }

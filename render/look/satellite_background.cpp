@@ -266,11 +266,57 @@ void ApplyScaleImage_Mercator::operator()(int begin, int end) const {
   }
 }
 
+WorldColumns ColumnsInsideTheWorld(int width, double west, double east) {
+  WorldColumns world{0, width};
+  if (width <= 0 || !(east > west)) return world;
+  if (west >= -180 && east <= 180) return world;
+  // A column lies inside when its middle does, as the land polygons are
+  // drawn.
+  const double dx = (east - west) / width;
+  const double first = std::ceil((-180 - west) / dx - 0.5);
+  const double end = std::floor((180 - west) / dx - 0.5) + 1;
+  world.first = int(std::clamp(first, 0.0, double(width)));
+  world.end = int(std::clamp(end, double(world.first), double(width)));
+  return world;
+}
+
+void ClearBeyondTheWorld(uint8_t* image, int width, int height, double west, double east) {
+  const WorldColumns world = ColumnsInsideTheWorld(width, west, east);
+  if (world.first == 0 && world.end == width) return;
+  const uint32_t water = MapStyle.waterColor;
+  const uint8_t nothing[4] = {uint8_t(water >> 16), uint8_t(water >> 8), uint8_t(water), 0};
+  RunRows(
+      [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+          uint8_t* row = image + size_t(y) * width * 4;
+          for (int x = 0; x < world.first; ++x) std::memcpy(row + size_t(x) * 4, nothing, 4);
+          for (int x = world.end; x < width; ++x) std::memcpy(row + size_t(x) * 4, nothing, 4);
+        }
+      },
+      height);
+}
+
 void RunBackgroundScale(const uint8_t* mosaic, int mosaicWidth, int mosaicHeight, int channels,
                         const MosaicWindow& m, uint8_t* dst, int width, int height,
                         int projection, double west, double east) {
-  const ApplyScaleImage body{mosaic, dst, mosaicWidth, mosaicHeight, width, height, 0, 0,
-                             width, height, m.startX, m.startY, m.spanX, m.spanY, channels};
+  ApplyScaleImage body{mosaic, dst, mosaicWidth, mosaicHeight, width, height, 0, 0,
+                       width, height, m.startX, m.startY, m.spanX, m.spanY, channels};
+  // Beyond 180 degrees east and west (the map library widens a world map
+  // to the picture's shape) nothing of the world repeats: the vector
+  // layers end there, and a picture of the world again would show land the
+  // land polygons do not cover. A picture leaves those columns transparent
+  // in the water colour, which the ocean's underlay puts under the map
+  // there; a merged relief leaves them as they are.
+  const WorldColumns world = ColumnsInsideTheWorld(width, west, east);
+  if (world.first > 0 || world.end < width) {
+    if (channels == 3) ClearBeyondTheWorld(dst, width, height, west, east);
+    if (world.first >= world.end) return;
+    const double stepX = m.spanX / width;
+    body.dx0 = world.first;
+    body.fillWidth = world.end - world.first;
+    body.startX = m.startX + world.first * stepX;
+    body.spanX = stepX * body.fillWidth;
+  }
   if (projection == 1) {
     const BackgroundGrid& g = BackgroundTileGrid;
     const double worldSize = std::trunc(width * 360.0 / std::fabs(east - west));
@@ -333,8 +379,9 @@ int BuildSatelliteBackground(sqlite3* db, int maxZoom, double west, double north
   }
 
   const MosaicWindow m = BackgroundMosaicWindow(kTile);
+  const WorldColumns world = ColumnsInsideTheWorld(width, west, east);
   if (MapStyle.projection != 1 && m.spanX == width && m.spanY == height && mw == width &&
-      mh == height) {
+      mh == height && world.first == 0 && world.end == width) {
     // Tile-aligned at native resolution: a plain copy.
 #if TV_EDITION == 2
 #pragma omp parallel for schedule(static)

@@ -1,6 +1,7 @@
-// The Preview's compositing: each of its passes (the land, the land
-// polygons, the reduced map, the ocean) rendered into the copy picture goes
-// into the Preview picture with the whole effect record of its pass.
+// The Preview's compositing: each of its passes (the land, the height tint,
+// the land polygons, the reduced map, the ocean) rendered or built into the
+// copy picture goes into the Preview picture with the whole effect record of
+// its pass.
 #include <cstdint>
 
 #include "core/core.h"
@@ -28,6 +29,17 @@ uint8_t CompositePreviewPass(int p) {
                                  h) != 1)
       return 0;
   }
+  if (p == 1) {
+    // The height tint, drawn where the map draws it: under a region.
+    if (MapStyle.backgroundMode != 1 || MapStyle.transparentAreas == 2) return 0;
+    CollectLayerRegions(1);
+    for (int k = 0; k < kRegionCount; ++k) RegionsInView[k] = RegionsInView[k] && RegionInstalled[k];
+    if (!AnyRegionInView() || OpenElevationDatabase() != 0) return 0;
+    if (BuildReliefBackground(ElevationTilesDb, MapStyle.areaWest, MapStyle.areaNorth,
+                              MapStyle.areaEast, MapStyle.areaSouth, PreviewImageCopy, w, h,
+                              2) != 1)
+      return 0;
+  }
   if (p == 83) {
     if (MapStyle.oceanStyle == 0) return 0;
     // Without an ocean mosaic the copy still holds the previous pass's
@@ -40,9 +52,11 @@ uint8_t CompositePreviewPass(int p) {
   }
   // The preview's passes take whole effect records, not the classes' plans:
   // pass 0 is the land with all its effects, pass 119 the rest of the map.
+  // The height tint and the land polygons go in as they go into the map.
   EffectSettings e = ClassEffectsOf(MapStyle, p == 0 || p == 2 ? p : 119);
   int mode = ModeOver;
-  if (p == 2) mode = ModeKnockOut;
+  if (p == 1) e = BlendPlanOf(MapStyle, 1).effects;
+  else if (p == 2) mode = BlendPlanOf(MapStyle, 2).mode;
   else if (p == 83) { e = WaterEdgeEffects(); mode = ModeUnderlay; }
   RunRows(ApplySendLayerSetGamma{PreviewImageCopy}, h);
   if (ApplyTextureShadowGlow(PreviewImageCopy, PreviewImage, w, h, mode, e) < 0) return 0;

@@ -192,6 +192,7 @@ void PrepareWorkers(int w, int h, int cores, bool editor) {
     std::memcpy(worker->regionFlags, RegionsInView, sizeof worker->regionFlags);
     worker->mapRendered = MapRendered;
     worker->viewMode = ViewMode;
+    worker->regionsOfMap = RegionsOfMap;
     worker->renderedExtent[0] = RenderedExtent[0];
     worker->renderedExtent[1] = RenderedExtent[3];
     worker->renderedExtent[2] = RenderedExtent[2];

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/core.h"
 #include "render/look/pitch_overlay.h"
 #include "render/pipeline/layer_buffers.h"
 #include "stylewriter/worker_definition_writer.h"
@@ -17,6 +18,7 @@ struct RenderWorker : WorkerDefinitionWriter {
   LayerBuffer layerBuffer;
   int mapRendered = 0;           // copy of MapRendered taken at render start
   int viewMode = 1;              // copy of ViewMode taken at render start
+  RegionsMapArea regionsOfMap{};  // copy of RegionsOfMap taken at render start
   double renderedExtent[4] = {}; // minX, minY, maxX, maxY of the last render
   int index = 0;                 // slot in RenderWorkers
   std::string mapFileName;       // "osmdef_<index>.xml"

@@ -186,8 +186,9 @@ namespace {
 std::atomic<int> FailingClass{-1};
 std::atomic<int> FailingAfter{0};
 std::atomic<int> FailingRenders{0};
+}  // namespace
 
-bool ForcedFailure(int layerClass) {
+bool ClassRenderForcedToFail(int layerClass) {
   if (FailingClass.load(kAcquire) != layerClass) return false;
   int after = FailingAfter.load(kAcquire);
   while (after > 0)
@@ -199,7 +200,6 @@ bool ForcedFailure(int layerClass) {
       return true;
   return false;
 }
-}  // namespace
 
 void FailClassRenders(int layerClass, int after, int count) {
   FailingClass.store(-1, kRelease);
@@ -407,7 +407,7 @@ uint32_t RenderWorker::LayerColor(int layerClass) const {
 }
 
 void RenderWorker::CollectRegions(int layerClass) {
-  CollectLayerRegions(style, layerClass, regionFlags);
+  CollectWindowRegions(style, regionsOfMap, layerClass, regionFlags);
 }
 
 int RenderWorker::AllRegionsFound() const {
@@ -441,7 +441,7 @@ int RenderWorker::RenderLayer(int c) {
   // The text is only written to the worker's file when the map must be
   // loaded from it: most renders find it unchanged.
   if (BuildMapDefinition(c) != 1) return 0;
-  if (ForcedFailure(c)) return -kRenderClassFailed;
+  if (ClassRenderForcedToFail(c)) return -kRenderClassFailed;
   if (!RoomForClassRender(size_t(w) * size_t(h) * 4)) return -kRenderNoMemory;
   empty.store(0, kRelease);
   // The definition is in writerScratch.

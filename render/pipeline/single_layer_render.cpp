@@ -1,7 +1,8 @@
 // The style editor's live preview: one layer class rendered on the main
 // thread into its LayerImages slot, and one kept class image composited into
 // the editor's preview picture. Takes no lock (the editor's slider callbacks
-// already run under AppLock).
+// already run under AppLock). A class that cannot be drawn is reported as
+// the map render reports it, never passed off as a class without features.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include "platform/map_library.h"
 #include "render/pipeline/blend_plan.h"
 #include "render/pipeline/tile_databases.h"
+#include "render/pipeline/worker_pool.h"
+#include "render/look/background_tiles.h"
 #include "render/look/compositing_bodies.h"
 #include "render/render.h"
 #include "stylewriter/stylewriter.h"
@@ -39,32 +42,75 @@ bool EnsureSlot(int c, size_t bytes) {
 
 std::string StyleFilePath() { return DefinitionsFolder() + "osmdef.xml"; }
 
-void RenderLayerClass(int c, int w, int h, size_t bytes) {
+// 0, or the RenderFailure that kept the class from its slot.
+int RenderLayerClass(int c, int w, int h, size_t bytes) {
   const MapStyleRecord& s = MapStyle;
   const std::string path = StyleFilePath();
-  if (WriteMapDefinition(path.c_str(), c) != 1) {
+  const int written = WriteMapDefinitionChecked(path.c_str(), c);
+  // A definition that cannot be written cannot be drawn: the class fails,
+  // as it fails the map, rather than passing for a class without features.
+  if (written < 0) return kRenderClassFailed;
+  if (written != 1) {
     // Nothing of the class here; the water is closed with its colour all
     // the same, as on the map.
-    if (ClosesWaterWithItsColour(s, c) && EnsureSlot(c, bytes))
-      std::memset(LayerImages[c], 0, bytes);
-    else
+    if (!ClosesWaterWithItsColour(s, c)) {
       ReleaseSlot(c);
-    return;
+      return 0;
+    }
+    if (!EnsureSlot(c, bytes)) return kRenderNoMemory;
+    std::memset(LayerImages[c], 0, bytes);
+    return 0;
   }
-  load_map(MainMapContext, path.c_str(), w, h);
-  if (!EnsureSlot(c, bytes)) return;
+  // The slot first: without it the map need not be loaded. A class not
+  // drawn keeps the image it had; a slot new to it holds nothing yet.
+  const bool hadImage = LayerImages[c] != nullptr;
+  if (!EnsureSlot(c, bytes)) return kRenderNoMemory;
+  const int loaded = ClassRenderForcedToFail(c) ? -1 : load_map(MainMapContext, path.c_str(), w, h);
+  if (loaded != 0) {
+    if (!hadImage) ReleaseSlot(c);
+    return loaded == -2 ? kRenderNoMemory : kRenderClassFailed;
+  }
   double minX = RenderedExtent[0], minY = RenderedExtent[3];
   double maxX = RenderedExtent[2], maxY = RenderedExtent[1];
   // Drawn premultiplied: the demultiply is folded into the post-processing
   // pass, which runs on every core, where Mapnik's own is one more serial
   // pass over the whole image.
-  render_premultiplied(MainMapContext, s.areaWest, s.areaNorth, s.areaEast, s.areaSouth,
-                       LayerImages[c], w, h, &minX, &minY, &maxX, &maxY, s.projection, 0);
+  const long drawn =
+      render_premultiplied(MainMapContext, s.areaWest, s.areaNorth, s.areaEast, s.areaSouth,
+                           LayerImages[c], w, h, &minX, &minY, &maxX, &maxY, s.projection, 0);
+  if (drawn != 0) {
+    // What the library left must not pass for the class.
+    ReleaseSlot(c);
+    return drawn == -2 ? kRenderNoMemory : kRenderClassFailed;
+  }
   RenderedExtent[0] = minX;
   RenderedExtent[1] = maxY;
   RenderedExtent[2] = maxX;
   RenderedExtent[3] = minY;
   PostProcessPremultipliedLayer(LayerImages[c], w, h, s, c);
+  return 0;
+}
+
+// The background (class 0) or the ocean picture (class 83) built into its
+// slot from the tile database that `open` opens into `db`; a picture that
+// cannot be built releases the slot. 0, or kRenderNoMemory.
+int BuildPictureSlot(int c, size_t bytes, int (*open)(int* zoom), sqlite3*& db) {
+  if (!EnsureSlot(c, bytes)) return kRenderNoMemory;
+  int zoom = 0;
+  if (open(&zoom) != 0) {
+    ReleaseSlot(c);
+    return 0;
+  }
+  const MapStyleRecord& s = MapStyle;
+  const int w = s.imageWidth, h = s.imageHeight;
+  if (BuildSatelliteBackground(db, zoom, s.areaWest, s.areaNorth, s.areaEast, s.areaSouth,
+                               LayerImages[c], w, h) != 1)
+    ReleaseSlot(c);
+  else if (c == 0 && EditorPreviewRgb)
+    RunRows(ApplySendLayerCopyKorvelData{LayerImages[c], EditorPreviewRgb}, h);
+  sqlite3_close(db);
+  db = nullptr;
+  return 0;
 }
 
 struct AreaOfRecord {
@@ -86,11 +132,11 @@ void RestoreRecordArea(MapStyleRecord& s, const AreaOfRecord& a) {
 
 }  // namespace
 
-void RenderSingleLayer(int c) {
-  if (c < 0 || c >= kLayerClassCount) return;
+int RenderSingleLayer(int c) {
+  if (c < 0 || c >= kLayerClassCount) return 0;
   const MapStyleRecord& s = MapStyle;
   const int w = s.imageWidth, h = s.imageHeight;
-  if (w <= 0 || h <= 0) return;
+  if (w <= 0 || h <= 0) return 0;
   const size_t bytes = size_t(w) * size_t(h) * 4;
   // The class lies where the render of all classes put it: on the area the
   // map library widens the record's to (pixels that are not square, as on
@@ -101,7 +147,7 @@ void RenderSingleLayer(int c) {
   CollectLayerRegions(c);
   for (int k = 0; k < kRegionCount; ++k) RegionsInView[k] = RegionsInView[k] && RegionInstalled[k];
   const bool covered = AnyRegionInView();
-  int zoom = 0;
+  int failure = 0;
   if (c == 1 || c == 79) {
     const bool wanted = (c == 1 ? s.backgroundMode == 1 : s.showRelief == 1) &&
                         s.transparentAreas != 2;
@@ -109,48 +155,31 @@ void RenderSingleLayer(int c) {
     // elsewhere an image of an earlier preview window must not stay.
     if (!wanted || !covered) {
       ReleaseSlot(c);
-    } else if (EnsureSlot(c, bytes)) {
+    } else if (!EnsureSlot(c, bytes)) {
+      failure = kRenderNoMemory;
+    } else {
       if (c == 79) std::memset(LayerImages[c], 128, bytes);
       if (OpenElevationDatabase() == 0)
         BuildReliefBackground(ElevationTilesDb, s.areaWest, s.areaNorth, s.areaEast,
                               s.areaSouth, LayerImages[c], w, h, c == 1 ? 2 : 1);
     }
   } else if (c == 0) {
-    if (s.backgroundMode <= 1) {
+    if (s.backgroundMode <= 1)
       ReleaseSlot(c);  // class 0 has no image of its own in the editor
-    } else if (EnsureSlot(c, bytes)) {  // the mosaic covers the world, as on the full map
-      if (OpenBackgroundDatabase(&zoom) != 0) {
-        ReleaseSlot(c);
-      } else {
-        if (BuildSatelliteBackground(BackgroundTilesDb, zoom, s.areaWest, s.areaNorth,
-                                     s.areaEast, s.areaSouth, LayerImages[c], w, h) != 1)
-          ReleaseSlot(c);
-        else if (EditorPreviewRgb)
-          RunRows(ApplySendLayerCopyKorvelData{LayerImages[c], EditorPreviewRgb}, h);
-        sqlite3_close(BackgroundTilesDb);
-        BackgroundTilesDb = nullptr;
-      }
-    }
+    else  // the mosaic covers the world, as on the full map
+      failure = BuildPictureSlot(c, bytes, OpenBackgroundDatabase, BackgroundTilesDb);
   } else if (c == 83) {
-    if (s.oceanStyle == 0) {
+    if (s.oceanStyle == 0)
       ReleaseSlot(c);
-    } else if (EnsureSlot(c, bytes)) {
-      if (OpenOceanDatabase(&zoom) != 0) {
-        ReleaseSlot(c);
-      } else {
-        if (BuildSatelliteBackground(OceanTilesDb, zoom, s.areaWest, s.areaNorth, s.areaEast,
-                                     s.areaSouth, LayerImages[c], w, h) != 1)
-          ReleaseSlot(c);
-        sqlite3_close(OceanTilesDb);
-        OceanTilesDb = nullptr;
-      }
-    }
+    else
+      failure = BuildPictureSlot(c, bytes, OpenOceanDatabase, OceanTilesDb);
   } else {
-    RenderLayerClass(c, w, h, bytes);
+    failure = RenderLayerClass(c, w, h, bytes);
   }
   MapRendered = 0;
   SerialCompositing = 0;
   RestoreRecordArea(MapStyle, asGiven);
+  return failure;
 }
 
 void CompositeEditorLayer(uint8_t* work, int c) {
@@ -177,6 +206,9 @@ void CompositeEditorLayer(uint8_t* work, int c) {
     return;
   }
   if (c == 83 && s.oceanStyle == 0) return;
+  // The kept ocean picture holds the water colour it was built with beyond
+  // 180 degrees; the water colour may have changed since.
+  if (c == 83) ClearBeyondTheWorld(work, w, h, s.areaWest, s.areaEast);
   // The map's own plan, so that a class looks here as it will in the map;
   // the editor's background raster stands in for the map's.
   const BlendPlan plan = BlendPlanOf(s, c);

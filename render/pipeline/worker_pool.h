@@ -17,6 +17,10 @@ bool WorkerRendersClass(const MapStyleRecord& style, int c);
 // ocean class draws only with an ocean style and no transparency.
 bool WorkerAnswersEmpty(const MapStyleRecord& style, int c);
 
+// Whether this render of the class is to fail as a map library failure
+// would (FailClassRenders, for tests); counts the render.
+bool ClassRenderForcedToFail(int layerClass);
+
 // How many workers render at once at most in this render: a worker's
 // finishing sweep runs on its share of the cores.
 void SetConcurrentRenders(int renders);

@@ -23,8 +23,10 @@
 namespace {
 
 std::vector<std::u16string> Messages;
-int RecordMessage(const char16_t* text, int /*flags*/) {
+std::vector<int> MessageFlags;
+int RecordMessage(const char16_t* text, int flags) {
   Messages.push_back(text);
+  MessageFlags.push_back(flags);
   return 1;
 }
 
@@ -49,6 +51,7 @@ class HelpCommand : public ::testing::Test {
     ProgramFolderString = program;
     ShowMessageSeam = RecordMessage;
     Messages.clear();
+    MessageFlags.clear();
   }
   void TearDown() override {
     UiLanguage = savedLanguage;
@@ -135,13 +138,21 @@ TEST_F(HelpCommand, TheUserLearnsWhereTheManualIsWhenNoViewerComesUp) {
     const char16_t* line;  // the message's first line, null: no message
   } cases[] = {
       {"viewer opens", 0, false, nullptr},
-      {"no PDF viewer (xdg-open fails)", 3, false, u"Open help file:"},
-      {"xdg-open not installed", -1, false, u"Open help file:"},
+      {"no PDF viewer (xdg-open's status 3)", 3, false,
+       u"No program for PDF files could be started. Install a PDF viewer, or open the manual "
+       u"with another program:"},
+      {"the viewer failed (xdg-open's status 4)", 4, false,
+       u"The program for PDF files ended with an error. Install a PDF viewer, or open the "
+       u"manual with another program:"},
+      {"xdg-open not installed", -1, false,
+       u"No program for PDF files could be started. Install a PDF viewer, or open the manual "
+       u"with another program:"},
       {"manual missing", 0, true, u"The file does not exist."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Messages.clear();
+    MessageFlags.clear();
     std::remove(record.c_str());
     if (c.opener < 0) UseNoOpener();
     else UseOpener(c.opener);
@@ -157,6 +168,8 @@ TEST_F(HelpCommand, TheUserLearnsWhereTheManualIsWhenNoViewerComesUp) {
     }
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_EQ(Messages[0], std::u16string(c.line) + u"\n\n" + manual);
+    // A warning with one button, "Ok", which closes it as it says.
+    EXPECT_EQ(MessageFlags[0], 10);
     if (c.removeManual) EXPECT_NE(access(record.c_str(), F_OK), 0) << "the opener ran";
   }
 }

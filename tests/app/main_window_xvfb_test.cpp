@@ -6,10 +6,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <set>
 
 #include "places/places.h"
+#include "platform/platform.h"
 
 TEST_F(ProgramOnXvfb, NewProjectOpensTheMainWindowAndZoomsToTheDemoTown) {
   OpenNewProject();
@@ -128,5 +130,74 @@ TEST_F(ProgramOnXvfb, PlaceSearchMovesThePreviewToTheChosenPlace) {
   EXPECT_EQ(schongauColours.count(ocean), 0u);
   EXPECT_GT(schongauColours.count(land), 0u) << "the same land colour between the streets";
   EXPECT_GT(schongauColours.size(), vaduzColours.size() + 20) << "the demo town's streets and buildings";
+  EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the program ended";
+}
+
+// A Mercator world map with the Blue Marble satellite picture and the Ocean
+// Classic picture, opened as the last project: the map library widens the
+// 4320 x 2160 map to 720 degrees, the world in its middle half. Beyond 180
+// degrees the Preview and the full-size view show the plain water colour:
+// no copy of the ocean picture with dark land holes, no black columns.
+TEST_F(ProgramOnXvfb, MercatorWorldWithPicturesShowsTheWaterColourBeyond180Degrees) {
+  if (!Exists(std::string(TV_BUILD_DIR) + "/data/bluemarble/ocean_wgs84.mbtiles"))
+    GTEST_SKIP() << "no background pictures in the data folder (marble-qt-data is not installed)";
+  const std::string home = MakeScratchFolder("xvfb-mercator-world");
+  setenv("XDG_DATA_HOME", home.c_str(), 1);
+  ResetMapStyleDefaults();
+  MapStyle.projection = 1;
+  MapStyle.backgroundMode = 2;  // "Korvel Blue Marble"
+  MapStyle.oceanStyle = 1;      // "Ocean Classic"
+  MapStyle.signature = kStyleSignature;
+  MapStyle.version = kFormatVersion;
+  const uint32_t water = MapStyle.waterColor;
+  const std::string project = home + "world.prj";
+  {
+    std::ofstream out(project, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&MapStyle), sizeof MapStyle);
+  }
+  SetProgramSettingsDefaults();
+  const std::u16string path = ToUtf16(project);
+  U16Copy(AppSettings.lastProjectPath, kSettingsTextUnits, path);
+  ASSERT_EQ(SaveProgramSettings(), 0);
+  unsetenv("XDG_DATA_HOME");
+  StartProgramIn(home, home, "/usr/bin:/bin");
+  ASSERT_TRUE(WaitForSignal("start choices", 0, "start-up"));
+  const int sx = (kScreenW - 680) / 2, sy = (kScreenH - 578) / 2;
+  ASSERT_TRUE(ClickAndWait(sx + 16 + 100, sy + 540 + 12, "rendered", "Open last project"));
+
+  auto isWater = [&](const uint8_t* p) {
+    return p[0] == ((water >> 16) & 0xFF) && p[1] == ((water >> 8) & 0xFF) && p[2] == (water & 0xFF);
+  };
+  // Counts the pixels of columns [first, end) that are not the water colour,
+  // and the columns that are mostly black.
+  auto look = [&](const std::vector<uint8_t>& shot, int w, int h, int first, int end, int* black) {
+    size_t other = 0;
+    *black = 0;
+    for (int x = 0; x < w; ++x) {
+      int dark = 0;
+      for (int y = 0; y < h; ++y) {
+        const uint8_t* p = shot.data() + (size_t(y) * w + x) * 4;
+        if (x >= first && x < end) other += !isWater(p);
+        dark += p[0] + p[1] + p[2] < 24;
+      }
+      *black += dark > h / 2;
+    }
+    return other;
+  };
+  // The fitted Preview: 1024 x 512 at (0, 79); the world in columns 256 to
+  // 767 (one column either side may be anti-aliased).
+  const std::vector<uint8_t> preview = Grab(wx, wy + 79, 1024, 512);
+  const std::string previewPng = SaveTestPng("mercator-world-pictures-preview", preview.data(), 1024, 512);
+  int black = 0;
+  EXPECT_EQ(look(preview, 1024, 512, 0, 255, &black), 0u) << "west of the world: " << previewPng;
+  EXPECT_EQ(look(preview, 1024, 512, 770, 1024, &black), 0u) << "east of the world: " << previewPng;
+  EXPECT_EQ(black, 0) << "black columns: " << previewPng;
+
+  // The "Full screen" view at its top-left corner: 1000 x 609 of the map's
+  // first 1080 columns, all west of the world.
+  ASSERT_TRUE(ClickAndWait(wx + 80 + 40, wy + 3 + 12, "rendered", "the Full screen tab"));
+  const std::vector<uint8_t> full = Grab(wx, wy + 31, 1000, 609);
+  const std::string fullPng = SaveTestPng("mercator-world-pictures-full-size", full.data(), 1000, 609);
+  EXPECT_EQ(look(full, 1000, 609, 0, 1000, &black), 0u) << "west of the world: " << fullPng;
   EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the program ended";
 }

@@ -7,6 +7,8 @@
 
 #include "app_requester_fixture.h"
 #include "platform/platform.h"
+#include "test_support.h"
+#include "toolkit/toolkit_fixture.h"
 
 namespace {
 
@@ -99,6 +101,44 @@ TEST_F(PresetsWindowTest, ListClicksAreClampedAndTheLastPresetStopsTheDownArrow)
   EXPECT_EQ(PresetsWindow(&MapStyle, 0, 800, 600), 0);
   EXPECT_EQ(PresetSelected, 0);
   EXPECT_EQ(MapStyle.landColor, ColorOfSelected());
+}
+
+// A preset whose previews cannot be decoded (nor rendered again here, with
+// no render side) shows a placeholder with its name and "No preview" in the
+// preview's place, not a blank picture.
+TEST_F(PresetsWindowTest, UndecodablePreviewShowsAPlaceholderWithTheName) {
+  MapStyleRecord r;
+  ResetMapStyleDefaults(r);
+  r.signature = kPresetSignature;
+  r.version = kFormatVersion;
+  const std::string cut = "\xff\x0a\x01\x02\x03\x04";  // a JPEG XL cut short
+  std::memset(r.presetPreviewSizes, 0, sizeof r.presetPreviewSizes);
+  for (int i = 0; i < 3; ++i) r.presetPreviewSizes[i] = uint32_t(cut.size());
+  {
+    std::ofstream out(presets + "Broken scheme.prs", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&r), sizeof r);
+    out << cut << cut << cut;
+  }
+  static std::vector<uint8_t> seen;
+  static int width = 0;
+  width = 800;
+  RequesterShownHook = [] { seen = BackBufferRgba(MainWindow, width, 600); };
+  Click(L + S + 341 + 40, T + S + 82 + 12);  // Cancel
+  EXPECT_EQ(PresetsWindow(&MapStyle, 0, 800, 600), 1);
+  ASSERT_EQ(seen.size(), size_t(800) * 600 * 4);
+  SaveTestPng("presets_window_undecodable_preview", seen.data(), 800, 600);
+  // The preview's square: the panel's grey, with light text in its middle.
+  size_t panel = 0, text = 0, total = 0;
+  for (int y = T + 67; y < T + 67 + S; ++y)
+    for (int x = L + 14; x < L + 14 + S; ++x, ++total) {
+      const uint8_t* p = &seen[(size_t(y) * 800 + x) * 4];
+      panel += p[0] == 96 && p[1] == 96 && p[2] == 96;
+      text += p[0] > 200 && p[1] > 200 && p[2] > 200;
+    }
+  EXPECT_GT(panel, total * 8 / 10) << "no placeholder";
+  // The name (in the large font) and "No preview": well over the pixels
+  // of either alone.
+  EXPECT_GT(text, 150u) << "no name on the placeholder";
 }
 
 TEST_F(PresetsWindowTest, CancelRestoresTheRecord) {

@@ -14,18 +14,6 @@ namespace {
 const auto* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new RenderWorkersEnvironment);
 
-// The Preview picture (x, R, G, B words) as R, G, B, A.
-std::vector<uint8_t> PreviewAsRgba() {
-  std::vector<uint8_t> rgba(size_t(PreviewWidth) * PreviewHeight * 4);
-  for (size_t i = 0; i < size_t(PreviewWidth) * PreviewHeight; ++i) {
-    rgba[i * 4] = PreviewImage[i * 4 + 1];
-    rgba[i * 4 + 1] = PreviewImage[i * 4 + 2];
-    rgba[i * 4 + 2] = PreviewImage[i * 4 + 3];
-    rgba[i * 4 + 3] = 255;
-  }
-  return rgba;
-}
-
 }  // namespace
 
 TEST(PreviewRender, LiechtensteinShowsLandAndRoads) {
@@ -48,7 +36,7 @@ TEST(PreviewRender, LiechtensteinShowsLandAndRoads) {
   const double aspect = (MapStyle.areaEast - MapStyle.areaWest) / (MapStyle.areaNorth - MapStyle.areaSouth);
   EXPECT_NEAR(aspect, 812.0 / 609.0, 0.01);
 
-  const std::vector<uint8_t> rgba = PreviewAsRgba();
+  const std::vector<uint8_t> rgba = PreviewPictureAsRgba();
   SaveTestPng("preview-liechtenstein", rgba.data(), PreviewWidth, PreviewHeight);
   std::map<uint32_t, size_t> colours;
   size_t checker = 0;

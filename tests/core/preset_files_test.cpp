@@ -255,6 +255,30 @@ TEST_F(PresetFilesTest, ConversionWithoutARenderLeavesTheFileAlone) {
   EXPECT_EQ(ReadFileBytes(presets_ + "Old.prs"), bytes);
 }
 
+// The pictures are ready only when they hold the loaded preset's previews:
+// a preset whose previews can be neither decoded nor rendered again leaves
+// the last preset's pictures behind, not ready to be shown as its own.
+TEST_F(PresetFilesTest, PreviewsNeitherDecodedNorRenderedAreNotReady) {
+  SaveNamed("Red.prs", 0xFFC80000);
+  MapStyleRecord broken = Defaults();
+  broken.signature = kPresetSignature;
+  const std::string cut = "\xff\x0a\x01\x02\x03\x04";  // a JPEG XL cut short
+  for (int i = 0; i < 3; ++i) broken.presetPreviewSizes[i] = uint32_t(cut.size());
+  ASSERT_TRUE(WriteFileBytes(presets_ + "Broken.prs",
+                             std::string(reinterpret_cast<const char*>(&broken), sizeof broken) +
+                                 cut + cut + cut));
+  SelectOnly("Red.prs");
+  ASSERT_EQ(LoadPreset(), 0);
+  for (int e = 0; e < 3; ++e) EXPECT_EQ(PresetPreviewReady[e], 1) << e;
+  RenderPresetMapSeam = DefaultRenderPresetMap;  // no map image: no render
+  SelectOnly("Broken.prs");
+  ASSERT_EQ(LoadPreset(), 0);
+  for (int e = 0; e < 3; ++e) {
+    EXPECT_NE(PresetPreviewImages[e], nullptr) << e;  // Red's pictures
+    EXPECT_EQ(PresetPreviewReady[e], 0) << e;
+  }
+}
+
 TEST_F(PresetFilesTest, DamagedPresetsAreRejectedAndNeverAppliedAsZeros) {
   SaveNamed("Good.prs", 0xFF123456);
   const std::string good = ReadFileBytes(presets_ + "Good.prs");

@@ -17,6 +17,7 @@
 #include "core/core.h"
 #include "editor/editor.h"
 #include "editor/editor_internal.h"
+#include "platform/map_library.h"
 #include "platform/window_system.h"
 #include "render/render.h"
 #include "test_support.h"
@@ -30,6 +31,26 @@ struct AreaSeen {
 };
 inline AreaSeen AreaOf(const MapStyleRecord& s) {
   return {s.areaWest, s.areaNorth, s.areaEast, s.areaSouth, s.imageWidth, s.imageHeight};
+}
+
+// The same area to a few units in the last place: the map library's extent
+// goes through its own arithmetic.
+inline void ExpectSameArea(const AreaSeen& seen, const AreaSeen& expected) {
+  EXPECT_NEAR(seen.west, expected.west, 1e-9);
+  EXPECT_NEAR(seen.north, expected.north, 1e-9);
+  EXPECT_NEAR(seen.east, expected.east, 1e-9);
+  EXPECT_NEAR(seen.south, expected.south, 1e-9);
+  EXPECT_EQ(seen.width, expected.width);
+  EXPECT_EQ(seen.height, expected.height);
+}
+
+// The area the map's pixels show: the map library widens the record's area
+// to the picture's shape.
+inline AreaSeen MapPixelArea(const MapStyleRecord& s) {
+  AreaSeen a{s.areaWest, s.areaNorth, s.areaEast, s.areaSouth, s.imageWidth, s.imageHeight};
+  get_map_extent(MainMapContext, s.areaWest, s.areaNorth, s.areaEast, s.areaSouth, s.imageWidth,
+                 s.imageHeight, &a.west, &a.south, &a.east, &a.north, s.projection);
+  return a;
 }
 
 struct RenderLogEntry {
@@ -67,9 +88,10 @@ inline void PaintClass(int c) {
     }
 }
 
-inline void FakeSingleLayer(int c) {
+inline int FakeSingleLayer(int c) {
   RenderLog.push_back({'S', c, AreaOf(MapStyle)});
   PaintClass(c);
+  return 0;
 }
 inline void FakeEditorPreview() {
   RenderLog.push_back({'P', -1, AreaOf(MapStyle)});
@@ -118,7 +140,7 @@ class EditorTest : public ::testing::Test {
     MapStyle.areaWest = 9.47;
     MapStyle.areaEast = 9.64;
     MapStyle.areaNorth = 47.27;
-    MapStyle.areaSouth = 47.05;
+    MapStyle.areaSouth = 47.1425;  // square pixels: the map library keeps the area
     MapStyle.imageWidth = 2000;
     MapStyle.imageHeight = 1500;
     MapStyle.mapMode = 0;

@@ -35,7 +35,10 @@ class PageTest : public EditorTest {
     EditorPageRender = {
         [](int t) { Rendered.push_back("T" + std::to_string(t)); },
         [] { Rendered.push_back("A"); },
-        [](int c) { Rendered.push_back("S" + std::to_string(c)); },
+        [](int c) {
+          Rendered.push_back("S" + std::to_string(c));
+          return 0;
+        },
         [] { Rendered.push_back("V"); },
         [] { Rendered.push_back("R"); },
         [] { Rendered.push_back("C"); }};

@@ -13,13 +13,14 @@ namespace {
 
 const auto* const kWorkers = ::testing::AddGlobalTestEnvironment(new RenderWorkersEnvironment);
 
-// Around Vaduz: town, roads and the forested slope east of it.
+// Around Vaduz: town, roads and the forested slope east of it, in square
+// pixels (the preview's first window is the top-left quarter).
 void SetVaduzMap() {
   SetLiechtensteinMap(1024, 1024, 0);
   MapStyle.areaWest = 9.530;
   MapStyle.areaEast = 9.570;
   MapStyle.areaNorth = 47.150;
-  MapStyle.areaSouth = 47.123;
+  MapStyle.areaSouth = 47.110;
 }
 
 bool Drawn(int c, size_t pixel) { return LayerImages[c] && LayerImages[c][pixel * 4 + 3] != 0; }
@@ -160,10 +161,11 @@ TEST_F(EditorRenderTest, ClicksOnAForestAndARoadPickThem) {
 
 // The default world map (4320 x 2160, Mercator) with a satellite background,
 // or with the ocean picture; regions are installed only around Liechtenstein.
-// The editor opens on the map's top-left corner, far from any region: the
-// preview shows the background there, as the full map does; after a move to
-// Liechtenstein and back it shows exactly what it showed first, with no class
-// image of the other window.
+// The map library widens the map to 720 degrees: the world lies in its
+// middle half, 2160 pixels wide. A window on the world's top-left corner is
+// far from any region: the preview shows the background there, as the full
+// map does; after a move to Liechtenstein and back it shows exactly what it
+// showed first, with no class image of the other window left.
 TEST_F(EditorRenderTest, WindowsOutsideTheRegionsShowTheBackgroundAndNothingStale) {
   TV_REQUIRE_RENDER_ENVIRONMENT();
   if (access((DatabaseFolder + "bluemarble/bluemarble_wgs84.mbtiles").c_str(), R_OK) != 0)
@@ -179,7 +181,8 @@ TEST_F(EditorRenderTest, WindowsOutsideTheRegionsShowTheBackgroundAndNothingStal
   };
   // Vaduz (9.52 E, 47.14 N) in the middle of the preview; the rows are
   // linear in Mercator y between the world's edges.
-  const int vaduzX = int((9.52 + 180) / 360 * 4320) - 256;
+  const int worldX = 1080;  // 180 degrees west
+  const int vaduzX = worldX + int((9.52 + 180) / 360 * 2160) - 256;
   const int vaduzY = int(LatitudeToMercatorY(47.14) / kEarthCircumference * 2160) - 256;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -198,7 +201,15 @@ TEST_F(EditorRenderTest, WindowsOutsideTheRegionsShowTheBackgroundAndNothingStal
       RenderAllEditorLayers();
       return PreviewCopy();
     };
-    const std::vector<uint8_t> first = renderAt(0, 0);
+    // Every class image of a window, empty where the class has none.
+    auto classImages = [] {
+      std::vector<std::vector<uint8_t>> images(kLayerClassCount);
+      for (int k = 0; k < kLayerClassCount; ++k)
+        if (LayerImages[k]) images[k].assign(LayerImages[k], LayerImages[k] + size_t(512) * 512 * 4);
+      return images;
+    };
+    const std::vector<uint8_t> first = renderAt(worldX, 0);
+    const std::vector<std::vector<uint8_t>> firstImages = classImages();
     SaveTestPng(std::string("editor_preview_outside_regions_") + c.name, first.data(), 512, 512);
     size_t opaque = 0;
     for (size_t i = 0; i < size_t(512) * 512; ++i) opaque += first[i * 4 + 3] == 255;
@@ -211,21 +222,14 @@ TEST_F(EditorRenderTest, WindowsOutsideTheRegionsShowTheBackgroundAndNothingStal
     EXPECT_GT(vectorClasses, 0) << "no map classes around Vaduz";
     EXPECT_NE(vaduz, first);
 
-    const std::vector<uint8_t> back = renderAt(0, 0);
+    const std::vector<uint8_t> back = renderAt(worldX, 0);
     size_t differing = 0;
     for (size_t i = 0; i < back.size(); i += 4) differing += std::memcmp(&back[i], &first[i], 4) != 0;
     EXPECT_EQ(differing, 0u) << "the preview still shows pixels of the Vaduz window";
-    // The water class stays as an empty image where it closes the water.
-    for (int k = 1; k < kLayerClassCount; ++k) {
-      if (k == 83) continue;
-      if (k == 82 && LayerImages[k]) {
-        const uint8_t* px = LayerImages[k];
-        EXPECT_TRUE(std::all_of(px, px + size_t(512) * 512 * 4, [](uint8_t v) { return v == 0; }))
-            << "water of the Vaduz window stayed";
-        continue;
-      }
-      EXPECT_EQ(LayerImages[k], nullptr) << "class " << k << " of the Vaduz window stayed";
-    }
+    // Every class has the image it had there first, or none as then.
+    const std::vector<std::vector<uint8_t>> backImages = classImages();
+    for (int k = 0; k < kLayerClassCount; ++k)
+      EXPECT_TRUE(backImages[k] == firstImages[k]) << "class " << k << " of the Vaduz window stayed";
     // The background chosen again on the basic settings page shows there too.
     if (c.backgroundMode == 2) {
       MapStyle.backgroundMode = 0;
@@ -308,7 +312,7 @@ TEST_F(EditorRenderTest, ABackgroundRenderedAloneLiesWhereThePreviewPutIt) {
   };
   const Case cases[] = {
       {"mercator_world", 1, 4320, 2160, 0, 0},
-      {"mercator_world_vaduz", 1, 4320, 2160, 2100, 500},
+      {"mercator_world_vaduz", 1, 4320, 2160, 1960, 465},
       {"geographic_world", 0, 4320, 2160, 0, 0},
   };
   for (const Case& c : cases) {

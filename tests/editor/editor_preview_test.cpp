@@ -4,6 +4,8 @@
 // map view; the record's area and size after each.
 #include "editor_fixture.h"
 
+#include "core/ui_seams.h"
+
 namespace {
 
 class PreviewTest : public EditorTest {
@@ -40,17 +42,14 @@ TEST_F(PreviewTest, BridgesRenderAsOneGroupWithTheMotorwayBridgesEffects) {
   RenderEditorObjectType(104);
 
   std::vector<int> rendered;
-  const double dx = (9.64 - 9.47) / 2000, dy = (47.27 - 47.05) / 1500;
+  const double dx = (9.64 - 9.47) / 2000, dy = (47.27 - 47.1425) / 1500;
   const AreaSeen view{9.47 + 37 * dx, 47.27 - 11 * dy, 9.47 + (37 + kZ) * dx,
                       47.27 - (11 + kZ) * dy, kZ, kZ};
   for (const RenderLogEntry& e : RenderLog) {
     if (e.kind == 'S') rendered.push_back(e.layerClass);
     // Rendering and compositing both stand in the preview window.
-    EXPECT_DOUBLE_EQ(e.area.west, view.west) << e.kind << e.layerClass;
-    EXPECT_DOUBLE_EQ(e.area.north, view.north) << e.kind << e.layerClass;
-    EXPECT_DOUBLE_EQ(e.area.east, view.east) << e.kind << e.layerClass;
-    EXPECT_DOUBLE_EQ(e.area.south, view.south) << e.kind << e.layerClass;
-    EXPECT_EQ(e.area.width, kZ);
+    SCOPED_TRACE(std::string(1, e.kind) + std::to_string(e.layerClass));
+    ExpectSameArea(e.area, view);
   }
   EXPECT_EQ(rendered, (std::vector<int>{104, 103, 102, 101, 100}));
   for (int slot : {73, 70, 67, 64}) {
@@ -100,13 +99,16 @@ TEST_F(PreviewTest, CompositeAfterTheAreaWasPutBackStillUsesThePreviewWindow) {
 // The preview window of the default world map (+-180, +-90) at 4320 x 2160,
 // 512 pixels scrolled to (100, 50). Geographic rows are linear in degrees;
 // Mercator rows are linear in Mercator y between the world's edges at
-// +-85.0511, where the map library clamps the poles.
+// +-85.0511, where the map library clamps the poles. The Mercator world is
+// square: the map library widens the 2:1 map to 720 degrees, and the window
+// lies on those columns, 6 pixels a degree.
 TEST_F(PreviewTest, WorldMapViewportInBothProjections) {
   struct Case {
     int projection;
-    double north, south;
+    double west, east, north, south;
   };
-  const Case cases[] = {{0, 85.833333333, 43.166666667}, {1, 84.2776, 65.0084}};
+  const Case cases[] = {{0, -171.666666667, -129.0, 85.833333333, 43.166666667},
+                        {1, -343.333333333, -258.0, 84.2776, 65.0084}};
   for (const Case& c : cases) {
     MapStyle.areaWest = -180;
     MapStyle.areaEast = 180;
@@ -122,19 +124,20 @@ TEST_F(PreviewTest, WorldMapViewportInBothProjections) {
     SetEditorPreviewViewport();
     const AreaSeen view = AreaOf(MapStyle);
     RestoreEditorMapArea();
-    EXPECT_NEAR(view.west, -171.666666667, 1e-8) << c.projection;
-    EXPECT_NEAR(view.east, -129.0, 1e-8) << c.projection;
+    EXPECT_NEAR(view.west, c.west, 1e-8) << c.projection;
+    EXPECT_NEAR(view.east, c.east, 1e-8) << c.projection;
     EXPECT_NEAR(view.north, c.north, 5e-5) << c.projection;
     EXPECT_NEAR(view.south, c.south, 5e-5) << c.projection;
     EXPECT_EQ(view.width, 512);
     EXPECT_EQ(view.height, 512);
     EXPECT_EQ(AreaOf(MapStyle), real);
   }
-  // At the top-left corner the Mercator window starts at the world's edge.
+  // At the top-left corner the Mercator window starts at the widened map's
+  // corner.
   EditorScrollX = EditorScrollY = 0;
   SetEditorPreviewViewport();
   EXPECT_NEAR(MapStyle.areaNorth, 85.0511288, 1e-7);
-  EXPECT_NEAR(MapStyle.areaWest, -180.0, 1e-12);
+  EXPECT_NEAR(MapStyle.areaWest, -360.0, 1e-9);
   RestoreEditorMapArea();
 }
 
@@ -219,6 +222,62 @@ TEST_F(PreviewTest, MapViewWithoutAMapSlidesTheComposite) {
   EXPECT_EQ(Screen(100 + 60, 50 + 30), (std::array<int, 3>{96, 96, 96}));
   DrawEditorMapView(37, 11);
   EXPECT_EQ(Screen(100 + 20, 50 + 20), forest);
+}
+
+// Opened from the fitted Preview, the editor has the Preview's picture of
+// the whole map: while a scroller moves the window beyond the last
+// composite, the window shows that picture scaled to the map's scale (here
+// 200 x 150 for the 2000 x 1500 map, each pixel holding its own column and
+// row), never a bare checkerboard.
+TEST_F(PreviewTest, MapViewWithoutAMapShowsThePreviewsPictureBeyondTheComposite) {
+  std::free(MapImage);
+  MapImage = nullptr;
+  const int previewWidth = PreviewWidth, previewHeight = PreviewHeight;
+  PreviewWidth = 200;
+  PreviewHeight = 150;
+  std::vector<uint8_t> picture(size_t(200) * 150 * 4);
+  for (int y = 0; y < 150; ++y)
+    for (int x = 0; x < 200; ++x) {
+      // As the main view shows it: bytes 1 to 3 are R, G, B.
+      uint8_t* p = &picture[(size_t(y) * 200 + x) * 4];
+      p[1] = uint8_t(x), p[2] = uint8_t(y), p[3] = 77;
+    }
+  PreviewImage = picture.data();
+  Scene = {{0, {0, 0, 64, 64}}};
+  RenderAllEditorLayers();  // rendered at (37, 11)
+  const std::array<int, 3> ground{0, 200, 255};
+  DrawEditorMapView(1000, 700);  // far from the composite
+  EXPECT_EQ(Screen(100 + 0, 50 + 0), (std::array<int, 3>{100, 70, 77}));
+  EXPECT_EQ(Screen(100 + 25, 50 + 33), (std::array<int, 3>{102, 73, 77}));
+  EXPECT_EQ(Screen(100 + 63, 50 + 63), (std::array<int, 3>{106, 76, 77}));
+  DrawEditorMapView(37 + 40, 11);  // the composite covers the left 24 columns
+  EXPECT_EQ(Screen(100 + 10, 50 + 5), ground);
+  EXPECT_EQ(Screen(100 + 30, 50 + 5), (std::array<int, 3>{10, 1, 77}));
+  PreviewImage = nullptr;
+  PreviewWidth = previewWidth;
+  PreviewHeight = previewHeight;
+}
+
+// A class of a change that cannot be drawn is reported once for the change,
+// with the map's message, UI text 13; a change whose classes are drawn
+// says nothing.
+TEST_F(PreviewTest, AChangeWhoseClassCannotBeDrawnSaysSo) {
+  static std::vector<std::u16string> messages;
+  messages.clear();
+  ShowMessageSeam = [](const char16_t* text, int) {
+    messages.push_back(text);
+    return 1;
+  };
+  EditorRender.renderSingleLayer = [](int c) {
+    FakeSingleLayer(c);
+    return c == 77 || c == 78 ? int(kRenderClassFailed) : 0;
+  };
+  RenderEditorObjectType(82);  // water: 80, 81, 82
+  EXPECT_TRUE(messages.empty());
+  RenderEditorObjectType(75);  // forest: 75 to 78, two fail
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], GetUiText(13));
+  ShowMessageSeam = DefaultShowMessage;
 }
 
 // A full render drops the class images of the last window that the new one

@@ -70,9 +70,9 @@ TEST_F(EditorTest, OpensWithItsFixedGadgetsAndOkKeepsTheRecord) {
   // One full preview render, inside the preview window at offset (0, 0).
   ASSERT_FALSE(RenderLog.empty());
   EXPECT_EQ(RenderLog[0].kind, 'P');
-  const double dx = (9.64 - 9.47) / 2000, dy = (47.27 - 47.05) / 1500;
+  const double dx = (9.64 - 9.47) / 2000, dy = (47.27 - 47.1425) / 1500;
   const AreaSeen view{9.47, 47.27, 9.47 + 512 * dx, 47.27 - 512 * dy, 512, 512};
-  EXPECT_EQ(RenderLog[0].area, view);
+  ExpectSameArea(RenderLog[0].area, view);
 
   EXPECT_TRUE(ChangedOffsets(before, MapStyle).empty());
   EXPECT_EQ(BackdropStackDepth, depth);
@@ -272,6 +272,9 @@ TEST_F(EditorTest, PanKnobMovesThePreviewWindowWithinTheMap) {
     MapStyle.imageHeight = c.mapH;
     FakeAllocateMapBuffer();
     const AreaSeen real = AreaOf(MapStyle);
+    // The window lies on the map's pixels, those of the area the map library
+    // widens to the picture's shape (none of these maps has square pixels).
+    const AreaSeen pixels = MapPixelArea(MapStyle);
     RenderLog.clear();
     for (auto [dx, dy] : c.drags) DragKnob(dx, dy);
     ClickOk();
@@ -283,17 +286,17 @@ TEST_F(EditorTest, PanKnobMovesThePreviewWindowWithinTheMap) {
     for (const RenderLogEntry& e : RenderLog)
       if (e.kind == 'P') last = &e;
     ASSERT_NE(last, nullptr);
-    const double dx = (real.east - real.west) / c.mapW;
-    EXPECT_DOUBLE_EQ(last->area.west, real.west + c.offset.first * dx);
-    EXPECT_DOUBLE_EQ(last->area.east, real.west + (c.offset.first + 512) * dx);
+    const double dx = (pixels.east - pixels.west) / c.mapW;
+    EXPECT_NEAR(last->area.west, pixels.west + c.offset.first * dx, 1e-9);
+    EXPECT_NEAR(last->area.east, pixels.west + (c.offset.first + 512) * dx, 1e-9);
     if (c.projection == 0) {
-      const double dy = (real.north - real.south) / c.mapH;
-      EXPECT_DOUBLE_EQ(last->area.north, real.north - c.offset.second * dy);
+      const double dy = (pixels.north - pixels.south) / c.mapH;
+      EXPECT_NEAR(last->area.north, pixels.north - c.offset.second * dy, 1e-9);
     } else {
       // Web Mercator: the rows of the map are even in Mercator y.
       auto merc = [](double lat) { return std::log(std::tan(M_PI / 4 + lat * M_PI / 360)); };
       auto lat = [](double y) { return (2 * std::atan(std::exp(y)) - M_PI / 2) * 180 / M_PI; };
-      const double yN = merc(real.north), yS = merc(real.south);
+      const double yN = merc(pixels.north), yS = merc(pixels.south);
       const double row = c.offset.second;
       EXPECT_NEAR(last->area.north, lat(yN - (yN - yS) * row / c.mapH), 1e-9);
       EXPECT_NEAR(last->area.south, lat(yN - (yN - yS) * (row + 512) / c.mapH), 1e-9);

@@ -79,3 +79,46 @@ TEST_F(ProgramOnXvfb, StyleEditorFromTheToolBarChangesTheMap) {
     }
   EXPECT_GT(changed, total / 4) << png;
 }
+
+// Opened from the Preview, the editor's preview keeps the land after a land
+// colour change, and shows there what the full-size map shows after Ok: the
+// editor's window (the map's top-left corner) against the same corner of the
+// "Full screen" view.
+TEST_F(ProgramOnXvfb, LandColourChangeShowsInTheEditorAsOnTheMap) {
+  OpenNewProject();
+  if (HasFatalFailure()) return;
+  ZoomToDemoTown();
+  if (HasFatalFailure()) return;
+  constexpr int Z = 512, EW = 991, EH = 673, EX = (1024 - EW) / 2, EY = (740 - EH) / 2;
+  const int ex = wx + EX, ey = wy + EY;
+  ASSERT_TRUE(ClickAndWait(wx + 290 + 18, wy + 640 + 64 + 16, "progress closed", "the style editor button"));
+  const int cl = wx + (1024 - 360) / 2, ct = wy + (740 - 288) / 2;
+  ASSERT_TRUE(ClickAndWaitForChange(ex + Z + 230 + 40, ey + 179 + 10, cl + 10, ct + 30, 100, 100,
+                                    "the colour requester's colour field"));
+  Click(cl + 112, ct + 138);  // the square's lower right: a dark colour
+  // Ok: the requester closes and the land classes are drawn again.
+  ASSERT_TRUE(ClickAndWait(cl + 154 + 46, wy + 481, "preview drawn", "the colour requester's Ok"));
+  // The swatch left of the colour button shows the colour picked: the
+  // land's new colour.
+  const std::vector<uint8_t> swatch = Grab(ex + Z + 230 + 16, ey + 179 + 12, 1, 1);
+  ASSERT_EQ(swatch.size(), 4u);
+  const std::vector<uint8_t> editor = Grab(ex + 15, ey + 46, Z, Z);
+  const std::string editorPng = SaveTestPng("editor-xvfb-land-colour-preview", editor.data(), Z, Z);
+  size_t land = 0;
+  for (size_t i = 0; i < editor.size(); i += 4)
+    land += std::abs(int(editor[i]) - swatch[0]) + std::abs(int(editor[i + 1]) - swatch[1]) +
+                std::abs(int(editor[i + 2]) - swatch[2]) <= 6;
+  EXPECT_GT(land, size_t(Z) * Z / 4) << "no land of the new colour in the editor's preview: " << editorPng;
+
+  // Ok, then the "Full screen" tab: the full-size map at its top-left corner.
+  ASSERT_TRUE(ClickAndWait(ex + EW - 208 + 46, ey + EH - 40 + 12, "rendered", "the style editor's Ok"));
+  ASSERT_TRUE(ClickAndWait(wx + 80 + 40, wy + 3 + 12, "rendered", "the Full screen tab"));
+  const std::vector<uint8_t> map = Grab(wx, wy + 31, Z, Z);
+  const std::string mapPng = SaveTestPng("editor-xvfb-land-colour-map", map.data(), Z, Z);
+  ASSERT_EQ(map.size(), editor.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < map.size(); i += 4)
+    differing += std::abs(int(map[i]) - editor[i]) + std::abs(int(map[i + 1]) - editor[i + 1]) +
+                     std::abs(int(map[i + 2]) - editor[i + 2]) > 24;
+  EXPECT_LT(differing, size_t(Z) * Z / 50) << editorPng << " against " << mapPng;
+}

@@ -116,16 +116,18 @@ TEST_F(StyleEditorCommand, EditorThatCannotOpenHasNoSideEffect) {
 // a full-size render first (one render progress over a still black window
 // and then a second over the editor). From the fitted Preview the editor gets
 // no map image; from the full-size view it gets that view's map as it is.
+// Either way it runs in the full-size view.
 TEST_F(StyleEditorCommand, OpensTheEditorWithoutRenderingTheMap) {
   static int progressShown;
   static uint8_t* mapImageSeen;
-  static int firstByte;
+  static int firstByte, viewModeSeen;
   progressShown = 0;
   OpenRenderProgressSeam = [](const char16_t*) { ++progressShown; };
   // A render that would start is cancelled at once: no workers run here.
   PollRenderCancelSeam = [] { return 1; };
   RunStyleEditorSeam = [](void*, int, int, int) {
     mapImageSeen = MapImage;
+    viewModeSeen = ViewMode;
     firstByte = MapImage ? MapImage[0] : -1;
     return 1;
   };
@@ -145,6 +147,10 @@ TEST_F(StyleEditorCommand, OpensTheEditorWithoutRenderingTheMap) {
     mapImageSeen = nullptr;
     RunMainCommand(261);
     EXPECT_EQ(progressShown, 0) << "view " << c.viewMode;
+    // The editor's classes are the full-size map's, whichever view it was
+    // opened from; the Preview is shown again after it.
+    EXPECT_EQ(viewModeSeen, 1) << "view " << c.viewMode;
+    EXPECT_EQ(ViewMode, 0) << "view " << c.viewMode;
     if (c.mapImage) {
       EXPECT_EQ(mapImageSeen, shown);
       EXPECT_EQ(firstByte, 0x5A) << "the full-size map was rendered again";

@@ -125,6 +125,32 @@ TEST_F(ReliefBackground, TintFollowsTheColourStops) {
   }
 }
 
+// A map reaching beyond 180 degrees east (the map library widens a world
+// map so): the relief ends there instead of repeating the western tile's
+// bands. The hillshade leaves the layer as it was, the tint leaves nothing.
+TEST_F(ReliefBackground, NothingOfTheWorldBeyond180Degrees) {
+  const int w = 256, h = 128;
+  std::vector<uint8_t> shade(size_t(w) * h * 4, 128);
+  ASSERT_EQ(BuildReliefBackground(db_, 0, 90, 360, -90, shade.data(), w, h, 1), 1);
+  SaveTestPng("relief_hillshade_beyond_180", shade.data(), w, h);
+  EXPECT_LT(shade[(size_t(78) * w + 64) * 4], 100) << "the cone's shaded flank";
+  for (int y = 0; y < h; ++y)
+    for (int x = 129; x < w; ++x)
+      ASSERT_EQ(shade[(size_t(y) * w + x) * 4], 128) << x << "," << y;
+  // So does the detail shading of a map far more detailed than the data,
+  // across the antimeridian east of the cone's tile.
+  const int dw = 64, dh = 64;
+  std::vector<uint8_t> detail(size_t(dw) * dh * 4, 128);
+  ASSERT_EQ(BuildReliefBackground(db_, 170, -20, 190, -30, detail.data(), dw, dh, 1), 1);
+  for (int y = 0; y < dh; ++y)
+    for (int x = 33; x < dw; ++x) ASSERT_EQ(detail[(size_t(y) * dw + x) * 4], 128) << x << "," << y;
+  std::vector<uint8_t> tint(size_t(w) * h * 4, 7);
+  ASSERT_EQ(BuildReliefBackground(db_, 0, 90, 360, -90, tint.data(), w, h, 2), 1);
+  EXPECT_EQ(tint[(size_t(64) * w + 64) * 4 + 3], 255);
+  for (int y = 0; y < h; ++y)
+    for (int x = 129; x < w; ++x) ASSERT_EQ(tint[(size_t(y) * w + x) * 4 + 3], 0) << x << "," << y;
+}
+
 TEST_F(ReliefBackground, NoTileOrNoDatabaseGivesNoLayer) {
   const int w = 32, h = 32;
   std::vector<uint8_t> img(size_t(w) * h * 4, 128);

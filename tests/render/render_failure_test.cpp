@@ -150,6 +150,50 @@ TEST(RenderFailure, DefinitionsThatCannotBeWrittenFailTheRender) {
   FreeMapBuffer();
 }
 
+// The style editor's single-layer render says why a class is not drawn, as
+// the map render does, rather than passing it off as a class without
+// features: a definition it cannot write or a map the library cannot load
+// (the class keeps the image it had), a slot it cannot have.
+TEST(RenderFailure, ASingleLayerThatCannotBeDrawnSaysWhy) {
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  SetLiechtensteinMap(256, 256, 0);
+  constexpr int kForest = 75;
+  ASSERT_EQ(RenderSingleLayer(kForest), 0);
+  ASSERT_NE(LayerImages[kForest], nullptr);
+  const std::vector<uint8_t> forest(LayerImages[kForest], LayerImages[kForest] + 256 * 256 * 4);
+  ASSERT_FALSE(AllZero(forest));
+  auto keptItsImage = [&] {
+    return LayerImages[kForest] &&
+           std::vector<uint8_t>(LayerImages[kForest], LayerImages[kForest] + 256 * 256 * 4) ==
+               forest;
+  };
+
+  // The main thread's definition is written as "osmdef.xml.part" and
+  // renamed into place: a folder of that name cannot be written.
+  const std::string part = DefinitionsFolder() + "osmdef.xml.part";
+  ASSERT_EQ(mkdir(part.c_str(), 0755), 0) << part;
+  const int unwritten = RenderSingleLayer(kForest);
+  rmdir(part.c_str());
+  EXPECT_EQ(unwritten, kRenderClassFailed) << "a definition that could not be written";
+  EXPECT_TRUE(keptItsImage());
+
+  FailClassRenders(kForest, 0, 1);
+  EXPECT_EQ(RenderSingleLayer(kForest), kRenderClassFailed) << "a map the library cannot load";
+  EXPECT_TRUE(keptItsImage());
+  EXPECT_EQ(RenderSingleLayer(kForest), 0);
+  EXPECT_TRUE(keptItsImage());
+
+  // A slot no system gives (2^62 bytes): no memory, and no slot.
+  std::free(LayerImages[kForest]);
+  LayerImages[kForest] = nullptr;
+  MapStyle.imageWidth = MapStyle.imageHeight = 1 << 30;
+  EXPECT_EQ(RenderSingleLayer(kForest), kRenderNoMemory);
+  EXPECT_EQ(LayerImages[kForest], nullptr);
+  EXPECT_EQ(MapRendered, 0);
+  EXPECT_EQ(SerialCompositing, 0);
+  MapStyle.imageWidth = MapStyle.imageHeight = 256;
+}
+
 // Layer buffers the system does not give: with three or more the render
 // goes on with fewer classes at once, to the same map; with fewer it fails.
 TEST(RenderFailure, LayerBuffersThatCannotBeHad) {

@@ -81,27 +81,7 @@ void ExpectSameAsReference(const std::string& name, const uint8_t* rgba, int w, 
 
 enum class Data { Demo, Liechtenstein };
 
-// Points the process and every worker at one of the two data folders. The
-// workers read their folder once at start: it is set in their records here,
-// between renders, while they are idle.
-bool UseData(Data data, std::string* why) {
-  if (!SetUpRenderEnvironment(why)) return false;
-  std::string folder, grid;
-  if (data == Data::Liechtenstein) {
-    folder = RenderDataFolder(why);
-    if (folder.empty()) return false;
-    grid = folder + "sqliteArea.bin";
-  } else {
-    folder = std::string(TV_BUILD_DIR) + "/data/";
-    grid = std::string(TV_BUILD_DIR) + "/program/sqliteArea.bin";
-    if (!Exists(folder + "world/europe_points_lite.sqlite") || !Exists(grid)) {
-      *why = "no demo data: run scripts/prepare-folders.sh " + std::string(TV_BUILD_DIR);
-      return false;
-    }
-  }
-  PointWorkersAtData(folder, grid, data == Data::Demo);
-  return true;
-}
+bool UseData(Data data, std::string* why) { return UseRenderData(data == Data::Demo, why); }
 
 #define TV_USE_DATA(data)                                   \
   do {                                                      \

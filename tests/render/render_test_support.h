@@ -162,6 +162,27 @@ inline void PointWorkersAtData(const std::string& folder, const std::string& gri
     if (worker) worker->databaseFolder = folder;
 }
 
+// Points the process and every worker at the demo town's data folder (the
+// set-up's) or at Liechtenstein's; false with `why` when it is missing.
+inline bool UseRenderData(bool demo, std::string* why) {
+  if (!SetUpRenderEnvironment(why)) return false;
+  std::string folder, grid;
+  if (!demo) {
+    folder = RenderDataFolder(why);
+    if (folder.empty()) return false;
+    grid = folder + "sqliteArea.bin";
+  } else {
+    folder = std::string(TV_BUILD_DIR) + "/data/";
+    grid = std::string(TV_BUILD_DIR) + "/program/sqliteArea.bin";
+    if (!Exists(folder + "world/europe_points_lite.sqlite") || !Exists(grid)) {
+      *why = "no demo data: run scripts/prepare-folders.sh " + std::string(TV_BUILD_DIR);
+      return false;
+    }
+  }
+  PointWorkersAtData(folder, grid, demo);
+  return true;
+}
+
 // Liechtenstein in the live record at a modest size, default style.
 inline void SetLiechtensteinMap(int width, int height, int projection) {
   ResetMapStyleDefaults();
@@ -185,6 +206,19 @@ inline std::vector<uint8_t> RenderLiveMap(uint8_t* result = nullptr) {
   if (result) *result = r;
   return std::vector<uint8_t>(MapImage, MapImage + size_t(MapStyle.imageWidth) *
                                                        MapStyle.imageHeight * 4);
+}
+
+// The Preview's picture as shown (x, R, G, B bytes, over the checkerboard)
+// as R, G, B, A.
+inline std::vector<uint8_t> PreviewPictureAsRgba() {
+  std::vector<uint8_t> rgba(size_t(PreviewWidth) * PreviewHeight * 4);
+  for (size_t i = 0; i < size_t(PreviewWidth) * PreviewHeight; ++i) {
+    rgba[i * 4] = PreviewImage[i * 4 + 1];
+    rgba[i * 4 + 1] = PreviewImage[i * 4 + 2];
+    rgba[i * 4 + 2] = PreviewImage[i * 4 + 3];
+    rgba[i * 4 + 3] = 255;
+  }
+  return rgba;
 }
 
 // Stops the workers at the end of the test program, before the map

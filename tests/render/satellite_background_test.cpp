@@ -123,13 +123,37 @@ TEST_F(SatelliteBackground, TileAlignedAreaIsCopiedExactly) {
   ExpectPixel(img, w, 511, 511, TileColour(1, 1, 0));
 }
 
-TEST_F(SatelliteBackground, AreaAcrossTheAntimeridianWrapsToTheFirstColumn) {
+// Beyond 180 degrees east or west nothing of the world repeats (the land
+// polygons end there too): those columns are transparent, in the water
+// colour that the ocean's underlay puts under the map. An area across the
+// antimeridian, and a world map the map library widened to 720 degrees.
+TEST_F(SatelliteBackground, NothingOfTheWorldBeyond180Degrees) {
+  MapStyle.waterColor = 0xFF99B3CC;
+  auto expectNothing = [](const std::vector<uint8_t>& img, int w, int x, int y) {
+    const uint8_t* p = &img[(size_t(y) * w + x) * 4];
+    EXPECT_EQ(p[0], 0x99) << "x " << x;
+    EXPECT_EQ(p[1], 0xB3) << "x " << x;
+    EXPECT_EQ(p[2], 0xCC) << "x " << x;
+    EXPECT_EQ(p[3], 0) << "x " << x;
+  };
   ScaleDenominator = ScaleForLevel(1);
   const int w = 40, h = 20;
-  std::vector<uint8_t> img(size_t(w) * h * 4, 0);
+  std::vector<uint8_t> img(size_t(w) * h * 4, 7);
   ASSERT_EQ(BuildSatelliteBackground(db_, 6, 170, 50, 190, 30, img.data(), w, h), 1);
   ExpectPixel(img, w, 10, 10, TileColour(1, 3, 0));
-  ExpectPixel(img, w, 30, 10, TileColour(1, 0, 0));
+  ExpectPixel(img, w, 19, 10, TileColour(1, 3, 0));
+  for (int x = 20; x < w; ++x) expectNothing(img, w, x, 10);
+
+  // The world in the middle half, every tile in its place; the quarters
+  // outside hold nothing, neither copies nor black.
+  ScaleDenominator = ScaleForLevel(0);
+  const int ww = 128, wh = 32;
+  std::vector<uint8_t> world(size_t(ww) * wh * 4, 7);
+  ASSERT_EQ(BuildSatelliteBackground(db_, 6, -360, 90, 360, -90, world.data(), ww, wh), 1);
+  SaveTestPng("satellite_world_widened", world.data(), ww, wh);
+  ExpectPixel(world, ww, 40, 16, TileColour(0, 0, 0));
+  ExpectPixel(world, ww, 88, 16, TileColour(0, 1, 0));
+  for (int x : {0, 16, 31, 96, 112, 127}) expectNothing(world, ww, x, 16);
 }
 
 TEST_F(SatelliteBackground, MercatorRowsFollowMercatorLatitudes) {
