@@ -176,10 +176,12 @@ int OpenTileDatabase(const char* path, sqlite3** db);
 void CloseTileDatabases();
 
 // ---- Backgrounds, relief and pitch overlay -----------------------------------
-// 1 when the destination (R, G, B, A, width x height) was filled, else 0.
+// 1 when the destination (R, G, B, A, width x height) was filled, 0 when
+// there is nothing to show (no database tile under the area), -1 when the
+// memory to build it could not be had (the destination may be half drawn).
 int BuildSatelliteBackground(sqlite3* db, int maxZoom, double west, double north, double east,
                              double south, uint8_t* image, int width, int height);
-// mode 1 hillshade, 2 height tint.
+// mode 1 hillshade, 2 height tint; results as BuildSatelliteBackground's.
 int BuildReliefBackground(sqlite3* db, double west, double north, double east, double south,
                           uint8_t* image, int width, int height, int mode);
 // The sports-pitch overlay: render/look/pitch_overlay.h.

@@ -25,6 +25,7 @@
 #include "core/ui_seams.h"
 #include "platform/map_library.h"
 #include "platform/platform.h"
+#include "render/pipeline/blend_plan.h"
 #include "render/pipeline/layer_buffers.h"
 #include "render/pipeline/layer_compositor.h"
 #include "render/pipeline/layer_finishing.h"
@@ -417,8 +418,8 @@ int RenderWorker::AllRegionsFound() const {
 }
 
 bool WorkerAnswersEmpty(const MapStyleRecord& s, int c) {
-  return (c == 1 && s.backgroundMode == 1) || (c == 79 && s.showRelief == 1) ||
-         (c == 83 && (s.oceanStyle == 0 || s.transparentAreas != 0));
+  const LayerSource source = LayerSourceOf(s, c);
+  return source != LayerSource::Worker && source != LayerSource::WaterClosing;
 }
 
 int RenderWorker::RenderLayer(int c) {

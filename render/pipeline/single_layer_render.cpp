@@ -102,12 +102,11 @@ void RenderSingleLayer(int c) {
   for (int k = 0; k < kRegionCount; ++k) RegionsInView[k] = RegionsInView[k] && RegionInstalled[k];
   const bool covered = AnyRegionInView();
   int zoom = 0;
-  if (c == 1 || c == 79) {
-    const bool wanted = (c == 1 ? s.backgroundMode == 1 : s.showRelief == 1) &&
-                        s.transparentAreas != 2;
+  const LayerSource source = LayerSourceOf(s, c);
+  if (source == LayerSource::HeightTint || source == LayerSource::Hillshade) {
     // Relief is drawn only where a region is installed, as on the full map;
     // elsewhere an image of an earlier preview window must not stay.
-    if (!wanted || !covered) {
+    if (!covered) {
       ReleaseSlot(c);
     } else if (EnsureSlot(c, bytes)) {
       if (c == 79) std::memset(LayerImages[c], 128, bytes);
@@ -115,10 +114,8 @@ void RenderSingleLayer(int c) {
         BuildReliefBackground(ElevationTilesDb, s.areaWest, s.areaNorth, s.areaEast,
                               s.areaSouth, LayerImages[c], w, h, c == 1 ? 2 : 1);
     }
-  } else if (c == 0) {
-    if (s.backgroundMode <= 1) {
-      ReleaseSlot(c);  // class 0 has no image of its own in the editor
-    } else if (EnsureSlot(c, bytes)) {  // the mosaic covers the world, as on the full map
+  } else if (source == LayerSource::BackgroundMosaic) {
+    if (EnsureSlot(c, bytes)) {  // the mosaic covers the world, as on the full map
       if (OpenBackgroundDatabase(&zoom) != 0) {
         ReleaseSlot(c);
       } else {
@@ -131,10 +128,8 @@ void RenderSingleLayer(int c) {
         BackgroundTilesDb = nullptr;
       }
     }
-  } else if (c == 83) {
-    if (s.oceanStyle == 0) {
-      ReleaseSlot(c);
-    } else if (EnsureSlot(c, bytes)) {
+  } else if (source == LayerSource::OceanMosaic) {
+    if (EnsureSlot(c, bytes)) {
       if (OpenOceanDatabase(&zoom) != 0) {
         ReleaseSlot(c);
       } else {
@@ -145,6 +140,8 @@ void RenderSingleLayer(int c) {
         OceanTilesDb = nullptr;
       }
     }
+  } else if (source == LayerSource::Nothing || c == 0) {
+    ReleaseSlot(c);  // class 0 has no image of its own in the editor but the picture background
   } else {
     RenderLayerClass(c, w, h, bytes);
   }
@@ -167,7 +164,7 @@ void CompositeEditorLayer(uint8_t* work, int c) {
                       (c >= 100 && c <= 115);
     if (!kept) return;
   }
-  if (c == 79 && s.showRelief == 1 && s.transparentAreas != 2) {
+  if (LayerSourceOf(s, c) == LayerSource::Hillshade) {
     // The relief lightens above 128 and darkens below what is already there.
     for (size_t i = 0; i < pixels; ++i) {
       const int d = int(work[i * 4]) - 128;

@@ -176,6 +176,70 @@ TEST(RenderFailure, LayerBuffersThatCannotBeHad) {
   FreeMapBuffer();
 }
 
+// The layers the compositor draws itself (the picture background, the
+// height tint, the hillshade, the ocean picture, the water closing) fail
+// the render as a worker's class does when their memory cannot be had,
+// never leaving a map that looks whole without them. The next render gives
+// the whole map again.
+TEST(RenderFailure, LayersTheCompositorDrawsFailTheRenderWithoutMemory) {
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  if (!Exists(DatabaseFolder + "bluemarble/bluemarble_wgs84.mbtiles") ||
+      !Exists(DatabaseFolder + "elevation/elevation.mbtiles"))
+    GTEST_SKIP() << "no background pictures or relief in the data folder";
+  struct Case {
+    const char* what;
+    void (*style)();
+    int after;  // allocations of the compositor's own layers that succeed first
+  };
+  const Case cases[] = {
+      {"picture background", [] { MapStyle.backgroundMode = 2; }, 0},
+      {"height tint", [] { MapStyle.backgroundMode = 1; }, 0},
+      {"hillshade, its last mosaic", [] { MapStyle.showRelief = 1; }, 2},
+      {"ocean image", [] { MapStyle.oceanStyle = 1; }, 0},
+      {"ocean mosaic", [] { MapStyle.oceanStyle = 1; }, 1},
+      {"water closing", [] {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetLiechtensteinMap(384, 384, 0);
+    c.style();
+    uint8_t r = 0;
+    const std::vector<uint8_t> whole = RenderLiveMap(&r);
+    ASSERT_EQ(r, 1);
+    MessageLog log;
+    FailRasterLayerAllocations(c.after, 1000);
+    const std::vector<uint8_t> failed = RenderLiveMap(&r);
+    FailRasterLayerAllocations(0, 0);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(RenderFailed, kRenderNoMemory);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0], GetUiText(13));
+    EXPECT_TRUE(AllZero(failed)) << "a map without the layer was left as the map";
+    EXPECT_TRUE(RenderLiveMap(&r) == whole) << "the next render differs";
+    EXPECT_EQ(RenderFailed, kRenderComplete);
+  }
+  FreeMapBuffer();
+
+  // The editor's preview keeps the background in its own slot: without its
+  // memory the preview fails the same way.
+  SetLiechtensteinMap(384, 384, 0);
+  MapStyle.backgroundMode = 2;
+  std::vector<uint8_t> preview(256 * 256 * 4, 0);
+  EditorPreviewImage = preview.data();
+  EditorPreviewWidth = EditorPreviewHeight = 256;
+  MessageLog log;
+  FailRasterLayerAllocations(0, 1);
+  RenderEditorPreview();
+  FailRasterLayerAllocations(0, 0);
+  EXPECT_EQ(RenderFailed, kRenderNoMemory);
+  EXPECT_EQ(Messages.size(), 1u);
+  for (uint8_t*& slot : LayerImages) {
+    std::free(slot);
+    slot = nullptr;
+  }
+  EditorPreviewImage = nullptr;
+}
+
 // Label classes go ahead of their turn and wait, when they cannot be packed,
 // in whole buffers. Holding every buffer there is, they would leave none for
 // the class whose turn it is, and the render would wait for ever: with three
