@@ -289,7 +289,12 @@ int NextClassToHandOut() {
   // so that the chain runs beside the other classes instead of after them,
   // as long as the buffers it and those ahead hold leave one for the class
   // in turn (a label layer too large to pack waits in its whole buffer).
-  if (BusyLimit > 0 && BuffersHeldAhead() + 1 < LayerBufferLimit) {
+  // That one must be a buffer the system has given already: until it
+  // refuses one, the budget does not say how many it will give, and label
+  // classes holding every buffer there is would leave the class in turn
+  // none (the worker being handed out to holds its buffer already).
+  const int buffers = std::min(LayerBufferLimit, LiveLayerBuffers());
+  if (BusyLimit > 0 && BuffersHeldAhead() + 1 < buffers) {
     for (int c = NextLayerToStart + 1; c < kEndClass; ++c) {
       if (!LayerClassPlacesLabels(c) || HandedOut[c]) continue;
       if (!LabelTurnHasCome(c)) break;
