@@ -6,6 +6,8 @@
 // program run once more with one test selected), so that what the limit
 // does to the process cannot end the test program.
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -489,6 +491,123 @@ TEST(RenderFailure, WorkersThatCannotStart) {
   ASSERT_EQ(RunTestInChild(&output, {"TV_RENDER_FAILURE_OUT=" + out}), 0) << output;
   EXPECT_EQ(ReadText(out), "0 " + std::to_string(kRenderNoWorkers) + " 1 1 1 0 " +
                                std::to_string(Fnv1a(whole)));
+}
+
+// ---- Under a thread limit -------------------------------------------------------
+
+// The tasks (processes and threads) of the user now: what RLIMIT_NPROC
+// counts against the limit.
+long TasksOfUser(uid_t uid) {
+  long tasks = 0;
+  DIR* proc = opendir("/proc");
+  if (!proc) return -1;
+  while (dirent* entry = readdir(proc)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    std::ifstream status(std::string("/proc/") + entry->d_name + "/status");
+    long realUid = -1, threads = 0;
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("Uid:", 0) == 0) realUid = std::atol(line.c_str() + 4);
+      if (line.rfind("Threads:", 0) == 0) threads = std::atol(line.c_str() + 8);
+    }
+    if (realUid == long(uid)) tasks += threads;
+  }
+  closedir(proc);
+  return tasks;
+}
+
+// The child of ThreadLimitsNeverEndTheProcess: two renders of different
+// sizes (their workers' teams differ) under the limit it was started with.
+void RenderUnderThreadLimitInChild() {
+  MessageLog log;
+  StartParallelLoopThreads();
+  std::string why;
+  ASSERT_TRUE(SetUpRenderEnvironment(&why)) << why;
+  std::ofstream out(OutcomeFile());
+  for (const int side : {4096, 2048}) {
+    SetLiechtensteinMap(side, side, 1);
+    Messages.clear();
+    if (AllocateMapBuffer() != 0) {
+      out << "nobuffer\n";
+      continue;
+    }
+    RenderCancelled = 0;
+    const uint8_t r = RenderMap(1, 0, 0);
+    const size_t bytes = size_t(side) * size_t(side) * 4;
+    if (r == 1 && RenderFailed == kRenderComplete)
+      out << "map " << Fnv1a(MapImage, bytes) << "\n";
+    else
+      out << "failed " << RenderFailed << " "
+          << (Messages.size() == 1 && Messages[0] == GetUiText(13) && AllZero(MapImage, bytes))
+          << "\n";
+    FreeMapBuffer();
+  }
+}
+
+// Threads the system refuses (the user's process limit) never end the
+// process, in our code or in the OpenMP runtime, which ends it when it
+// cannot start a thread a team asks for: under any limit the renders give
+// the map or say why. The limit does not hold for root: the child runs as
+// nobody then.
+// By hand: ulimit -u 20; TV_TEST_CHILD=1 TV_RENDER_FAILURE_OUT=/tmp/o.txt
+// render_failure_test --gtest_filter=RenderFailure.ThreadLimitsNeverEndTheProcess
+TEST(RenderFailure, ThreadLimitsNeverEndTheProcess) {
+  if (InTestChild()) {
+    RenderUnderThreadLimitInChild();
+    return;
+  }
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  ChildIdentity identity{getuid(), getgid(), 0};
+  if (getuid() == 0) {
+    const passwd* nobody = getpwnam("nobody");
+    if (!nobody) GTEST_SKIP() << "no user nobody to run the child as (a limit binds no root)";
+    identity.uid = nobody->pw_uid;
+    identity.gid = nobody->pw_gid;
+  }
+  // The child makes its own scratch folders and writes its outcome.
+  const std::string scratch = std::string(TV_BUILD_DIR) + "/test-scratch";
+  ASSERT_EQ(chmod(scratch.c_str(), 01777), 0) << scratch;
+  const std::string folder = MakeScratchFolder("render-threads");
+  ASSERT_EQ(chown(folder.c_str(), identity.uid, identity.gid), 0) << folder;
+  const std::string out = folder + "outcome.txt";
+
+  std::vector<std::string> expected;
+  for (const int side : {4096, 2048}) {
+    SetLiechtensteinMap(side, side, 1);
+    uint8_t r = 0;
+    const std::vector<uint8_t> whole = RenderLiveMap(&r);
+    ASSERT_EQ(r, 1);
+    expected.push_back("map " + std::to_string(Fnv1a(whole)));
+  }
+  FreeMapBuffer();
+  // Tasks beyond those the user runs already: a few; around what the loop
+  // threads, the workers and the compositor's team take unlimited (two a
+  // core and the fifteen workers), where the workers' teams find the last
+  // few; and more than the renders take.
+  const int cores = UsableCoreCount();
+  std::vector<int> limits = {4, 2 * cores + 40};
+  for (int more = 2 * cores + 6; more <= 2 * cores + 16; ++more) limits.push_back(more);
+  for (const int more : limits) {
+    const long running = TasksOfUser(identity.uid);
+    ASSERT_GE(running, 0);
+    identity.tasks = rlim_t(running + more);
+    std::remove(out.c_str());
+    std::string output;
+    const int status = RunTestInChild(&output, {"TV_RENDER_FAILURE_OUT=" + out}, &identity);
+    if (status == 126) GTEST_SKIP() << "the child could not take the user or the limit";
+    ASSERT_EQ(status, 0) << more << " tasks more: the process did not come back\n" << output;
+    std::ifstream in(out);
+    int k = 0;
+    for (std::string line; std::getline(in, line); ++k) {
+      SCOPED_TRACE(std::to_string(more) + " tasks more, render " + std::to_string(k));
+      ASSERT_LT(k, 2);
+      // A render under the limit gives the map, or says why it could not.
+      if (line.rfind("map ", 0) == 0) EXPECT_EQ(line, expected[size_t(k)]);
+      else EXPECT_TRUE(line == "nobuffer" || (line.rfind("failed ", 0) == 0 && line != "failed 0 1" &&
+                                              line.substr(line.size() - 2) == " 1"))
+          << line << "\n" << output;
+    }
+    EXPECT_EQ(k, 2) << more << " tasks more: the child did not report both renders\n" << output;
+  }
 }
 
 // ---- An export under an address-space limit ---------------------------------------
