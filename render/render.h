@@ -100,9 +100,12 @@ int LabelClassPlaced(int layerClass);
 class LabelSpace;
 extern void (*LabelClassPlacedHook)(int layerClass, LabelSpace& labels);
 // The size of an OpenMP team of up to `wanted` threads that the calling
-// thread can run: its missing threads are started first, and the team is
-// no larger than they came (OpenMP itself ends the process when it cannot
-// start a thread). 1 in the editions without parallel loops.
+// thread can run: its missing threads are started first (under
+// ThreadStartLock), and the team is no larger than they came, nor than the
+// user's process limit leaves room for (OpenMP itself ends the process when
+// it cannot start a thread). Every team of more than one thread takes its
+// size from here: one of another size would make the runtime end or start
+// threads on its own. 1 in the editions without parallel loops.
 int GuardedTeamSize(int wanted);
 // Starts the threads of the compositor's parallel loops (as many as the
 // system gives, and never more later, as their library ends the process

@@ -115,11 +115,21 @@ std::mutex KeptMapsLock;
 // Mapnik's renderer, running short of memory halfway through a class, can
 // free what it never had (the process then ends in a heap-corruption
 // abort). Under an address-space limit a class therefore starts only while
-// the limit leaves room for what drawing it may take (its working images
-// and the features): otherwise it fails cleanly, as out of memory, before
-// the library is entered. Without a limit the probe always succeeds.
-bool RoomForClassRender(size_t imageBytes) {
-  const size_t bytes = 2 * imageBytes + (size_t(32) << 20);
+// the limit leaves room for what drawing it may take: otherwise it fails
+// cleanly, as out of memory, before the library draws. Without a limit the
+// probe always succeeds.
+//
+// What drawing a class takes beside its layer buffer, measured class by
+// class at 8704 x 8704 pixels (an 8192-pixel export piece with its margin)
+// and at 2048 and 4096 over Liechtenstein with every style group on: at
+// most 6 MB for the features, the rasterizer and the labels, whatever the
+// size (the library draws straight into the buffer), and 72 MB for the
+// first class a thread draws, which starts its malloc heap (64 MB
+// reserved). A style that draws into an image of its own takes that image
+// more (map_working_images); the written definitions have none.
+constexpr size_t kClassDrawingBytes = size_t(96) << 20;
+bool RoomForClassRender(size_t workingImageBytes) {
+  const size_t bytes = workingImageBytes + kClassDrawingBytes;
   void* probe = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (probe == MAP_FAILED) {
     std::fprintf(stderr, "render: no room left to draw a class (%zu MB)\n", bytes >> 20);
@@ -516,7 +526,6 @@ int RenderWorker::RenderLayer(int c) {
       return -kRenderClassFailed;
     }
   }
-  if (!RoomForClassRender(size_t(w) * size_t(h) * 4)) return -kRenderNoMemory;
   empty.store(0, kRelease);
   // The definition is in writerScratch.
   KeptMap& kept = KeptMapOf(c);
@@ -540,6 +549,10 @@ int RenderWorker::RenderLayer(int c) {
       return loaded == -2 ? -kRenderNoMemory : -kRenderClassFailed;
     }
     kept.text = writerScratch;
+  }
+  if (!RoomForClassRender(size_t(map_working_images(kept.context)) * size_t(w) * size_t(h) * 4)) {
+    empty.store(1, kRelease);
+    return -kRenderNoMemory;
   }
   // Only the rows the last layer left non-zero need clearing; a buffer
   // whose rows are not known is cleared whole by the library.

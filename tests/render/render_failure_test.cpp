@@ -746,4 +746,33 @@ TEST(RenderFailure, ExportUnderAddressLimits) {
   }
 }
 
+// An export of 8192-pixel pieces under 2.5 GB of address space, well above
+// what it takes: a class is drawn when the limit leaves room for what
+// drawing it takes, not for a room counted on images the library never
+// makes. The tiles are those of the export without a limit.
+TEST(RenderFailure, LargePiecesExportUnderAnAmpleLimit) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own mappings fail first under an address space limit";
+#endif
+  if (InTestChild()) {
+    ExportUnderLimitInChild();
+    return;
+  }
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  const std::string whole = MakeScratchFolder("failure-large-whole");
+  ExportVaduz(whole, false, 8192);
+  const std::string expected = TilesOf(whole + "Vaduz/Vaduz.mbtiles");
+  ASSERT_FALSE(expected.empty());
+  const std::string folder = MakeScratchFolder("failure-large-limited");
+  std::string output;
+  ASSERT_EQ(RunTestInChild(&output, {"TV_RENDER_FAILURE_LIMIT=2500", "TV_RENDER_FAILURE_PIECE=8192",
+                                     "TV_RENDER_FAILURE_OUT=" + folder + "outcome.txt"}),
+            0)
+      << output;
+  const std::string told = ReadText(folder + "outcome.txt");
+  EXPECT_EQ(told.rfind("0 ", 0), 0u) << "messages, all text 13, VmPeak: " << told << "\n" << output;
+  EXPECT_TRUE(TilesOf(folder + "Vaduz/Vaduz.mbtiles") == expected);
+  EXPECT_EQ(ResumePiecesDone(folder), -1) << "the export did not finish";
+}
+
 }  // namespace
