@@ -75,6 +75,19 @@ int LongestClass() {
   return longest;
 }
 
+// A render that failed as the user sees it: result 0, the reason, text 13
+// alone, and no map left behind.
+::testing::AssertionResult FailedWithText13(uint8_t result, int reason,
+                                            const std::vector<uint8_t>& map) {
+  if (result != 0) return ::testing::AssertionFailure() << "the render returned " << int(result);
+  if (RenderFailed != reason)
+    return ::testing::AssertionFailure() << "reason " << RenderFailed << ", not " << reason;
+  if (Messages.size() != 1 || Messages[0] != GetUiText(13))
+    return ::testing::AssertionFailure() << Messages.size() << " messages, not text 13 alone";
+  if (!AllZero(map)) return ::testing::AssertionFailure() << "a map was left as the map";
+  return ::testing::AssertionSuccess();
+}
+
 TEST(RenderFailure, ClassThatCannotBeDrawnFailsTheWholeRender) {
   TV_REQUIRE_RENDER_ENVIRONMENT();
   SetLiechtensteinMap(512, 512, 1);
@@ -170,11 +183,7 @@ TEST(RenderFailure, LayerBuffersThatCannotBeHad) {
   FailNewLayerBuffers(0, 1000);
   const std::vector<uint8_t> none = RenderLiveMap(&r);
   FailNewLayerBuffers(0, 0);
-  EXPECT_EQ(r, 0);
-  EXPECT_EQ(RenderFailed, kRenderNoMemory);
-  ASSERT_EQ(Messages.size(), 1u);
-  EXPECT_EQ(Messages[0], GetUiText(13));
-  EXPECT_TRUE(AllZero(none));
+  EXPECT_TRUE(FailedWithText13(r, kRenderNoMemory, none));
   FreeMapBuffer();
 }
 
@@ -212,11 +221,7 @@ TEST(RenderFailure, LayersTheCompositorDrawsFailTheRenderWithoutMemory) {
     FailRasterLayerAllocations(c.after, 1000);
     const std::vector<uint8_t> failed = RenderLiveMap(&r);
     FailRasterLayerAllocations(0, 0);
-    EXPECT_EQ(r, 0);
-    EXPECT_EQ(RenderFailed, kRenderNoMemory);
-    ASSERT_EQ(Messages.size(), 1u);
-    EXPECT_EQ(Messages[0], GetUiText(13));
-    EXPECT_TRUE(AllZero(failed)) << "a map without the layer was left as the map";
+    EXPECT_TRUE(FailedWithText13(r, kRenderNoMemory, failed));
     EXPECT_TRUE(RenderLiveMap(&r) == whole) << "the next render differs";
     EXPECT_EQ(RenderFailed, kRenderComplete);
   }
@@ -384,8 +389,7 @@ std::string ReadText(const std::string& path) {
 
 // What a child's render came to: "map <hash>", or "failed <reason> <1 when
 // only text 13 was shown and no map left>".
-void WriteOutcome(uint8_t r, const uint8_t* pixels, size_t size) {
-  std::ofstream out(OutcomeFile());
+void WriteOutcome(std::ostream& out, uint8_t r, const uint8_t* pixels, size_t size) {
   if (r == 1 && RenderFailed == kRenderComplete)
     out << "map " << Fnv1a(pixels, size) << "\n";
   else
@@ -411,7 +415,8 @@ void RenderUnderLimitInChild() {
   RenderCancelled = 0;
   const uint8_t r = RenderMap(1, 0, 0);
   // The map is read in place: a copy may not fit under the limit.
-  WriteOutcome(r, MapImage, size_t(side) * size_t(side) * 4);
+  std::ofstream out(OutcomeFile());
+  WriteOutcome(out, r, MapImage, size_t(side) * size_t(side) * 4);
   FreeMapBuffer();
 }
 
@@ -532,13 +537,7 @@ void RenderUnderThreadLimitInChild() {
     }
     RenderCancelled = 0;
     const uint8_t r = RenderMap(1, 0, 0);
-    const size_t bytes = size_t(side) * size_t(side) * 4;
-    if (r == 1 && RenderFailed == kRenderComplete)
-      out << "map " << Fnv1a(MapImage, bytes) << "\n";
-    else
-      out << "failed " << RenderFailed << " "
-          << (Messages.size() == 1 && Messages[0] == GetUiText(13) && AllZero(MapImage, bytes))
-          << "\n";
+    WriteOutcome(out, r, MapImage, size_t(side) * size_t(side) * 4);
     FreeMapBuffer();
   }
 }
@@ -694,11 +693,13 @@ TEST(RenderFailure, ExportUnderAddressLimits) {
   constexpr int kPieces = 2;  // ExportVaduz: two pieces across
 
   // Runs the export in a child under `megabytes`; its outcome line.
-  auto exportInChild = [](const std::string& name, long megabytes, bool squeeze) {
+  auto exportInChild = [](const std::string& name, long megabytes, bool squeeze,
+                          int pieceSize = 0) {
     const std::string folder = MakeScratchFolder("failure-limit-" + name);
     std::vector<std::string> env = {"TV_RENDER_FAILURE_LIMIT=" + std::to_string(megabytes),
                                     "TV_RENDER_FAILURE_OUT=" + folder + "outcome.txt"};
     if (squeeze) env.push_back("TV_RENDER_FAILURE_SQUEEZE=1");
+    if (pieceSize) env.push_back("TV_RENDER_FAILURE_PIECE=" + std::to_string(pieceSize));
     std::string output;
     const int status = RunTestInChild(&output, env);
     EXPECT_EQ(status, 0) << name << ": the export did not come back from the limit\n" << output;
@@ -744,35 +745,17 @@ TEST(RenderFailure, ExportUnderAddressLimits) {
     EXPECT_TRUE(TilesOf(file) == expected) << "resumed, the tiles differ from an undisturbed export";
     EXPECT_EQ(ResumePiecesDone(folder), -1) << "the finished export left its resume file";
   }
-}
 
-// An export of 8192-pixel pieces under 2.5 GB of address space, well above
-// what it takes: a class is drawn when the limit leaves room for what
-// drawing it takes, not for a room counted on images the library never
-// makes. The tiles are those of the export without a limit.
-TEST(RenderFailure, LargePiecesExportUnderAnAmpleLimit) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizers' own mappings fail first under an address space limit";
-#endif
-  if (InTestChild()) {
-    ExportUnderLimitInChild();
-    return;
-  }
-  TV_REQUIRE_RENDER_ENVIRONMENT();
-  const std::string whole = MakeScratchFolder("failure-large-whole");
-  ExportVaduz(whole, false, 8192);
-  const std::string expected = TilesOf(whole + "Vaduz/Vaduz.mbtiles");
-  ASSERT_FALSE(expected.empty());
-  const std::string folder = MakeScratchFolder("failure-large-limited");
-  std::string output;
-  ASSERT_EQ(RunTestInChild(&output, {"TV_RENDER_FAILURE_LIMIT=2500", "TV_RENDER_FAILURE_PIECE=8192",
-                                     "TV_RENDER_FAILURE_OUT=" + folder + "outcome.txt"}),
-            0)
-      << output;
-  const std::string told = ReadText(folder + "outcome.txt");
-  EXPECT_EQ(told.rfind("0 ", 0), 0u) << "messages, all text 13, VmPeak: " << told << "\n" << output;
-  EXPECT_TRUE(TilesOf(folder + "Vaduz/Vaduz.mbtiles") == expected);
-  EXPECT_EQ(ResumePiecesDone(folder), -1) << "the export did not finish";
+  // 8192-pixel pieces under 2.5 GB, well above what they take: a class is
+  // drawn when the limit leaves room for what drawing it takes, not for
+  // images the library never makes. The tiles are those without a limit.
+  const std::string large = MakeScratchFolder("failure-limit-large-whole");
+  ExportVaduz(large, false, 8192);
+  const auto [limited, outcome] = exportInChild("large", 2500, false, 8192);
+  EXPECT_EQ(outcome.rfind("0 ", 0), 0u) << "8192-pixel pieces under 2.5 GB (messages, all text 13, "
+                                           "VmPeak): " << outcome;
+  EXPECT_TRUE(TilesOf(limited + "Vaduz/Vaduz.mbtiles") == TilesOf(large + "Vaduz/Vaduz.mbtiles"));
+  EXPECT_EQ(ResumePiecesDone(limited), -1) << "the export of 8192-pixel pieces did not finish";
 }
 
 }  // namespace
