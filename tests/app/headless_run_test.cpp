@@ -67,6 +67,9 @@ Ending RunHeadless(const std::string& program, const std::string& home, long meg
 }
 
 TEST(HeadlessRun, ShortOfAddressSpaceItEndsAtOnceAndSaysWhy) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own mappings fail first under an address space limit";
+#endif
   const std::string program = std::string(TV_BUILD_DIR) + "/program/Tervisol";
   if (!Exists(program) || !Exists(std::string(TV_BUILD_DIR) + "/program/registry.ini"))
     GTEST_SKIP() << "the program folder is not prepared (scripts/setup.sh)";
