@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "app/test_signals.h"
 #include "core/core.h"
+#include "core/ui_seams.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "stylewriter/stylewriter.h"
@@ -27,7 +28,30 @@ int main(int, char** argv) {
   return RenderDemoMap();
 }
 
+namespace {
+
+// Without a display the user reads what the program says on its error
+// output.
+int PrintMessage(const char16_t* text, int) {
+  std::fprintf(stderr, "Tervisol: %s\n", ToUtf8(text ? text : u"").c_str());
+  return 1;
+}
+
+// Every way out of the run once the workers are started: they are stopped
+// and waited for, so that nothing the process tears down at its end is
+// still in use by one of them.
+int EndDemoRun(int code) {
+  StopRenderWorkers();
+  if (WaitRenderWorkersEnded(30000) != 0)
+    std::fprintf(stderr, "Tervisol: the render workers did not stop\n");
+  FreeMapBuffer();
+  return code;
+}
+
+}  // namespace
+
 int RenderDemoMap() {
+  ShowMessageSeam = PrintMessage;
   if (PrepareProcessState() != 0) {
     std::fprintf(stderr, "Tervisol: start-up failed (data folder or map library)\n");
     return 1;
@@ -49,29 +73,31 @@ int RenderDemoMap() {
   MapStyle.imageWidth = 1600;
   MapStyle.imageHeight = 1200;
   MapStyle.mapMode = 0;
-  StartRenderWorkers();
+  if (StartRenderWorkers() != 0) {
+    std::fprintf(stderr, "Tervisol: no render worker could be started\n");
+    return EndDemoRun(1);
+  }
   ViewMode = 1;
-  if (AllocateMapBuffer() != 0) return 1;
+  // AllocateMapBuffer has said why when it fails.
+  if (AllocateMapBuffer() != 0) {
+    std::fprintf(stderr, "Tervisol: no memory for the map image of %d x %d pixels\n",
+                 MapStyle.imageWidth, MapStyle.imageHeight);
+    return EndDemoRun(1);
+  }
   RenderMap(1, 0, 0);
   if (RenderFailed != kRenderComplete) {
     std::fprintf(stderr, "Tervisol: the demo map could not be rendered (reason %d)\n",
                  RenderFailed);
-    StopRenderWorkers();
-    WaitRenderWorkersEnded(5000);
-    FreeMapBuffer();
-    return 1;
+    return EndDemoRun(1);
   }
   const std::string out = ProgramFolderString + "demo-map.png";
   // The map image writers save ChosenFilePath in the chosen image format.
   AppSettings.imageFormat = 2;  // PNG
   const bool saved = U16Copy(ChosenFilePath, kPathUnits, ToUtf16(out)) && SaveMapImage() == 0;
-  StopRenderWorkers();
-  WaitRenderWorkersEnded(5000);
-  FreeMapBuffer();
   if (!saved) {
     std::fprintf(stderr, "Tervisol: could not write %s\n", out.c_str());
-    return 1;
+    return EndDemoRun(1);
   }
   std::printf("Tervisol: rendered the demo map into %s\n", out.c_str());
-  return 0;
+  return EndDemoRun(0);
 }

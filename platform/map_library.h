@@ -46,6 +46,11 @@ int load_map(MapContext& context, const char* path, int width, int height);
 // 0: a caller that keeps a loaded map for the same definition text loads it
 // again then.
 int map_sources_changed(MapContext& context);
+// Images of the map's size the renderer draws into beside the caller's
+// buffer when it draws the loaded map: 1 when a style draws into an image of
+// its own (a composite mode, an opacity, image filters) and is then blended
+// over the rest, else 0.
+int map_working_images(MapContext& context);
 // The area widened to the image's aspect ratio, in degrees. 0 on success;
 // -1 for an unusable area, size or projection, the outputs then being the
 // area as given. Out pointers may be null.

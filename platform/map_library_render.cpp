@@ -694,6 +694,17 @@ long RenderInto(MapContext& context, double west, double north, double east, dou
 
 }  // namespace
 
+int map_working_images(MapContext& context) {
+  if (!context.state || !context.state->loaded) return 0;
+  for (const auto& named : context.state->map.styles()) {
+    const mapnik::feature_type_style& style = named.second;
+    if (style.comp_op() || style.get_opacity() < 1.0 || !style.image_filters().empty() ||
+        !style.direct_image_filters().empty())
+      return 1;
+  }
+  return 0;
+}
+
 long render_to_buffer(MapContext& context, double west, double north, double east,
                       double south, uint8_t* pixels, int width, int height, double* minX,
                       double* minY, double* maxX, double* maxY, void* callback, int projection) {

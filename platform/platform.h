@@ -205,6 +205,12 @@ bool UnderAddressSpaceLimit();
 // ---- Application lock -------------------------------------------------------
 // The one application lock, re-entrant like a critical section.
 extern std::recursive_mutex AppLock;
+// Held while threads are counted and started where another start must not
+// take the slots in between (under a limit of processes): the OpenMP
+// runtime ends the process when it cannot start a thread its team asks
+// for, so a team's threads are counted and started under it, and so are
+// the other thread starts of the renders and exports.
+extern std::mutex ThreadStartLock;
 
 // ---- Image primitives -------------------------------------------------------
 // Stand-ins for the image kit: 8-bit 4-channel and 1-channel images, rows of

@@ -23,6 +23,7 @@
 extern char** environ;
 
 std::recursive_mutex AppLock;
+std::mutex ThreadStartLock;
 
 namespace {
 

@@ -101,9 +101,12 @@ int LabelClassPlaced(int layerClass);
 class LabelSpace;
 extern void (*LabelClassPlacedHook)(int layerClass, LabelSpace& labels);
 // The size of an OpenMP team of up to `wanted` threads that the calling
-// thread can run: its missing threads are started first, and the team is
-// no larger than they came (OpenMP itself ends the process when it cannot
-// start a thread). 1 in the editions without parallel loops.
+// thread can run: its missing threads are started first (under
+// ThreadStartLock), and the team is no larger than they came, nor than the
+// user's process limit leaves room for (OpenMP itself ends the process when
+// it cannot start a thread). Every team of more than one thread takes its
+// size from here: one of another size would make the runtime end or start
+// threads on its own. 1 in the editions without parallel loops.
 int GuardedTeamSize(int wanted);
 // Starts the threads of the compositor's parallel loops (as many as the
 // system gives, and never more later, as their library ends the process
@@ -177,10 +180,12 @@ int OpenTileDatabase(const char* path, sqlite3** db);
 void CloseTileDatabases();
 
 // ---- Backgrounds, relief and pitch overlay -----------------------------------
-// 1 when the destination (R, G, B, A, width x height) was filled, else 0.
+// 1 when the destination (R, G, B, A, width x height) was filled, 0 when
+// there is nothing to show (no database tile under the area), -1 when the
+// memory to build it could not be had (the destination may be half drawn).
 int BuildSatelliteBackground(sqlite3* db, int maxZoom, double west, double north, double east,
                              double south, uint8_t* image, int width, int height);
-// mode 1 hillshade, 2 height tint.
+// mode 1 hillshade, 2 height tint; results as BuildSatelliteBackground's.
 int BuildReliefBackground(sqlite3* db, double west, double north, double east, double south,
                           uint8_t* image, int width, int height, int mode);
 // The sports-pitch overlay: render/look/pitch_overlay.h.

@@ -33,11 +33,18 @@ std::string SharedDataFolder() {
 std::string TestDataFolder() { return TV_TEST_DATA; }
 
 std::string MakeScratchFolder(const std::string& name) {
-  fs::path p = fs::path(TV_BUILD_DIR) / "test-scratch" /
-               (name + "-" + std::to_string(getpid()));
+  const std::string stem = name + "-" + std::to_string(getpid());
+  fs::path p = fs::path(TV_BUILD_DIR) / "test-scratch" / stem;
   std::error_code ec;
   fs::remove_all(p, ec);
   fs::create_directories(p, ec);
+  // A folder of an earlier process of the same number and another user
+  // (a test's child that runs as nobody) stays: another name is taken.
+  for (int k = 2; access(p.c_str(), W_OK) != 0 && k < 100; ++k) {
+    p = fs::path(TV_BUILD_DIR) / "test-scratch" / (stem + "-" + std::to_string(k));
+    fs::remove_all(p, ec);
+    fs::create_directories(p, ec);
+  }
   return p.string() + "/";
 }
 

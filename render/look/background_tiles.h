@@ -31,7 +31,9 @@ int SetUpBackgroundGrid(int zoom, double west, double north, double east, double
 // west and north edges of the world.
 void BackgroundTileAddress(int c, int r, int* column, int* row);
 // The blob of one tile, malloc'ed (the caller frees it). 0 with blob and size
-// set, -1 when the tile is missing or any SQLite call fails.
+// set, -1 when the tile is missing or any SQLite call fails,
+// kTileBlobNoMemory when its copy could not be allocated.
+constexpr int kTileBlobNoMemory = -2;
 int FetchTileBlob(sqlite3* db, int zoom, int column, int row, uint8_t** blob, size_t* size);
 
 // One fetched tile blob (JPEG XL, or PNG, JPEG, WebP, TIFF through

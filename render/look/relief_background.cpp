@@ -15,6 +15,7 @@
 #include "core/core.h"
 #include "platform/platform.h"
 #include "render/look/background_tiles.h"
+#include "render/pipeline/layer_buffers.h"
 #include "render/render.h"
 #include "render/pipeline/row_loop.h"
 
@@ -297,8 +298,9 @@ struct ApplyDetailSample {
   }
 };
 
-// Fills `detail` (width x height) from the mosaic; false without memory.
-bool SampleDetailHeights(const float* mosaic, int mw, int mh, const MosaicWindow& m, float* detail,
+// Fills `detail` (width x height) from the mosaic: 1, 0 when no mosaic
+// column lies under the map, -1 without memory.
+int SampleDetailHeights(const float* mosaic, int mw, int mh, const MosaicWindow& m, float* detail,
                          int width, int height, int projection, double west, double east) {
   std::vector<double> rowPositions;
   std::vector<int> columnFirst;
@@ -308,7 +310,7 @@ bool SampleDetailHeights(const float* mosaic, int mw, int mh, const MosaicWindow
     columnFirst.resize(size_t(width));
     columnWeights.resize(size_t(width) * 4);
   } catch (const std::bad_alloc&) {
-    return false;
+    return -1;
   }
   // The positions of the hillshade's scaling (ApplyScaleImage and its
   // Mercator form).
@@ -330,11 +332,11 @@ bool SampleDetailHeights(const float* mosaic, int mw, int mh, const MosaicWindow
     low = std::min(low, std::clamp(columnFirst[size_t(j)], 0, mw - 1));
     high = std::max(high, std::clamp(columnFirst[size_t(j)] + 3, 0, mw - 1));
   }
-  if (low > high) return false;
+  if (low > high) return 0;
   RunRows(ApplyDetailSample{mosaic, mw, mh, width, rowPositions.data(), columnFirst.data(),
                             columnWeights.data(), low, high, detail},
           height);
-  return true;
+  return 1;
 }
 
 struct ApplyDetailShade {
@@ -387,14 +389,15 @@ int BuildReliefBackground(sqlite3* db, double west, double north, double east, d
   if (double(tileColumns) * tileRows * kSamples * kSamples * 7 > 4.0e9) return 0;
   const int mw = tileColumns * kSamples, mh = tileRows * kSamples;
   const size_t samples = size_t(mw) * size_t(mh);
-  float* detail = static_cast<float*>(std::malloc(size_t(width) * size_t(height) * sizeof(float)));
-  float* elevation = static_cast<float*>(std::malloc(samples * sizeof(float)));
-  uint8_t* colour = static_cast<uint8_t*>(std::malloc(samples * 3));
+  float* detail = static_cast<float*>(
+      AllocateRasterLayerMemory(size_t(width) * size_t(height) * sizeof(float)));
+  float* elevation = static_cast<float*>(AllocateRasterLayerMemory(samples * sizeof(float)));
+  uint8_t* colour = static_cast<uint8_t*>(AllocateRasterLayerMemory(samples * 3));
   if (!detail || !elevation || !colour) {
     std::free(detail);
     std::free(elevation);
     std::free(colour);
-    return 0;
+    return -1;
   }
 
   bool anyTile = false;
@@ -405,7 +408,14 @@ int BuildReliefBackground(sqlite3* db, double west, double north, double east, d
       uint8_t* blob = nullptr;
       size_t size = 0;
       bool ok = false;
-      if (FetchTileBlob(db, zoom, column, row, &blob, &size) == 0)
+      const int fetched = FetchTileBlob(db, zoom, column, row, &blob, &size);
+      if (fetched == kTileBlobNoMemory) {
+        std::free(detail);
+        std::free(elevation);
+        std::free(colour);
+        return -1;
+      }
+      if (fetched == 0)
         ok = DecodeElevationTile(blob, size);
       else
         std::memset(ElevationScratch, 0, sizeof ElevationScratch);
@@ -439,10 +449,14 @@ int BuildReliefBackground(sqlite3* db, double west, double north, double east, d
         InterpolatedSpan(m.startY, (height - 1) * scaleY + m.startY, mh, &rowLow, &rowHigh);
         InterpolatedSpan(m.startX, (width - 1) * scaleX + m.startX, mw, &columnLow, &columnHigh);
         SampleAmplitudes amplitudes;
-        if (SampleDetailHeights(elevation, mw, mh, m, detail, width, height,
-                                MapStyle.projection, west, east) &&
-            MeasureSampleAmplitudes(elevation, mw, mh, rowLow, rowHigh, columnLow, columnHigh,
-                                    amplitudes)) {
+        int sampled = SampleDetailHeights(elevation, mw, mh, m, detail, width, height,
+                                          MapStyle.projection, west, east);
+        if (sampled > 0 && !MeasureSampleAmplitudes(elevation, mw, mh, rowLow, rowHigh, columnLow,
+                                                    columnHigh, amplitudes))
+          sampled = -1;
+        // Without the detail the relief would pass for whole.
+        if (sampled < 0) result = -1;
+        if (sampled > 0) {
           RunRows(ApplyAddPerlinNoise{&amplitudes, detail, m.startX, m.startY, scaleX, scaleY,
                                       tileColumns, tileRows, width},
                   height);
@@ -455,7 +469,7 @@ int BuildReliefBackground(sqlite3* db, double west, double north, double east, d
         }
       }
     }
-    result = 1;
+    if (result == 0) result = 1;
   }
   std::free(detail);
   std::free(elevation);

@@ -11,6 +11,7 @@
 
 #include "core/core.h"
 #include "render/look/background_tiles.h"
+#include "render/pipeline/layer_buffers.h"
 #include "render/render.h"
 #include "render/pipeline/row_loop.h"
 
@@ -163,6 +164,8 @@ int FetchTileBlob(sqlite3* db, int zoom, int column, int row, uint8_t** blob, si
         std::memcpy(*blob, data, size_t(n));
         *size = size_t(n);
         result = 0;
+      } else {
+        result = kTileBlobNoMemory;
       }
     }
   }
@@ -342,8 +345,8 @@ int BuildSatelliteBackground(sqlite3* db, int maxZoom, double west, double north
   // An area far larger than the level needs would ask for an absurd mosaic.
   if (double(tileColumns) * tileRows * kTileBytes > 4.0e9) return 0;
   const int mw = tileColumns * kTile, mh = tileRows * kTile;
-  uint8_t* mosaic = static_cast<uint8_t*>(std::malloc(size_t(mw) * size_t(mh) * 3));
-  if (!mosaic) return 0;
+  uint8_t* mosaic = static_cast<uint8_t*>(AllocateRasterLayerMemory(size_t(mw) * size_t(mh) * 3));
+  if (!mosaic) return -1;
 
   bool anyTile = false;
   for (int r = g.row0; r < g.row1; ++r) {
@@ -353,7 +356,12 @@ int BuildSatelliteBackground(sqlite3* db, int maxZoom, double west, double north
       uint8_t* blob = nullptr;
       size_t size = 0;
       bool ok = false;
-      if (FetchTileBlob(db, zoom, column, row, &blob, &size) == 0) ok = DecodeColourTile(blob, size);
+      const int fetched = FetchTileBlob(db, zoom, column, row, &blob, &size);
+      if (fetched == kTileBlobNoMemory) {
+        std::free(mosaic);
+        return -1;
+      }
+      if (fetched == 0) ok = DecodeColourTile(blob, size);
       else std::memset(TileScratch, 0, kTileBytes);
       std::free(blob);
       anyTile = anyTile || ok;

@@ -134,6 +134,7 @@ void ReleaseWorkerBuffers() {
 void StartReleasingWorkers(std::thread& releaser) {
   if (releaser.joinable()) return;
   try {
+    std::lock_guard<std::mutex> hold(ThreadStartLock);
     releaser = std::thread([] {
       CloseTileDatabases();
       ReleaseWorkerBuffers();

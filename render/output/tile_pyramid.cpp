@@ -547,6 +547,7 @@ void RunTileThread(int mode) {
   TileThreadDone.store(0, std::memory_order_release);
   std::thread thread;
   try {
+    std::lock_guard<std::mutex> hold(ThreadStartLock);
     thread = std::thread(TileThreadMain);
   } catch (const std::exception&) {
     // No thread (no memory or address space for its stack): nothing was

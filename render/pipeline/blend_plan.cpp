@@ -11,6 +11,7 @@
 
 #include "core/core.h"
 #include "render/look/compositing_bodies.h"
+#include "render/pipeline/layer_buffers.h"
 #include "render/render.h"
 
 namespace {
@@ -48,7 +49,7 @@ int GlowStep(uint8_t* layer, uint8_t* map, int w, int h, int mode, int size, Rgb
     RunRows(ApplySendLayerDropGlow{layer, map}, h);
     return GlowUnderlay(layer, w, h, size, colour.r, colour.g, colour.b, colour.a);
   }
-  uint8_t* mask = static_cast<uint8_t*>(std::malloc(size_t(w) * size_t(h)));
+  uint8_t* mask = static_cast<uint8_t*>(AllocateRasterLayerMemory(size_t(w) * size_t(h)));
   if (!mask) return -1;
   RunRows(ApplySendLayerCopyAlpha{layer, mask, w}, h);
   int result = GlowLayer(layer, w, h, size, colour.r, colour.g, colour.b, colour.a);
@@ -256,8 +257,32 @@ int ApplyBlendPlan(uint8_t* layer, uint8_t* map, int w, int h, const BlendPlan& 
   return spread | rest;
 }
 
+LayerSource LayerSourceOf(const MapStyleRecord& s, int c) {
+  switch (c) {
+    case 0:
+      return s.backgroundMode > 1 ? LayerSource::BackgroundMosaic : LayerSource::Worker;
+    case 1:
+    case 79: {
+      const bool raster = c == 1 ? s.backgroundMode == 1 : s.showRelief == 1;
+      if (!raster) return LayerSource::Worker;
+      // With water and land transparent no relief is drawn.
+      if (s.transparentAreas == 2) return LayerSource::Nothing;
+      return c == 1 ? LayerSource::HeightTint : LayerSource::Hillshade;
+    }
+    case 82:
+      return s.transparentAreas == 0 && s.oceanStyle == 0 ? LayerSource::WaterClosing
+                                                          : LayerSource::Worker;
+    case 83:
+      // The ocean is a picture or nothing: under transparent areas neither.
+      if (s.oceanStyle == 0 || s.transparentAreas != 0) return LayerSource::Nothing;
+      return LayerSource::OceanMosaic;
+    default:
+      return LayerSource::Worker;
+  }
+}
+
 bool ClosesWaterWithItsColour(const MapStyleRecord& style, int layerClass) {
-  return layerClass == 82 && style.transparentAreas == 0 && style.oceanStyle == 0;
+  return LayerSourceOf(style, layerClass) == LayerSource::WaterClosing;
 }
 
 int DrawAfterBlend(uint8_t* picture, int w, int h, const MapStyleRecord& style, int layerClass) {
@@ -270,7 +295,7 @@ int DrawAfterBlend(uint8_t* picture, int w, int h, const MapStyleRecord& style, 
   }
   if (!ClosesWaterWithItsColour(style, layerClass)) return 0;
   // The effects take the mask over (and free a null one, failing).
-  uint8_t* mask = static_cast<uint8_t*>(std::malloc(size_t(w) * size_t(h)));
+  uint8_t* mask = static_cast<uint8_t*>(AllocateRasterLayerMemory(size_t(w) * size_t(h)));
   const Rgba water = SplitColor(style.waterColor);
   return ApplyLayerEffects(picture, w, h, water.r, water.g, water.b, WaterEdgeEffectsOf(style),
                            mask) != 0

@@ -35,6 +35,27 @@ EffectSettings WaterEdgeEffectsOf(const MapStyleRecord& style);
 // had.
 int DrawAfterBlend(uint8_t* picture, int w, int h, const MapStyleRecord& style, int layerClass);
 
+// Where a class's image comes from in a render under the record. The
+// scheduler, the worker, the map compositor, the editor's store and the
+// single-layer render all ask this one table.
+enum class LayerSource : uint8_t {
+  Worker,            // a render worker draws its definition, where the class is visible
+  WaterClosing,      // class 82: a worker draws it in every view, and the compositor then
+                     // closes the water with the water colour (ClosesWaterWithItsColour)
+  BackgroundMosaic,  // class 0: the compositor builds the picture background from its tiles
+  HeightTint,        // class 1: the compositor tints the elevation
+  Hillshade,         // class 79: the compositor shades the elevation into the map
+  OceanMosaic,       // class 83: the scheduler builds the ocean picture from its tiles
+  Nothing,           // nothing draws the class under this record
+};
+LayerSource LayerSourceOf(const MapStyleRecord& style, int layerClass);
+// The classes the compositor (or the scheduler for it) builds from raster
+// data, without a worker.
+inline bool BuiltFromRasterData(LayerSource source) {
+  return source == LayerSource::BackgroundMosaic || source == LayerSource::HeightTint ||
+         source == LayerSource::Hillshade || source == LayerSource::OceanMosaic;
+}
+
 // Class 82 closes the water with the water colour when neither transparency
 // nor an ocean picture is chosen: it goes into every picture then, also when
 // it drew nothing (or no installed region lies in the window).

@@ -8,6 +8,7 @@
 #include "core/core.h"
 #include "platform/platform.h"
 #include "render/look/compositing_bodies.h"
+#include "render/pipeline/layer_buffers.h"
 #include "render/pipeline/layer_compositor.h"
 #include "render/pipeline/packed_layers.h"
 #include "render/pipeline/tile_databases.h"
@@ -38,9 +39,10 @@ void StoreFinishedLayer(const FinishedLayer& finished, int workerIndex) {
   // Where no installed region lies, only the raster background and the ocean
   // mosaic have something to show, as on the full map; every other class is
   // empty there, and an image of an earlier preview window must not stay.
-  const bool closesWater = ClosesWaterWithItsColour(style, c);
-  if (!AnyRegionInView() && !(c == 0 && style.backgroundMode >= 2) && !(c == 83 && layer) &&
-      !closesWater) {
+  const LayerSource source = LayerSourceOf(style, c);
+  const bool closesWater = source == LayerSource::WaterClosing;
+  if (!AnyRegionInView() && source != LayerSource::BackgroundMosaic &&
+      source != LayerSource::OceanMosaic && !closesWater) {
     std::free(LayerImages[c]);
     LayerImages[c] = nullptr;
     return;
@@ -51,38 +53,40 @@ void StoreFinishedLayer(const FinishedLayer& finished, int workerIndex) {
   uint8_t*& slot = LayerImages[c];
   // The background, the height tint and the shaded relief are drawn here
   // into the slot whatever the worker answered: they need it allocated.
-  const bool drawnHere = (c == 0 && style.backgroundMode >= 2) ||
-                         (c == 1 && style.backgroundMode == 1) || (c == 79 && style.showRelief == 1);
+  const bool drawnHere = source == LayerSource::BackgroundMosaic ||
+                         source == LayerSource::HeightTint || source == LayerSource::Hillshade;
   // An empty land layer is kept as the cleared (all-transparent) image, and
   // so is an empty water layer that closes the water.
   const bool keptEmpty = c == 2 || closesWater;
   if (!slot && (drawnHere || !empty || keptEmpty)) {
-    slot = static_cast<uint8_t*>(std::malloc(bytes));
-    if (!slot) return;
+    slot = static_cast<uint8_t*>(drawnHere ? AllocateRasterLayerMemory(bytes) : std::malloc(bytes));
+    // The preview would pass for whole without the class.
+    if (!slot) {
+      RenderOutOfMemory = -1;
+      return;
+    }
   }
   if (slot) std::memset(slot, 0, bytes);
   int zoom = 0;
-  if (c == 0 && style.backgroundMode >= 2) {
+  int built = 1;
+  if (source == LayerSource::BackgroundMosaic) {
     if (OpenBackgroundDatabase(&zoom) != 0) return;
-    if (BuildSatelliteBackground(BackgroundTilesDb, zoom, style.areaWest, style.areaNorth,
-                                 style.areaEast, style.areaSouth, slot, w, h) != 1)
-      return;
-    if (EditorPreviewRgb) RunRows(ApplySendLayerCopyKorvelData{slot, EditorPreviewRgb}, h);
-    return;
-  }
-  if (c == 1 && style.backgroundMode == 1) {
+    built = BuildSatelliteBackground(BackgroundTilesDb, zoom, style.areaWest, style.areaNorth,
+                                     style.areaEast, style.areaSouth, slot, w, h);
+    if (built == 1 && EditorPreviewRgb)
+      RunRows(ApplySendLayerCopyKorvelData{slot, EditorPreviewRgb}, h);
+  } else if (source == LayerSource::HeightTint) {
     if (OpenElevationDatabase() == 0)
-      BuildReliefBackground(ElevationTilesDb, style.areaWest, style.areaNorth, style.areaEast,
-                            style.areaSouth, slot, w, h, 2);
-    return;
-  }
-  if (c == 79 && style.showRelief == 1) {
+      built = BuildReliefBackground(ElevationTilesDb, style.areaWest, style.areaNorth,
+                                    style.areaEast, style.areaSouth, slot, w, h, 2);
+  } else if (source == LayerSource::Hillshade) {
     std::memset(slot, 128, bytes);
     if (OpenElevationDatabase() == 0)
-      BuildReliefBackground(ElevationTilesDb, style.areaWest, style.areaNorth, style.areaEast,
-                            style.areaSouth, slot, w, h, 1);
-    return;
+      built = BuildReliefBackground(ElevationTilesDb, style.areaWest, style.areaNorth,
+                                    style.areaEast, style.areaSouth, slot, w, h, 1);
   }
+  if (built < 0) RenderOutOfMemory = -1;
+  if (drawnHere) return;
   if (empty && !keptEmpty) {
     std::free(slot);
     slot = nullptr;

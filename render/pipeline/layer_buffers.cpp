@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -20,22 +21,28 @@ size_t PageBytes() {
   return bytes;
 }
 
-// Allocations that tests make fail: FailingAfter more succeed, then the
-// next FailingCount fail.
-std::atomic<int> FailingAfter{0};
-std::atomic<int> FailingCount{0};
-
-bool ForcedAllocationFailure() {
-  int after = FailingAfter.load(std::memory_order_acquire);
-  while (after > 0)
-    if (FailingAfter.compare_exchange_weak(after, after - 1, std::memory_order_acq_rel))
-      return false;
-  int left = FailingCount.load(std::memory_order_acquire);
-  while (left > 0)
-    if (FailingCount.compare_exchange_weak(left, left - 1, std::memory_order_acq_rel))
-      return true;
-  return false;
-}
+// Allocations that tests make fail: `after` more succeed, then the next
+// `count` fail.
+struct ForcedFailures {
+  std::atomic<int> after{0};
+  std::atomic<int> count{0};
+  void Set(int succeeding, int failing) {
+    count.store(0, std::memory_order_release);
+    after.store(succeeding, std::memory_order_release);
+    count.store(failing, std::memory_order_release);
+  }
+  bool Take() {
+    int left = after.load(std::memory_order_acquire);
+    while (left > 0)
+      if (after.compare_exchange_weak(left, left - 1, std::memory_order_acq_rel)) return false;
+    left = count.load(std::memory_order_acquire);
+    while (left > 0)
+      if (count.compare_exchange_weak(left, left - 1, std::memory_order_acq_rel)) return true;
+    return false;
+  }
+};
+ForcedFailures FailingBuffers;
+ForcedFailures FailingRasterLayers;
 
 std::atomic<uint64_t> Mappings{0};
 std::mutex SpareLock;
@@ -81,10 +88,13 @@ void LayerBuffer::Clear() {
   known = kRowsClean;
 }
 
-void FailNewLayerBuffers(int after, int count) {
-  FailingCount.store(0, std::memory_order_release);
-  FailingAfter.store(after, std::memory_order_release);
-  FailingCount.store(count, std::memory_order_release);
+void FailNewLayerBuffers(int after, int count) { FailingBuffers.Set(after, count); }
+
+void FailRasterLayerAllocations(int after, int count) { FailingRasterLayers.Set(after, count); }
+
+void* AllocateRasterLayerMemory(size_t bytes) {
+  if (FailingRasterLayers.Take()) return nullptr;
+  return std::malloc(bytes);
 }
 
 LayerBuffer NewLayerBuffer(int width, int height) {
@@ -99,7 +109,7 @@ LayerBuffer NewLayerBuffer(int width, int height) {
         return buffer;
       }
   }
-  if (ForcedAllocationFailure()) return buffer;
+  if (FailingBuffers.Take()) return buffer;
   const size_t bytes = size_t(width) * size_t(height) * 4;
   const size_t page = PageBytes();
   const size_t length = (bytes + page - 1) / page * page;

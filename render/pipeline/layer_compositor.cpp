@@ -74,19 +74,26 @@ CompositeOutcome CompositeFinishedLayer(const FinishedLayer& finished, int worke
 
   bool selfDrawn = false;
   int zoom = 0;
-  if (c == 0 && style.backgroundMode >= 2) {
+  const LayerSource source = LayerSourceOf(style, c);
+  if (source == LayerSource::BackgroundMosaic) {
     if (OpenBackgroundDatabase(&zoom) != 0) return outcome;
-    if (BuildSatelliteBackground(BackgroundTilesDb, zoom, style.areaWest, style.areaNorth,
-                                 style.areaEast, style.areaSouth, MapImage, w, h) != 1)
-      return outcome;
+    const int built = BuildSatelliteBackground(BackgroundTilesDb, zoom, style.areaWest,
+                                               style.areaNorth, style.areaEast, style.areaSouth,
+                                               MapImage, w, h);
+    // Without memory the class would be missing from a map that looks
+    // whole; without tiles there is nothing to show.
+    if (built < 0) RenderOutOfMemory = -1;
+    if (built != 1) return outcome;
     layer = MapImage;
     selfDrawn = true;
-  } else if ((c == 1 && style.backgroundMode == 1) || (c == 79 && style.showRelief == 1)) {
+  } else if (source == LayerSource::HeightTint || source == LayerSource::Hillshade) {
     if (!AnyRegionInView()) return outcome;
     if (OpenElevationDatabase() != 0) return outcome;
-    if (BuildReliefBackground(ElevationTilesDb, style.areaWest, style.areaNorth, style.areaEast,
-                              style.areaSouth, MapImage, w, h, c == 1 ? 2 : 1) != 1)
-      return outcome;
+    const int built =
+        BuildReliefBackground(ElevationTilesDb, style.areaWest, style.areaNorth, style.areaEast,
+                              style.areaSouth, MapImage, w, h, c == 1 ? 2 : 1);
+    if (built < 0) RenderOutOfMemory = -1;
+    if (built != 1) return outcome;
     if (c == 79) {
       outcome.result = 1;
       return outcome;

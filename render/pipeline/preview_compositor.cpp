@@ -22,7 +22,7 @@ uint8_t CompositePreviewPass(int p) {
   const int w = MapStyle.imageWidth, h = MapStyle.imageHeight;
   if (!PreviewImage || !PreviewImageCopy || w <= 0 || h <= 0) return 0;
   int zoom = 0;
-  if (p == 0 && MapStyle.backgroundMode >= 2) {
+  if (p == 0 && LayerSourceOf(MapStyle, 0) == LayerSource::BackgroundMosaic) {
     if (OpenBackgroundDatabase(&zoom) != 0) return 0;
     if (BuildSatelliteBackground(BackgroundTilesDb, zoom, MapStyle.areaWest, MapStyle.areaNorth,
                                  MapStyle.areaEast, MapStyle.areaSouth, PreviewImageCopy, w,

@@ -68,10 +68,6 @@ int SlotCount() { return std::clamp(RenderWorkerSlots, 1, kRenderWorkerCount); }
 
 bool DuringPieceExport() { return MapStyle.mapMode != 0 && ExportRunning == 1; }
 
-bool OceanFromMosaic(const MapStyleRecord& s) {
-  return s.oceanStyle != 0 && s.transparentAreas == 0;
-}
-
 // Finished classes that wait for their turn off their workers, so that the
 // workers go on rendering: an empty result needs nothing kept; a packed
 // layer (see packed_layers.h) keeps only what it drew; any other keeps its
@@ -322,14 +318,19 @@ int NextClassToHandOut() {
   // wait packed and the buffers it and those ahead hold leave one for the
   // class in turn, so that the chain runs beside the other classes instead
   // of after them (a label layer too large to pack waits in its whole
-  // buffer). When the class in turn is a label class waiting for it, it
-  // goes at once: nothing else could.
+  // buffer). The buffer left must be one the system has given already:
+  // until it refuses one, the budget does not say how many it will give,
+  // and label classes holding every buffer there is would leave the class
+  // in turn none (the worker being handed out to holds its buffer already).
+  // When the class in turn is a label class waiting for it, it goes at
+  // once: nothing else could.
   const bool inTurnWaits = !LabelTurnHasCome(NextLayerToStart);
+  const int buffers = std::min(LayerBufferLimit, LiveLayerBuffers());
   for (int c : kLabelPlacementOrder) {
     if (HandedOut[c] || !WorkerRendersClass(s, c)) continue;
     if (c == NextLayerToStart || !LabelTurnHasCome(c)) break;
     if (inTurnWaits ||
-        (BusyLimit > 0 && BuffersHeldAhead() + 1 < LayerBufferLimit && LayerBlendsPlainly(s, c)))
+        (BusyLimit > 0 && BuffersHeldAhead() + 1 < buffers && LayerBlendsPlainly(s, c)))
       return c;
     break;
   }
@@ -387,18 +388,34 @@ void HandOutClasses() {
   }
 }
 
-// Passes the classes that no worker renders. The editor's preview is a
-// window of the whole map: where it holds no installed region, the raster
-// background and the ocean mosaic of the whole map still show in it.
+// Whether the class goes into this render (into the editor's store with
+// `editor`): a worker's where it is visible, the relief and the water
+// closing always, the picture background and the ocean where class 0 or 83
+// is visible. The editor's preview is a window of the whole map: where it
+// holds no installed region, the background and the ocean of the whole map
+// still show in it.
+bool ClassGoesIntoRender(const MapStyleRecord& s, int c, bool editor) {
+  switch (LayerSourceOf(s, c)) {
+    case LayerSource::Worker:
+      return IsLayerClassVisible(c, ScaleDenominator) == 1;
+    case LayerSource::WaterClosing:
+    case LayerSource::HeightTint:
+    case LayerSource::Hillshade:
+      return true;
+    case LayerSource::BackgroundMosaic:
+    case LayerSource::OceanMosaic:
+      return editor || IsLayerClassVisible(c, ScaleDenominator) == 1;
+    case LayerSource::Nothing:
+      return false;
+  }
+  return false;
+}
+
+// Passes the classes that no worker renders and nothing else draws.
 void AdvancePastUnrenderedClasses(bool editor) {
-  const MapStyleRecord& s = MapStyle;
   while (NextLayerToComposite < NextLayerToStart) {
     const int c = NextLayerToComposite;
-    if (c >= kEndClass || IsLayerClassVisible(c, ScaleDenominator) == 1 ||
-        (c == 1 && s.backgroundMode == 1) || (c == 79 && s.showRelief == 1) ||
-        ClosesWaterWithItsColour(s, c) ||
-        (editor && ((c == 0 && s.backgroundMode > 1) || (c == 83 && OceanFromMosaic(s)))))
-      break;
+    if (c >= kEndClass || ClassGoesIntoRender(MapStyle, c, editor)) break;
     ++NextLayerToComposite;
   }
 }
@@ -427,39 +444,41 @@ uint8_t CompositeOrStore(uint8_t* layer, int workerIndex, int empty, int preview
   return result;
 }
 
-// The layers built from raster data: background, ocean and reliefs.
-uint8_t CompositeSpecialLayers(bool editor, int heldClass) {
+// The ocean picture from its tile mosaic, or class 83 passed when there is
+// none.
+uint8_t CompositeOceanMosaic(bool editor) {
   const MapStyleRecord& s = MapStyle;
   const int w = s.imageWidth, h = s.imageHeight;
+  uint8_t* image = static_cast<uint8_t*>(AllocateRasterLayerMemory(size_t(w) * size_t(h) * 4));
   uint8_t result = 0;
-  if (NextLayerToComposite == 0 && s.backgroundMode > 1) {
-    result |= CompositeOrStore(nullptr, -1, 0, 0, editor);
-  } else if (NextLayerToComposite == 83 && OceanFromMosaic(s)) {
-    uint8_t* image = static_cast<uint8_t*>(std::malloc(size_t(w) * size_t(h) * 4));
-    if (!image) return result;  // tried again in the next pass
-    int zoom = 0;
-    if (OpenOceanDatabase(&zoom) == 0 &&
-        BuildSatelliteBackground(OceanTilesDb, zoom, s.areaWest, s.areaNorth, s.areaEast,
-                                 s.areaSouth, image, w, h) == 1)
-      result |= CompositeOrStore(image, -1, 0, 83, editor);
-    else
-      NextLayerToComposite = 84;
-    std::free(image);
-  } else if (NextLayerToComposite == 1 && heldClass != 1) {
-    if (s.backgroundMode == 1 && s.transparentAreas != 2)
-      result |= CompositeOrStore(nullptr, -1, 0, 1, editor);
-    else
-      NextLayerToComposite = 2;
-  }
-  // A worker may hold class 79 only when it is visible in this view; it is
-  // then composited from the worker.
-  if (NextLayerToComposite == 79 && heldClass != 79) {
-    if (s.showRelief == 1 && s.transparentAreas != 2)
-      result |= CompositeOrStore(nullptr, -1, 0, 79, editor);
-    else
-      NextLayerToComposite = 80;
-  }
+  int zoom = 0;
+  const int built = !image || OpenOceanDatabase(&zoom) != 0
+                        ? (image ? 0 : -1)
+                        : BuildSatelliteBackground(OceanTilesDb, zoom, s.areaWest, s.areaNorth,
+                                                   s.areaEast, s.areaSouth, image, w, h);
+  // Without the memory the map would pass for whole without its ocean: the
+  // render fails (waiting for memory would last as long as the shortage).
+  if (built < 0) RenderOutOfMemory = -1;
+  else if (built == 1) result = CompositeOrStore(image, -1, 0, 83, editor);
+  else NextLayerToComposite = 84;
+  std::free(image);
   return result;
+}
+
+// The layers built from raster data: background, ocean and reliefs.
+uint8_t CompositeSpecialLayers(bool editor) {
+  const int c = NextLayerToComposite;
+  if (c >= kEndClass) return 0;
+  switch (LayerSourceOf(MapStyle, c)) {
+    case LayerSource::BackgroundMosaic:
+    case LayerSource::HeightTint:
+    case LayerSource::Hillshade:
+      return CompositeOrStore(nullptr, -1, 0, c, editor);
+    case LayerSource::OceanMosaic:
+      return CompositeOceanMosaic(editor);
+    default:
+      return 0;
+  }
 }
 
 // Takes the finished results that are not next in class order off their
@@ -630,8 +649,14 @@ uint8_t RunPasses(bool editor, PendingClear& clear) {
     AdvancePastUnrenderedClasses(editor);
     const int held = LowestHeldClass();
     if (held < NextLayerToComposite) NextLayerToComposite = held;
-    result |= CompositeSpecialLayers(editor, held);
+    result |= CompositeSpecialLayers(editor);
     result |= CompositeFinishedWorkers(editor);
+    // What the compositor could not draw for want of memory ends the
+    // render as a worker's failure does.
+    if (RenderOutOfMemory != 0) {
+      if (RenderFailed == kRenderComplete) RenderFailed = kRenderNoMemory;
+      break;
+    }
     if (RenderCancelRequested == 0 && NextLayerToComposite != lastShown) {
       ShowProgress(float(NextLayerToComposite) * 100.0f / 123.0f, true);
       lastShown = NextLayerToComposite;
@@ -764,9 +789,14 @@ uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
 }  // namespace
 
 bool WorkerRendersClass(const MapStyleRecord& s, int c) {
-  if (c == 0 && s.backgroundMode > 1) return false;  // the compositor builds the background
-  if (c == 83 && OceanFromMosaic(s)) return false;   // composited from the ocean mosaic
-  return IsLayerClassVisible(c, ScaleDenominator) == 1 || ClosesWaterWithItsColour(s, c);
+  switch (LayerSourceOf(s, c)) {
+    case LayerSource::Worker:
+      return IsLayerClassVisible(c, ScaleDenominator) == 1;
+    case LayerSource::WaterClosing:
+      return true;
+    default:
+      return false;
+  }
 }
 
 uint8_t RenderMap(uint8_t resetAfter, uint8_t previewMode, int previewNumber) {

@@ -4,12 +4,16 @@
 // the scheduler writes busy, assignedClass and requestClass before the
 // request word; the worker writes empty and the buffer before done, and done
 // before clearing busy, so a pending result is never seen as idle.
+#include <dirent.h>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +29,7 @@
 #include "core/ui_seams.h"
 #include "platform/map_library.h"
 #include "platform/platform.h"
+#include "render/pipeline/blend_plan.h"
 #include "render/pipeline/layer_buffers.h"
 #include "render/pipeline/layer_compositor.h"
 #include "render/pipeline/layer_finishing.h"
@@ -110,11 +115,21 @@ std::mutex KeptMapsLock;
 // Mapnik's renderer, running short of memory halfway through a class, can
 // free what it never had (the process then ends in a heap-corruption
 // abort). Under an address-space limit a class therefore starts only while
-// the limit leaves room for what drawing it may take (its working images
-// and the features): otherwise it fails cleanly, as out of memory, before
-// the library is entered. Without a limit the probe always succeeds.
-bool RoomForClassRender(size_t imageBytes) {
-  const size_t bytes = 2 * imageBytes + (size_t(32) << 20);
+// the limit leaves room for what drawing it may take: otherwise it fails
+// cleanly, as out of memory, before the library draws. Without a limit the
+// probe always succeeds.
+//
+// What drawing a class takes beside its layer buffer, measured class by
+// class at 8704 x 8704 pixels (an 8192-pixel export piece with its margin)
+// and at 2048 and 4096 over Liechtenstein with every style group on: at
+// most 6 MB for the features, the rasterizer and the labels, whatever the
+// size (the library draws straight into the buffer), and 72 MB for the
+// first class a thread draws, which starts its malloc heap (64 MB
+// reserved). A style that draws into an image of its own takes that image
+// more (map_working_images); the written definitions have none.
+constexpr size_t kClassDrawingBytes = size_t(96) << 20;
+bool RoomForClassRender(size_t workingImageBytes) {
+  const size_t bytes = workingImageBytes + kClassDrawingBytes;
   void* probe = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (probe == MAP_FAILED) {
     std::fprintf(stderr, "render: no room left to draw a class (%zu MB)\n", bytes >> 20);
@@ -277,22 +292,61 @@ int WorkerTeamSize() {
 
 namespace {
 #if TV_EDITION == 2
-// The OpenMP threads this thread's teams already have. OpenMP keeps a
-// thread's team threads for its later teams, and ends the whole process
-// when it cannot start one it needs; so a team larger than any before gets
-// its missing threads tried first, and is only as large as they came.
-thread_local int TeamThreadsStarted = 0;
+// The OpenMP threads this thread's teams have now (at most). OpenMP keeps a
+// thread's team threads for its later teams of the same size (or of one
+// thread), ends those beyond a smaller team, starts the missing ones of a
+// larger team, and ends the whole process when it cannot. So every team of
+// more than one thread takes its size from GuardedTeamSize, which starts
+// the missing threads itself, only as many as the system gives.
+thread_local int TeamThreadsKept = 0;
 
 void* ProbeThread(void*) { return nullptr; }
 
+// The threads the user's process limit (RLIMIT_NPROC, which counts every
+// process and thread of the user and binds no root) lets start now, beyond
+// those running; INT_MAX when no such limit binds.
+int ThreadsTheUserMayStart() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NPROC, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || geteuid() == 0)
+    return INT_MAX;
+  const uid_t user = getuid();
+  long running = 0;
+  DIR* proc = opendir("/proc");
+  if (!proc) return 0;
+  while (dirent* entry = readdir(proc)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%s/status", entry->d_name);
+    FILE* status = std::fopen(path, "r");
+    if (!status) continue;
+    char line[160];
+    long uid = -1, threads = 0;
+    while (std::fgets(line, sizeof line, status)) {
+      if (std::strncmp(line, "Uid:", 4) == 0) uid = std::atol(line + 4);
+      if (std::strncmp(line, "Threads:", 8) == 0) threads = std::atol(line + 8);
+    }
+    std::fclose(status);
+    if (uid == long(user)) running += threads;
+  }
+  closedir(proc);
+  const long left = long(std::min<rlim_t>(limit.rlim_cur, rlim_t(INT_MAX))) - running;
+  return int(std::clamp<long>(left, 0, INT_MAX));
+}
+
 // Probes how many of `wanted` threads with stacks of `stackBytes` (0: the
-// default) the system gives at once.
+// default) the system gives at once: none near the user's process limit.
+// There a thread that ended counts against the limit a while longer (some
+// milliseconds, on a busy machine far more), and the threads started after
+// the probe could find the probe's own still taken; with room to spare they
+// cannot.
 int ThreadsTheSystemGives(int wanted, size_t stackBytes) {
+  const int userLeft = ThreadsTheUserMayStart();
+  if (wanted <= 0 || (userLeft != INT_MAX && userLeft < 2 * wanted + 128)) return 0;
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return 0;
   if (stackBytes) pthread_attr_setstacksize(&attributes, stackBytes);
   std::vector<pthread_t> probes;
-  probes.reserve(size_t(std::max(0, wanted)));
+  probes.reserve(size_t(wanted));
   for (int k = 0; k < wanted; ++k) {
     pthread_t thread;
     if (pthread_create(&thread, &attributes, ProbeThread, nullptr) != 0) break;
@@ -307,19 +361,32 @@ int ThreadsTheSystemGives(int wanted, size_t stackBytes) {
 
 int GuardedTeamSize(int wanted) {
 #if TV_EDITION == 2
-  if (wanted <= TeamThreadsStarted + 1) return std::max(1, wanted);
-  // Default attributes, as OpenMP starts its threads with: the stacks the
-  // probes had are then the ones OpenMP's threads get (the system keeps
-  // freed stacks for the next threads).
-  const int team =
-      TeamThreadsStarted + 1 + ThreadsTheSystemGives(wanted - 1 - TeamThreadsStarted, 0);
-  if (team > TeamThreadsStarted + 1) {
-    // Starts them now, while the probes' stacks are free.
+  // A team of one starts no thread and keeps the others.
+  if (wanted <= 1) return 1;
+  if (wanted <= TeamThreadsKept + 1) {
+    // The team ends the threads beyond it.
+    TeamThreadsKept = wanted - 1;
+    return wanted;
+  }
+  // Counted and started under the lock, so that no other start of ours
+  // takes the threads between the count and the team (and the system
+  // gives the stacks just freed to the team's threads). Default attributes,
+  // as OpenMP starts its threads with.
+  std::lock_guard<std::mutex> hold(ThreadStartLock);
+  // Threads our lock does not hold back (oneTBB's, which start one another
+  // now and then, and other programs of the user) may start between the
+  // count and the team: a few of the threads the system gives are left to
+  // them.
+  constexpr int kLeftToOthers = 2;
+  const int missing = wanted - 1 - TeamThreadsKept;
+  const int given = ThreadsTheSystemGives(missing + kLeftToOthers, 0);
+  const int team = TeamThreadsKept + 1 + std::clamp(given - kLeftToOthers, 0, missing);
+  if (team > TeamThreadsKept + 1) {
     std::atomic<int> arrived{0};
 #pragma omp parallel num_threads(team)
     arrived.fetch_add(1, std::memory_order_relaxed);
-    TeamThreadsStarted = team - 1;
   }
+  TeamThreadsKept = team - 1;
   if (team < wanted)
     std::fprintf(stderr, "render: %d threads instead of %d (the system gives no more)\n", team,
                  wanted);
@@ -329,7 +396,6 @@ int GuardedTeamSize(int wanted) {
   return 1;
 #endif
 }
-
 
 void StartParallelLoopThreads() {
 #if TV_EDITION == 2
@@ -342,6 +408,11 @@ void StartParallelLoopThreads() {
   // address space. So they are started here, as many as the system gives
   // now, and never more later.
   constexpr size_t kLoopStackBytes = size_t(2) << 20;
+  // This thread's own OpenMP teams (the compositor's, the previews') are
+  // sized from now on, never by the runtime's default of every core; first,
+  // while no loop thread of oneTBB's starts beside them.
+  omp_set_num_threads(GuardedTeamSize(UsableCoreCount()));
+  std::unique_lock<std::mutex> hold(ThreadStartLock);
   const bool limited = UnderAddressSpaceLimit();
   if (limited)
     new tbb::global_control(tbb::global_control::thread_stack_size, kLoopStackBytes);
@@ -349,12 +420,14 @@ void StartParallelLoopThreads() {
   const int team = 1 + ThreadsTheSystemGives(wanted - 1, limited ? kLoopStackBytes : 0);
   // Kept for the whole run, as is the limit it sets.
   new tbb::global_control(tbb::global_control::max_allowed_parallelism, size_t(team));
-  // One loop whose pieces wait until every thread has taken one (or a
-  // while has passed: a busy machine may leave some to later). A thread
-  // waiting in its piece cannot take another, so the others must come.
+  // One loop whose pieces wait until every thread has taken one, under the
+  // lock, so that no other start of ours takes a slot one of them was
+  // counted for (or until a long while has passed: a machine busy beyond
+  // measure may leave some to later). A thread waiting in its piece cannot
+  // take another, so the others must come.
   std::vector<std::atomic<bool>> seen(size_t(team) + 1);
   std::atomic<int> arrived{0};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   tbb::parallel_for(
       tbb::blocked_range<int>(0, 4 * team, 1),
       [&](const tbb::blocked_range<int>&) {
@@ -417,8 +490,8 @@ int RenderWorker::AllRegionsFound() const {
 }
 
 bool WorkerAnswersEmpty(const MapStyleRecord& s, int c) {
-  return (c == 1 && s.backgroundMode == 1) || (c == 79 && s.showRelief == 1) ||
-         (c == 83 && (s.oceanStyle == 0 || s.transparentAreas != 0));
+  const LayerSource source = LayerSourceOf(s, c);
+  return source != LayerSource::Worker && source != LayerSource::WaterClosing;
 }
 
 int RenderWorker::RenderLayer(int c) {
@@ -442,7 +515,17 @@ int RenderWorker::RenderLayer(int c) {
   // loaded from it: most renders find it unchanged.
   if (BuildMapDefinition(c) != 1) return 0;
   if (ClassRenderForcedToFail(c)) return -kRenderClassFailed;
-  if (!RoomForClassRender(size_t(w) * size_t(h) * 4)) return -kRenderNoMemory;
+  // A worker without its private folder cannot write the definition to
+  // load: the class fails, rather than passing for one without features.
+  // The folder is asked for again, as the temporary folder may be mended.
+  if (mapPath.empty()) {
+    tempFolder = DefinitionsFolder();
+    if (!tempFolder.empty()) mapPath = tempFolder + mapFileName;
+    if (mapPath.empty()) {
+      std::fprintf(stderr, "render worker %d: no private folder for the map definitions\n", index);
+      return -kRenderClassFailed;
+    }
+  }
   empty.store(0, kRelease);
   // The definition is in writerScratch.
   KeptMap& kept = KeptMapOf(c);
@@ -466,6 +549,10 @@ int RenderWorker::RenderLayer(int c) {
       return loaded == -2 ? -kRenderNoMemory : -kRenderClassFailed;
     }
     kept.text = writerScratch;
+  }
+  if (!RoomForClassRender(size_t(map_working_images(kept.context)) * size_t(w) * size_t(h) * 4)) {
+    empty.store(1, kRelease);
+    return -kRenderNoMemory;
   }
   // Only the rows the last layer left non-zero need clearing; a buffer
   // whose rows are not known is cleared whole by the library.
@@ -575,15 +662,18 @@ void RenderWorker::Run(int workerIndex) {
   char name[32];
   std::snprintf(name, sizeof name, "osmdef_%d.xml", workerIndex);
   mapFileName = name;
-  mapPath = tempFolder + mapFileName;
+  if (!tempFolder.empty()) mapPath = tempFolder + mapFileName;
   programFolder = ProgramFolder();
   // Start-up has already refused to run without the data-folder key; should
   // it vanish later, this worker answers every class as empty instead of
   // ending the process.
   if (ReadWorkerDatabaseFolder(*this) != 0) databaseFolder.clear();
-  // A worker without a private temp folder cannot write definitions.
-  if (tempFolder.empty()) databaseFolder.clear();
 
+#if TV_EDITION == 2
+  // The worker's teams are sized by GuardedTeamSize; any other team of this
+  // thread is of one thread.
+  omp_set_num_threads(1);
+#endif
   WorkerSide& side = Sides[workerIndex];
   for (;;) {
     if (skipRequest.load(kAcquire) == 1) {
@@ -693,7 +783,9 @@ bool StartWorkerThread(RenderWorker* worker) {
   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
   pthread_attr_setstacksize(&attributes, kWorkerStackBytes);
   pthread_t thread;
+  std::unique_lock<std::mutex> hold(ThreadStartLock);
   const int error = pthread_create(&thread, &attributes, WorkerThreadMain, worker);
+  hold.unlock();
   pthread_attr_destroy(&attributes);
   if (error != 0)
     std::fprintf(stderr, "render worker %d: no thread: %s\n", worker->index,
@@ -704,9 +796,27 @@ bool StartWorkerThread(RenderWorker* worker) {
 
 void FailNextWorkerStarts(int count) { FailingStarts.store(count, kRelease); }
 
+namespace {
+// At the end of the process (exit, or the return from main) no worker may
+// still be drawing: what the end tears down (the map library's registries,
+// the workers' sides and wake-ups here) would go from under it, and the end
+// would hang or crash. The program's own ways out stop the workers first;
+// this is for every other. A worker ends after the class it draws.
+void EndWorkersAtExit() {
+  StopRenderWorkers();
+  if (WaitRenderWorkersEnded(60000) == 0) return;
+  std::fprintf(stderr, "render: a worker did not stop; the process ends without tearing down\n");
+  std::fflush(nullptr);
+  _exit(EXIT_FAILURE);
+}
+}  // namespace
+
 int StartRenderWorkers() {
   if (!WorkersStarted) {
     WorkersStarted = true;
+    // Registered after the statics the workers use were made, so it runs
+    // before they are torn down.
+    std::atexit(EndWorkersAtExit);
     // The core renders preset previews through the workers from now on.
     RenderPresetMapSeam = RenderPresetMap;
     ReleasePresetMapSeam = ReleasePresetMap;

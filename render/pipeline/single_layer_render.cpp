@@ -93,7 +93,8 @@ int RenderLayerClass(int c, int w, int h, size_t bytes) {
 
 // The background (class 0) or the ocean picture (class 83) built into its
 // slot from the tile database that `open` opens into `db`; a picture that
-// cannot be built releases the slot. 0, or kRenderNoMemory.
+// cannot be built releases the slot. 0, or kRenderNoMemory (also when the
+// picture found no memory).
 int BuildPictureSlot(int c, size_t bytes, int (*open)(int* zoom), sqlite3*& db) {
   if (!EnsureSlot(c, bytes)) return kRenderNoMemory;
   int zoom = 0;
@@ -103,14 +104,15 @@ int BuildPictureSlot(int c, size_t bytes, int (*open)(int* zoom), sqlite3*& db) 
   }
   const MapStyleRecord& s = MapStyle;
   const int w = s.imageWidth, h = s.imageHeight;
-  if (BuildSatelliteBackground(db, zoom, s.areaWest, s.areaNorth, s.areaEast, s.areaSouth,
-                               LayerImages[c], w, h) != 1)
+  const int built = BuildSatelliteBackground(db, zoom, s.areaWest, s.areaNorth, s.areaEast,
+                                            s.areaSouth, LayerImages[c], w, h);
+  if (built != 1)
     ReleaseSlot(c);
   else if (c == 0 && EditorPreviewRgb)
     RunRows(ApplySendLayerCopyKorvelData{LayerImages[c], EditorPreviewRgb}, h);
   sqlite3_close(db);
   db = nullptr;
-  return 0;
+  return built < 0 ? kRenderNoMemory : 0;
 }
 
 struct AreaOfRecord {
@@ -148,31 +150,30 @@ int RenderSingleLayer(int c) {
   for (int k = 0; k < kRegionCount; ++k) RegionsInView[k] = RegionsInView[k] && RegionInstalled[k];
   const bool covered = AnyRegionInView();
   int failure = 0;
-  if (c == 1 || c == 79) {
-    const bool wanted = (c == 1 ? s.backgroundMode == 1 : s.showRelief == 1) &&
-                        s.transparentAreas != 2;
+  const LayerSource source = LayerSourceOf(s, c);
+  if (source == LayerSource::HeightTint || source == LayerSource::Hillshade) {
     // Relief is drawn only where a region is installed, as on the full map;
     // elsewhere an image of an earlier preview window must not stay.
-    if (!wanted || !covered) {
+    if (!covered) {
       ReleaseSlot(c);
     } else if (!EnsureSlot(c, bytes)) {
       failure = kRenderNoMemory;
     } else {
       if (c == 79) std::memset(LayerImages[c], 128, bytes);
-      if (OpenElevationDatabase() == 0)
-        BuildReliefBackground(ElevationTilesDb, s.areaWest, s.areaNorth, s.areaEast,
-                              s.areaSouth, LayerImages[c], w, h, c == 1 ? 2 : 1);
+      if (OpenElevationDatabase() == 0 &&
+          BuildReliefBackground(ElevationTilesDb, s.areaWest, s.areaNorth, s.areaEast,
+                                s.areaSouth, LayerImages[c], w, h, c == 1 ? 2 : 1) < 0) {
+        ReleaseSlot(c);
+        failure = kRenderNoMemory;
+      }
     }
-  } else if (c == 0) {
-    if (s.backgroundMode <= 1)
-      ReleaseSlot(c);  // class 0 has no image of its own in the editor
-    else  // the mosaic covers the world, as on the full map
-      failure = BuildPictureSlot(c, bytes, OpenBackgroundDatabase, BackgroundTilesDb);
-  } else if (c == 83) {
-    if (s.oceanStyle == 0)
-      ReleaseSlot(c);
-    else
-      failure = BuildPictureSlot(c, bytes, OpenOceanDatabase, OceanTilesDb);
+  } else if (source == LayerSource::BackgroundMosaic) {
+    // The mosaic covers the world, as on the full map.
+    failure = BuildPictureSlot(c, bytes, OpenBackgroundDatabase, BackgroundTilesDb);
+  } else if (source == LayerSource::OceanMosaic) {
+    failure = BuildPictureSlot(c, bytes, OpenOceanDatabase, OceanTilesDb);
+  } else if (source == LayerSource::Nothing || c == 0) {
+    ReleaseSlot(c);  // class 0 has no image of its own in the editor but the picture background
   } else {
     failure = RenderLayerClass(c, w, h, bytes);
   }
@@ -196,7 +197,7 @@ void CompositeEditorLayer(uint8_t* work, int c) {
                       (c >= 100 && c <= 115);
     if (!kept) return;
   }
-  if (c == 79 && s.showRelief == 1 && s.transparentAreas != 2) {
+  if (LayerSourceOf(s, c) == LayerSource::Hillshade) {
     // The relief lightens above 128 and darkens below what is already there.
     for (size_t i = 0; i < pixels; ++i) {
       const int d = int(work[i * 4]) - 128;

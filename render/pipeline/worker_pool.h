@@ -9,12 +9,12 @@
 
 struct PackedLayer;
 
-// Whether the scheduler hands class c to a worker under the record (the
-// compositor builds the raster background and the ocean from the mosaic).
+// Whether the scheduler hands class c to a worker under the record
+// (LayerSourceOf: the class is a worker's and visible in this render, or
+// closes the water).
 bool WorkerRendersClass(const MapStyleRecord& style, int c);
-// Whether a worker handed class c answers it as empty without drawing: the
-// compositor draws the database background and the relief itself, and the
-// ocean class draws only with an ocean style and no transparency.
+// Whether a worker handed class c answers it as empty without drawing: a
+// class that is no worker's under the record (LayerSourceOf).
 bool WorkerAnswersEmpty(const MapStyleRecord& style, int c);
 
 // Whether this render of the class is to fail as a map library failure

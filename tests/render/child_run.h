@@ -4,9 +4,12 @@
 // happen. The same test body runs in both: InTestChild() tells which.
 #pragma once
 #include <gtest/gtest.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,11 +26,22 @@ extern char** environ;
 
 inline bool InTestChild() { return std::getenv("TV_TEST_CHILD") != nullptr; }
 
+// Who the child runs as and under which limit of tasks (RLIMIT_NPROC, which
+// counts the processes and threads of its real user, and is not enforced
+// for root).
+struct ChildIdentity {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  rlim_t tasks = 0;  // 0: no limit
+};
+
 // The child's exit status (0 when all its checks passed), -1 when it could
 // not be started, -2 when it ended by a signal (an abort, a crash), -3 when
 // it did not end within five minutes. `output` gets what it printed;
-// `extraEnv` entries are NAME=value.
-inline int RunTestInChild(std::string* output, const std::vector<std::string>& extraEnv = {}) {
+// `extraEnv` entries are NAME=value. With `identity` the child drops to its
+// user (when the test program runs as root) and takes its task limit.
+inline int RunTestInChildOnce(std::string* output, const std::vector<std::string>& extraEnv,
+                              const ChildIdentity* identity) {
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string filter =
       std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
@@ -41,14 +55,46 @@ inline int RunTestInChild(std::string* output, const std::vector<std::string>& e
   envp.push_back(nullptr);
   std::string self = "/proc/self/exe";
   std::vector<char*> argv = {self.data(), const_cast<char*>(filter.c_str()), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
+  if (!identity) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const int spawned =
+        posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+  } else {
+    // The log is opened here, where it may still be written, and the
+    // program's own path taken before the user changes.
+    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0) return -1;
+    char program[4096];
+    const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
+    if (length <= 0) {
+      close(out);
+      return -1;
+    }
+    program[length] = 0;
+    pid = fork();
+    if (pid == 0) {
+      // Only calls that are safe between fork and exec.
+      dup2(out, 1);
+      dup2(out, 2);
+      if (getuid() == 0 &&
+          (setgroups(0, nullptr) != 0 || setgid(identity->gid) != 0 || setuid(identity->uid) != 0))
+        _exit(126);
+      const rlimit tasks{identity->tasks, identity->tasks};
+      if (identity->tasks && setrlimit(RLIMIT_NPROC, &tasks) != 0) _exit(126);
+      execve(program, argv.data(), envp.data());
+      // The user's tasks are over the limit: those of a child that just
+      // ended still count for a while.
+      _exit(errno == EAGAIN ? 125 : 127);
+    }
+    close(out);
+    if (pid < 0) return -1;
+  }
   int status = 0, result = -3;
   const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; },
                              "the child test to end", std::chrono::minutes(5));
@@ -63,5 +109,14 @@ inline int RunTestInChild(std::string* output, const std::vector<std::string>& e
   text << in.rdbuf();
   *output = text.str();
   std::remove(log.c_str());
+  return result;
+}
+
+inline int RunTestInChild(std::string* output, const std::vector<std::string>& extraEnv = {},
+                          const ChildIdentity* identity = nullptr) {
+  int result = -1;
+  // Started again while its user's tasks have not fallen under the limit.
+  WaitFor([&] { return (result = RunTestInChildOnce(output, extraEnv, identity)) != 125; },
+          "the child's user to fall under its task limit", std::chrono::minutes(1));
   return result;
 }

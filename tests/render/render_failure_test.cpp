@@ -6,6 +6,8 @@
 // program run once more with one test selected), so that what the limit
 // does to the process cannot end the test program.
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -71,6 +73,19 @@ int LongestClass() {
   for (int c = 0; c < kLayerClassCount; ++c)
     if (longest < 0 || LastClassRenderMs(c) > LastClassRenderMs(longest)) longest = c;
   return longest;
+}
+
+// A render that failed as the user sees it: result 0, the reason, text 13
+// alone, and no map left behind.
+::testing::AssertionResult FailedWithText13(uint8_t result, int reason,
+                                            const std::vector<uint8_t>& map) {
+  if (result != 0) return ::testing::AssertionFailure() << "the render returned " << int(result);
+  if (RenderFailed != reason)
+    return ::testing::AssertionFailure() << "reason " << RenderFailed << ", not " << reason;
+  if (Messages.size() != 1 || Messages[0] != GetUiText(13))
+    return ::testing::AssertionFailure() << Messages.size() << " messages, not text 13 alone";
+  if (!AllZero(map)) return ::testing::AssertionFailure() << "a map was left as the map";
+  return ::testing::AssertionSuccess();
 }
 
 TEST(RenderFailure, ClassThatCannotBeDrawnFailsTheWholeRender) {
@@ -212,12 +227,68 @@ TEST(RenderFailure, LayerBuffersThatCannotBeHad) {
   FailNewLayerBuffers(0, 1000);
   const std::vector<uint8_t> none = RenderLiveMap(&r);
   FailNewLayerBuffers(0, 0);
-  EXPECT_EQ(r, 0);
-  EXPECT_EQ(RenderFailed, kRenderNoMemory);
-  ASSERT_EQ(Messages.size(), 1u);
-  EXPECT_EQ(Messages[0], GetUiText(13));
-  EXPECT_TRUE(AllZero(none));
+  EXPECT_TRUE(FailedWithText13(r, kRenderNoMemory, none));
   FreeMapBuffer();
+}
+
+// The layers the compositor draws itself (the picture background, the
+// height tint, the hillshade, the ocean picture, the water closing) fail
+// the render as a worker's class does when their memory cannot be had,
+// never leaving a map that looks whole without them. The next render gives
+// the whole map again.
+TEST(RenderFailure, LayersTheCompositorDrawsFailTheRenderWithoutMemory) {
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  if (!Exists(DatabaseFolder + "bluemarble/bluemarble_wgs84.mbtiles") ||
+      !Exists(DatabaseFolder + "elevation/elevation.mbtiles"))
+    GTEST_SKIP() << "no background pictures or relief in the data folder";
+  struct Case {
+    const char* what;
+    void (*style)();
+    int after;  // allocations of the compositor's own layers that succeed first
+  };
+  const Case cases[] = {
+      {"picture background", [] { MapStyle.backgroundMode = 2; }, 0},
+      {"height tint", [] { MapStyle.backgroundMode = 1; }, 0},
+      {"hillshade, its last mosaic", [] { MapStyle.showRelief = 1; }, 2},
+      {"ocean image", [] { MapStyle.oceanStyle = 1; }, 0},
+      {"ocean mosaic", [] { MapStyle.oceanStyle = 1; }, 1},
+      {"water closing", [] {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetLiechtensteinMap(384, 384, 0);
+    c.style();
+    uint8_t r = 0;
+    const std::vector<uint8_t> whole = RenderLiveMap(&r);
+    ASSERT_EQ(r, 1);
+    MessageLog log;
+    FailRasterLayerAllocations(c.after, 1000);
+    const std::vector<uint8_t> failed = RenderLiveMap(&r);
+    FailRasterLayerAllocations(0, 0);
+    EXPECT_TRUE(FailedWithText13(r, kRenderNoMemory, failed));
+    EXPECT_TRUE(RenderLiveMap(&r) == whole) << "the next render differs";
+    EXPECT_EQ(RenderFailed, kRenderComplete);
+  }
+  FreeMapBuffer();
+
+  // The editor's preview keeps the background in its own slot: without its
+  // memory the preview fails the same way.
+  SetLiechtensteinMap(384, 384, 0);
+  MapStyle.backgroundMode = 2;
+  std::vector<uint8_t> preview(256 * 256 * 4, 0);
+  EditorPreviewImage = preview.data();
+  EditorPreviewWidth = EditorPreviewHeight = 256;
+  MessageLog log;
+  FailRasterLayerAllocations(0, 1);
+  RenderEditorPreview();
+  FailRasterLayerAllocations(0, 0);
+  EXPECT_EQ(RenderFailed, kRenderNoMemory);
+  EXPECT_EQ(Messages.size(), 1u);
+  for (uint8_t*& slot : LayerImages) {
+    std::free(slot);
+    slot = nullptr;
+  }
+  EditorPreviewImage = nullptr;
 }
 
 // Label classes go ahead of their turn and wait, when they cannot be packed,
@@ -362,8 +433,7 @@ std::string ReadText(const std::string& path) {
 
 // What a child's render came to: "map <hash>", or "failed <reason> <1 when
 // only text 13 was shown and no map left>".
-void WriteOutcome(uint8_t r, const uint8_t* pixels, size_t size) {
-  std::ofstream out(OutcomeFile());
+void WriteOutcome(std::ostream& out, uint8_t r, const uint8_t* pixels, size_t size) {
   if (r == 1 && RenderFailed == kRenderComplete)
     out << "map " << Fnv1a(pixels, size) << "\n";
   else
@@ -389,7 +459,8 @@ void RenderUnderLimitInChild() {
   RenderCancelled = 0;
   const uint8_t r = RenderMap(1, 0, 0);
   // The map is read in place: a copy may not fit under the limit.
-  WriteOutcome(r, MapImage, size_t(side) * size_t(side) * 4);
+  std::ofstream out(OutcomeFile());
+  WriteOutcome(out, r, MapImage, size_t(side) * size_t(side) * 4);
   FreeMapBuffer();
 }
 
@@ -469,6 +540,117 @@ TEST(RenderFailure, WorkersThatCannotStart) {
   ASSERT_EQ(RunTestInChild(&output, {"TV_RENDER_FAILURE_OUT=" + out}), 0) << output;
   EXPECT_EQ(ReadText(out), "0 " + std::to_string(kRenderNoWorkers) + " 1 1 1 0 " +
                                std::to_string(Fnv1a(whole)));
+}
+
+// ---- Under a thread limit -------------------------------------------------------
+
+// The tasks (processes and threads) of the user now: what RLIMIT_NPROC
+// counts against the limit.
+long TasksOfUser(uid_t uid) {
+  long tasks = 0;
+  DIR* proc = opendir("/proc");
+  if (!proc) return -1;
+  while (dirent* entry = readdir(proc)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    std::ifstream status(std::string("/proc/") + entry->d_name + "/status");
+    long realUid = -1, threads = 0;
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("Uid:", 0) == 0) realUid = std::atol(line.c_str() + 4);
+      if (line.rfind("Threads:", 0) == 0) threads = std::atol(line.c_str() + 8);
+    }
+    if (realUid == long(uid)) tasks += threads;
+  }
+  closedir(proc);
+  return tasks;
+}
+
+// The child of ThreadLimitsNeverEndTheProcess: two renders of different
+// sizes (their workers' teams differ) under the limit it was started with.
+void RenderUnderThreadLimitInChild() {
+  MessageLog log;
+  StartParallelLoopThreads();
+  std::string why;
+  ASSERT_TRUE(SetUpRenderEnvironment(&why)) << why;
+  std::ofstream out(OutcomeFile());
+  for (const int side : {4096, 2048}) {
+    SetLiechtensteinMap(side, side, 1);
+    Messages.clear();
+    if (AllocateMapBuffer() != 0) {
+      out << "nobuffer\n";
+      continue;
+    }
+    RenderCancelled = 0;
+    const uint8_t r = RenderMap(1, 0, 0);
+    WriteOutcome(out, r, MapImage, size_t(side) * size_t(side) * 4);
+    FreeMapBuffer();
+  }
+}
+
+// Threads the system refuses (the user's process limit) never end the
+// process, in our code or in the OpenMP runtime, which ends it when it
+// cannot start a thread a team asks for: under any limit the renders give
+// the map or say why. The limit does not hold for root: the child runs as
+// nobody then.
+// By hand: ulimit -u 20; TV_TEST_CHILD=1 TV_RENDER_FAILURE_OUT=/tmp/o.txt
+// render_failure_test --gtest_filter=RenderFailure.ThreadLimitsNeverEndTheProcess
+TEST(RenderFailure, ThreadLimitsNeverEndTheProcess) {
+  if (InTestChild()) {
+    RenderUnderThreadLimitInChild();
+    return;
+  }
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  ChildIdentity identity{getuid(), getgid(), 0};
+  if (getuid() == 0) {
+    const passwd* nobody = getpwnam("nobody");
+    if (!nobody) GTEST_SKIP() << "no user nobody to run the child as (a limit binds no root)";
+    identity.uid = nobody->pw_uid;
+    identity.gid = nobody->pw_gid;
+  }
+  // The child makes its own scratch folders and writes its outcome.
+  const std::string scratch = std::string(TV_BUILD_DIR) + "/test-scratch";
+  ASSERT_EQ(chmod(scratch.c_str(), 01777), 0) << scratch;
+  const std::string folder = MakeScratchFolder("render-threads");
+  ASSERT_EQ(chown(folder.c_str(), identity.uid, identity.gid), 0) << folder;
+  const std::string out = folder + "outcome.txt";
+
+  std::vector<std::string> expected;
+  for (const int side : {4096, 2048}) {
+    SetLiechtensteinMap(side, side, 1);
+    uint8_t r = 0;
+    const std::vector<uint8_t> whole = RenderLiveMap(&r);
+    ASSERT_EQ(r, 1);
+    expected.push_back("map " + std::to_string(Fnv1a(whole)));
+  }
+  FreeMapBuffer();
+  // Tasks beyond those the user runs already: a few; around what the loop
+  // threads, the workers and the compositor's team take unlimited (two a
+  // core and the fifteen workers), where the workers' teams find the last
+  // few; and more than the renders take.
+  const int cores = UsableCoreCount();
+  std::vector<int> limits = {4, 2 * cores + 40};
+  for (int more = 2 * cores + 6; more <= 2 * cores + 16; ++more) limits.push_back(more);
+  for (const int more : limits) {
+    const long running = TasksOfUser(identity.uid);
+    ASSERT_GE(running, 0);
+    identity.tasks = rlim_t(running + more);
+    std::remove(out.c_str());
+    std::string output;
+    const int status = RunTestInChild(&output, {"TV_RENDER_FAILURE_OUT=" + out}, &identity);
+    if (status == 126) GTEST_SKIP() << "the child could not take the user or the limit";
+    ASSERT_EQ(status, 0) << more << " tasks more: the process did not come back\n" << output;
+    std::ifstream in(out);
+    int k = 0;
+    for (std::string line; std::getline(in, line); ++k) {
+      SCOPED_TRACE(std::to_string(more) + " tasks more, render " + std::to_string(k));
+      ASSERT_LT(k, 2);
+      // A render under the limit gives the map, or says why it could not.
+      if (line.rfind("map ", 0) == 0) EXPECT_EQ(line, expected[size_t(k)]);
+      else EXPECT_TRUE(line == "nobuffer" || (line.rfind("failed ", 0) == 0 && line != "failed 0 1" &&
+                                              line.substr(line.size() - 2) == " 1"))
+          << line << "\n" << output;
+    }
+    EXPECT_EQ(k, 2) << more << " tasks more: the child did not report both renders\n" << output;
+  }
 }
 
 // ---- An export under an address-space limit ---------------------------------------
@@ -555,11 +737,13 @@ TEST(RenderFailure, ExportUnderAddressLimits) {
   constexpr int kPieces = 2;  // ExportVaduz: two pieces across
 
   // Runs the export in a child under `megabytes`; its outcome line.
-  auto exportInChild = [](const std::string& name, long megabytes, bool squeeze) {
+  auto exportInChild = [](const std::string& name, long megabytes, bool squeeze,
+                          int pieceSize = 0) {
     const std::string folder = MakeScratchFolder("failure-limit-" + name);
     std::vector<std::string> env = {"TV_RENDER_FAILURE_LIMIT=" + std::to_string(megabytes),
                                     "TV_RENDER_FAILURE_OUT=" + folder + "outcome.txt"};
     if (squeeze) env.push_back("TV_RENDER_FAILURE_SQUEEZE=1");
+    if (pieceSize) env.push_back("TV_RENDER_FAILURE_PIECE=" + std::to_string(pieceSize));
     std::string output;
     const int status = RunTestInChild(&output, env);
     EXPECT_EQ(status, 0) << name << ": the export did not come back from the limit\n" << output;
@@ -605,6 +789,17 @@ TEST(RenderFailure, ExportUnderAddressLimits) {
     EXPECT_TRUE(TilesOf(file) == expected) << "resumed, the tiles differ from an undisturbed export";
     EXPECT_EQ(ResumePiecesDone(folder), -1) << "the finished export left its resume file";
   }
+
+  // 8192-pixel pieces under 2.5 GB, well above what they take: a class is
+  // drawn when the limit leaves room for what drawing it takes, not for
+  // images the library never makes. The tiles are those without a limit.
+  const std::string large = MakeScratchFolder("failure-limit-large-whole");
+  ExportVaduz(large, false, 8192);
+  const auto [limited, outcome] = exportInChild("large", 2500, false, 8192);
+  EXPECT_EQ(outcome.rfind("0 ", 0), 0u) << "8192-pixel pieces under 2.5 GB (messages, all text 13, "
+                                           "VmPeak): " << outcome;
+  EXPECT_TRUE(TilesOf(limited + "Vaduz/Vaduz.mbtiles") == TilesOf(large + "Vaduz/Vaduz.mbtiles"));
+  EXPECT_EQ(ResumePiecesDone(limited), -1) << "the export of 8192-pixel pieces did not finish";
 }
 
 }  // namespace
