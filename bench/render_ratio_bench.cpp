@@ -25,7 +25,7 @@
 //
 // Usage: render_ratio_bench [--sizes 2048,4096] [--projections 0,1] [--runs 5]
 //   [--export] [--export-only] [--export-pieces 8192,0] [--export-runs 3] [--keep-files]
-//   [--export-area W,N,E,S]
+//   [--export-area W,N,E,S] [--no-packing] [--no-labels-ahead]
 // (piece size 0: the record's default; --keep-files keeps the definitions and
 // exports of the run, under build/bench-data/tmp-<process id>)
 #include <fcntl.h>
@@ -54,6 +54,7 @@
 #include "core/ui_seams.h"
 #include "platform/map_library.h"
 #include "platform/platform.h"
+#include "render/pipeline/packed_layers.h"
 #include "render/pipeline/worker_pool.h"
 #include "render/render.h"
 #include "render/render_seams.h"
@@ -570,6 +571,11 @@ int main(int argc, char** argv) {
     else if (a == "--export-pieces" && i + 1 < argc) pieces = IntList(argv[++i]);
     else if (a == "--export-runs" && i + 1 < argc) exportRuns = std::max(1, std::atoi(argv[++i]));
     else if (a == "--keep-files") keepFiles = true;
+    // The trials of two scheduling choices: finished layers not packed (the
+    // one-colour ones still wait as their colour), and label classes kept
+    // in class order.
+    else if (a == "--no-packing") RefusePackingForTests(1);
+    else if (a == "--no-labels-ahead") LabelClassesGoAhead = 0;
     else if (a == "--export-area" && i + 1 < argc &&
              std::sscanf(argv[i + 1], "%lf,%lf,%lf,%lf", &ExportArea[0], &ExportArea[1],
                          &ExportArea[2], &ExportArea[3]) == 4)
@@ -578,7 +584,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr,
                    "usage: %s [--sizes 2048,4096] [--projections 0,1] [--runs 5] [--export] "
                    "[--export-only] [--export-pieces 8192,0] [--export-runs 3] [--keep-files] "
-                   "[--export-area W,N,E,S]\n",
+                   "[--export-area W,N,E,S] [--no-packing] [--no-labels-ahead]\n",
                    argv[0]);
       return 2;
     }
@@ -603,8 +609,9 @@ int main(int argc, char** argv) {
               TV_EDITION, kRenderWorkerCount, coreList.c_str(), cores,
               sysconf(_SC_NPROCESSORS_ONLN), uts.release, LoadAverage().c_str(), ResidentMb());
   std::printf("yardstick %s; medians of %d paired rounds; times in s, memory in MB (peak "
-              "resident)\n",
-              SinglePass.c_str(), runs);
+              "resident)%s%s\n",
+              SinglePass.c_str(), runs, PackingRefusedForTests() ? "; no packing" : "",
+              LabelClassesGoAhead ? "" : "; label classes in class order");
   if (renders) {
     std::printf("%5s %-8s %3s | %-22s | %-30s | %-22s | %-17s | %5s |\n", "size", "proj", "cls",
                 "ours: wall cpu peak", "yardstick 1 thread: wall cpu peak cold",

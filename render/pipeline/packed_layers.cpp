@@ -162,6 +162,7 @@ std::atomic<int> PackingRefused{0};
 }  // namespace
 
 void RefusePackingForTests(int refuse) { PackingRefused.store(refuse, std::memory_order_release); }
+bool PackingRefusedForTests() { return PackingRefused.load(std::memory_order_acquire) != 0; }
 
 void PackOneColourLayer(int width, int height, uint32_t colour, PackedLayer& packed) {
   packed.Release();

@@ -47,6 +47,7 @@ double RenderCompositeSeconds = 0.0;
 // application); the scheduler stops at it.
 std::atomic<int32_t> QuitRequested{0};
 int RenderFailed = kRenderComplete;
+int LabelClassesGoAhead = 1;
 
 namespace {
 
@@ -330,7 +331,8 @@ int NextClassToHandOut() {
     if (HandedOut[c] || !WorkerRendersClass(s, c)) continue;
     if (c == NextLayerToStart || !LabelTurnHasCome(c)) break;
     if (inTurnWaits ||
-        (BusyLimit > 0 && BuffersHeldAhead() + 1 < buffers && LayerBlendsPlainly(s, c)))
+        (LabelClassesGoAhead && BusyLimit > 0 && BuffersHeldAhead() + 1 < buffers &&
+         LayerBlendsPlainly(s, c)))
       return c;
     break;
   }

@@ -21,6 +21,11 @@ bool WorkerAnswersEmpty(const MapStyleRecord& style, int c);
 // would (FailClassRenders, for tests); counts the render.
 bool ClassRenderForcedToFail(int layerClass);
 
+// Benchmarks: 0 keeps the label classes in class order unless a label
+// class in turn waits for another's labels (1, the default: they go ahead
+// of their turn while they can wait packed).
+extern int LabelClassesGoAhead;
+
 // How many workers render at once at most in this render: a worker's
 // finishing sweep runs on its share of the cores.
 void SetConcurrentRenders(int renders);
