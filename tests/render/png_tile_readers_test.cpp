@@ -210,15 +210,7 @@ std::vector<uint8_t> FreeImageBestPng(const uint8_t* rgba, int t) {
       dst[x * 4 + FI_RGBA_ALPHA] = src[x * 4 + 3];
     }
   }
-  FIMEMORY* memory = FreeImage_OpenMemory(nullptr, 0);
-  FreeImage_SaveToMemory(FIF_PNG, bitmap, memory, PNG_Z_BEST_COMPRESSION);
-  BYTE* bytes = nullptr;
-  DWORD size = 0;
-  FreeImage_AcquireMemory(memory, &bytes, &size);
-  std::vector<uint8_t> out(bytes, bytes + size);
-  FreeImage_CloseMemory(memory);
-  FreeImage_Unload(bitmap);
-  return out;
+  return SavedPngAndUnload(bitmap, PNG_Z_BEST_COMPRESSION);
 }
 
 Pixels DecodeRgba(const std::vector<uint8_t>& png) {
