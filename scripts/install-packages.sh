@@ -13,7 +13,7 @@ PACKAGES=(
   libmapnik-dev mapnik-utils
   gdal-bin libgdal-dev libsqlite3-dev sqlite3
   libfreetype-dev libfontconfig-dev libfreeimage-dev
-  libjxl-dev libminizip-dev zlib1g-dev libtinyxml-dev libtbb-dev libcairo2-dev
+  libjxl-dev libdeflate-dev libminizip-dev zlib1g-dev libtinyxml-dev libtbb-dev libcairo2-dev
   libx11-dev libxext-dev libxfixes-dev libxtst-dev xvfb xauth xdg-utils openbox
   fonts-dejavu-core fonts-dejavu-extra fonts-unifont fonts-wine
   marble-qt-data

@@ -13,6 +13,7 @@
 
 #include "core/core.h"
 #include "platform/platform.h"
+#include "platform/png_encoder.h"
 #include "render/render.h"
 
 std::string TileFolderPath;
@@ -79,8 +80,9 @@ class RecentEntries {
 // PNG compression costs as much as a detailed tile. Each is encoded once per
 // encoder and settings: the encoders are deterministic, so the kept bytes are
 // the ones a fresh encode would give.
+constexpr int kJxlKey = -1, kPngKey = -2;
 struct UniformTileKey {
-  int encoder;  // a FreeImage format, or -1 for JPEG XL
+  int encoder;  // a FreeImage format, kJxlKey or kPngKey
   int bpp, flags, width, height;
   uint32_t pixel;
   bool operator==(const UniformTileKey&) const = default;
@@ -119,47 +121,71 @@ void KeepUniformTile(const UniformTileKey& key, const uint8_t* bytes, size_t siz
                     [&](const UniformTileBytes& kept) { return kept.key == key; });
 }
 
+// Encodes a tile by `encode` (0, or -1, with the bytes in `out`); a tile of
+// one colour is encoded only the first time for its key.
+template <class Encode>
+int EncodeKeepingUniform(UniformTileKey key, const uint8_t* pixels, int width, int height,
+                         std::vector<uint8_t>* out, const Encode& encode) {
+  out->clear();
+  const bool uniform = UniformPixel(pixels, width, height, &key.pixel);
+  if (uniform && FindUniformTile(key, out)) return 0;
+  if (encode(out) != 0) {
+    out->clear();
+    return -1;
+  }
+  if (uniform) KeepUniformTile(key, out->data(), out->size());
+  return 0;
+}
+
 // Encodes the tile in memory for the output (a file or an MBTiles row, which
 // may take other settings). 0, or -1.
 int EncodeFreeImageTile(FREE_IMAGE_FORMAT fif, int bpp, int fileFlags, int mbtilesFlags,
                         const uint8_t* pixels, int width, int height, std::vector<uint8_t>* out) {
-  out->clear();
   const int flags = ToMbtiles() ? mbtilesFlags : fileFlags;
-  UniformTileKey key{int(fif), bpp, flags, width, height, 0};
-  const bool uniform = UniformPixel(pixels, width, height, &key.pixel);
-  if (uniform && FindUniformTile(key, out)) return 0;
-  FIBITMAP* bitmap = BitmapOfTile(pixels, width, height, bpp);
-  if (!bitmap) return -1;
-  int result = -1;
-  FIMEMORY* memory = FreeImage_OpenMemory(nullptr, 0);
-  if (memory) {
-    BYTE* bytes = nullptr;
-    DWORD size = 0;
-    if (FreeImage_SaveToMemory(fif, bitmap, memory, flags) &&
-        FreeImage_AcquireMemory(memory, &bytes, &size) && size > 0) {
-      if (uniform) KeepUniformTile(key, bytes, size);
-      out->assign(bytes, bytes + size);
-      result = 0;
+  const UniformTileKey key{int(fif), bpp, flags, width, height, 0};
+  return EncodeKeepingUniform(key, pixels, width, height, out, [&](std::vector<uint8_t>* bytes) {
+    FIBITMAP* bitmap = BitmapOfTile(pixels, width, height, bpp);
+    if (!bitmap) return -1;
+    int result = -1;
+    FIMEMORY* memory = FreeImage_OpenMemory(nullptr, 0);
+    if (memory) {
+      BYTE* data = nullptr;
+      DWORD size = 0;
+      if (FreeImage_SaveToMemory(fif, bitmap, memory, flags) &&
+          FreeImage_AcquireMemory(memory, &data, &size) && size > 0) {
+        bytes->assign(data, data + size);
+        result = 0;
+      }
+      FreeImage_CloseMemory(memory);
     }
-    FreeImage_CloseMemory(memory);
-  }
-  FreeImage_Unload(bitmap);
-  return result;
+    FreeImage_Unload(bitmap);
+    return result;
+  });
 }
 
 int EncodeJxlTileFor(const uint8_t* pixels, int width, int height, std::vector<uint8_t>* out) {
-  out->clear();
-  UniformTileKey key{-1, 32, AppSettings.quality, width, height, 0};
-  const bool uniform = UniformPixel(pixels, width, height, &key.pixel);
-  if (uniform && FindUniformTile(key, out)) return 0;
-  uint8_t* encoded = nullptr;
-  const size_t size = EncodeJxlTile(pixels, size_t(width) * height * 4, width, height, &encoded);
-  if (size >= 1) {
-    if (uniform) KeepUniformTile(key, encoded, size);
-    out->assign(encoded, encoded + size);
-  }
-  std::free(encoded);
-  return size >= 1 ? 0 : -1;
+  const UniformTileKey key{kJxlKey, 32, AppSettings.quality, width, height, 0};
+  return EncodeKeepingUniform(key, pixels, width, height, out, [&](std::vector<uint8_t>* bytes) {
+    uint8_t* encoded = nullptr;
+    const size_t size =
+        EncodeJxlTile(pixels, size_t(width) * height * 4, width, height, &encoded);
+    if (size >= 1) bytes->assign(encoded, encoded + size);
+    std::free(encoded);
+    return size >= 1 ? 0 : -1;
+  });
+}
+
+// PNG tiles (files and MBTiles rows alike) at libdeflate's level 8: the
+// lowest whose tiles take no more bytes than zlib's best compression did, on
+// maps over the satellite picture and the relief as well as on drawing
+// alone, at a quarter to a third of its CPU time (bench/tile_encoding_bench).
+constexpr int kPngTileLevel = 8;
+
+int EncodePngTile(const uint8_t* pixels, int width, int height, std::vector<uint8_t>* out) {
+  const UniformTileKey key{kPngKey, 32, kPngTileLevel, width, height, 0};
+  return EncodeKeepingUniform(key, pixels, width, height, out, [&](std::vector<uint8_t>* bytes) {
+    return EncodePngImage(pixels, width, height, kPngTileLevel, bytes);
+  });
 }
 
 int EncodeByFormat(int format, const uint8_t* pixels, int width, int height,
@@ -175,9 +201,7 @@ int EncodeByFormat(int format, const uint8_t* pixels, int width, int height,
       return EncodeFreeImageTile(FIF_WEBP, 32, AppSettings.quality, AppSettings.quality, pixels,
                                  width, height, out);
     case 4: return EncodeJxlTileFor(pixels, width, height, out);
-    default:
-      return EncodeFreeImageTile(FIF_PNG, 32, 0, PNG_Z_BEST_COMPRESSION, pixels, width, height,
-                                 out);
+    default: return EncodePngTile(pixels, width, height, out);
   }
 }
 

@@ -33,6 +33,20 @@ inline void InsertTile(sqlite3* db, int z, int column, int row, const std::vecto
   sqlite3_finalize(st);
 }
 
+// The bitmap as a PNG saved by FreeImage with `flags`; the bitmap is
+// unloaded.
+inline std::vector<uint8_t> SavedPngAndUnload(FIBITMAP* bmp, int flags) {
+  FIMEMORY* mem = FreeImage_OpenMemory();
+  FreeImage_SaveToMemory(FIF_PNG, bmp, mem, flags);
+  BYTE* data = nullptr;
+  DWORD size = 0;
+  FreeImage_AcquireMemory(mem, &data, &size);
+  std::vector<uint8_t> out(data, data + size);
+  FreeImage_CloseMemory(mem);
+  FreeImage_Unload(bmp);
+  return out;
+}
+
 // A PNG of R, G, B pixels, rows top-down.
 inline std::vector<uint8_t> EncodePngRgb(const uint8_t* rgb, int w, int h) {
   FIBITMAP* bmp = FreeImage_Allocate(w, h, 24);
@@ -45,15 +59,7 @@ inline std::vector<uint8_t> EncodePngRgb(const uint8_t* rgb, int w, int h) {
       row[x * 3 + FI_RGBA_BLUE] = p[2];
     }
   }
-  FIMEMORY* mem = FreeImage_OpenMemory();
-  FreeImage_SaveToMemory(FIF_PNG, bmp, mem, 0);
-  BYTE* data = nullptr;
-  DWORD size = 0;
-  FreeImage_AcquireMemory(mem, &data, &size);
-  std::vector<uint8_t> out(data, data + size);
-  FreeImage_CloseMemory(mem);
-  FreeImage_Unload(bmp);
-  return out;
+  return SavedPngAndUnload(bmp, 0);
 }
 
 // Lossless JPEG XL: 3 channels of 8 bits (bytes) or 1 channel of 16 bits

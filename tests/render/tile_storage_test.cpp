@@ -117,7 +117,7 @@ TEST_F(TileStorageTest, ReplacedWholeOtherSizesMissingPngCompression) {
   EXPECT_EQ(TemporaryFilesBeside(path), std::vector<std::string>{});
   std::vector<uint8_t> parent(size_t(kT) * kT * 4, 0);
   EXPECT_EQ(ReduceChildTile(2, 1, 0, 0, 0, parent.data()), 1);
-  // The same tile in MBTiles is compressed harder than the file.
+  // The same tile in MBTiles takes no more bytes than the file.
   AppSettings.tilesAsMbtiles = 1;
   const std::string db = folder_ + "c.mbtiles";
   ASSERT_EQ(OpenMbtilesOutput(db.c_str(), "c"), 0);
