@@ -16,7 +16,9 @@
 //    and the CPU time each side spends on them (the yardstick's processes
 //    together; "cpu ratio" is theirs over ours, 1 or more when ours costs no
 //    more): on a machine that other work shares, the rate follows the cores
-//    each side gets, the CPU time much less.
+//    each side gets, the CPU time much less. The whole export (with every
+//    lower level) is also set against the yardstick's time for 4/3 of the
+//    top level's tiles, the tiles of the same levels drawn directly;
 // The class definitions are the ones the workers write for the render being
 // timed, in the yardstick's folder format, merged by its script (with its
 // tint, so a tinted class draws in its colour as a single pass would). The
@@ -410,6 +412,9 @@ int CountTiles(const std::string& path, int zoom) {
 // colour); --export-area sets another (the whole country: several pieces,
 // nearly every tile with map detail).
 double ExportArea[4] = {9.515, 47.145, 9.525, 47.135};
+// The tiles of the top level and every level below it, for each top-level
+// tile: 1 + 1/4 + 1/16 + ...
+constexpr double kLevelsBelowTop = 4.0 / 3.0;
 
 // The export's record: the grid of pieces around the area, Web Mercator,
 // 256-px PNG tiles into MBTiles.
@@ -532,13 +537,20 @@ void CompareExport(int pieceSize, int runs, int cores) {
   }
   const double ours = Median(ourRate), yard = Median(yardRate);
   const double topCpu = Median(ourTopCpu), yardCpuMedian = Median(yardCpu);
+  // The whole export against the peer drawing the same levels: the lower
+  // levels hold a quarter, a sixteenth... of the top level's tiles, so the
+  // peer would draw about 1.33 times the top level's tiles for them.
+  const double yardWhole = yard > 0 ? tiles / yard * kLevelsBelowTop : 0.0;
   std::printf("export %5d-px pieces: %4d z15 tiles (%d..%d, %d..%d) | ours %7.1f tiles/s "
               "(top %6.2f s cpu %6.2f s, whole export %6.2f s cpu %6.2f s, peak %6.0f MB) | "
               "tiles_parallel K=%d %7.1f tiles/s (cpu %6.2f s, peak %5.0f MB a process) | "
-              "ratio %5.2f | cpu ratio %5.2f | load %s -> %s\n",
+              "ratio %5.2f | cpu ratio %5.2f | with the lower levels: peer %6.2f s, ratio %5.2f, "
+              "cpu ratio %5.2f | load %s -> %s\n",
               pieceSize, tiles, x0, x1, y0, y1, ours, Median(ourTop), topCpu, Median(ourTotal),
               Median(ourCpu), Median(ourPeak), cores, yard, yardCpuMedian, Median(yardPeak),
-              yard > 0 ? ours / yard : 0.0, topCpu > 0 ? yardCpuMedian / topCpu : 0.0,
+              yard > 0 ? ours / yard : 0.0, topCpu > 0 ? yardCpuMedian / topCpu : 0.0, yardWhole,
+              Median(ourTotal) > 0 ? yardWhole / Median(ourTotal) : 0.0,
+              Median(ourCpu) > 0 ? yardCpuMedian * kLevelsBelowTop / Median(ourCpu) : 0.0,
               loadBefore.c_str(), LoadAverage().c_str());
   std::fflush(stdout);
 }

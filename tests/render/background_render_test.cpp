@@ -201,6 +201,13 @@ TEST_F(BackgroundRender, EuropeAtCountryScaleShowsEveryBackgroundInBothProjectio
     EXPECT_LT(ChangedShare(r.plain, r.ocean, a, land.west, land.north, land.east, land.south, projection), 0.05);
     EXPECT_GT(ChangedShare(r.plain, r.shade, a, mountains.west, mountains.north, mountains.east, mountains.south, projection),
               0.5);
+    // The land shapes do not follow the relief's coast to the pixel: land
+    // the relief takes for sea is tinted as a coastal plain, never in the
+    // pure blue of a sample without data.
+    size_t noData = 0;
+    for (size_t i = 0; i + 3 < r.tint.size(); i += 4)
+      noData += r.tint[i] < 30 && r.tint[i + 1] < 30 && r.tint[i + 2] > 225;
+    EXPECT_EQ(noData, 0u) << "pixels of the height tint in the blue of no data";
     if (projection == 0) {
       const double mountainShade =
           MeanChange(r.plain, r.shade, a, mountains.west, mountains.north, mountains.east, mountains.south);

@@ -193,7 +193,7 @@ TEST(DataBuilderBackgrounds, TilesAtKnownPlacesShowWhatIsThere) {
     EXPECT_LT(std::abs(atlantic.b - ColourAt(satellite, 1, -30.0, 30.0).b), 12);
   }
   // Heights in metres: the Alps above the Po valley, Everest's region the
-  // highest, the sea without data, nothing above 8,848 m.
+  // highest, the sea at sea level, nothing above 8,848 m.
   Db elevation(folder + "/elevation/elevation.mbtiles");
   const int alps = HeightAt(elevation, 4, 7.9, 46.0), po = HeightAt(elevation, 4, 11.0, 45.1);
   const int everest = HeightAt(elevation, 4, 86.93, 27.99), atlantic = HeightAt(elevation, 4, -30.0, 30.0);
@@ -205,7 +205,7 @@ TEST(DataBuilderBackgrounds, TilesAtKnownPlacesShowWhatIsThere) {
   EXPECT_GE(po, 0);
   EXPECT_GT(everest, 5000);
   EXPECT_LE(everest, 8848);
-  EXPECT_EQ(atlantic, -9999);
+  EXPECT_EQ(atlantic, 0);
   EXPECT_GT(sahara, 100);
   EXPECT_LT(sahara, 1500);
   // Level 0 averages the same relief: the Himalaya still stands out.

@@ -23,7 +23,7 @@
 namespace {
 // Raised whenever what the builder writes for the backgrounds changes, so
 // that caches made by an older builder are made again.
-constexpr int kBackgroundFormat = 2;
+constexpr int kBackgroundFormat = 3;
 
 const char* const kBackgroundFolders[] = {"bluemarble", "elevation", "satellite"};
 

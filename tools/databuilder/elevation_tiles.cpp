@@ -8,10 +8,15 @@
 // Sahara, the Alps, Everest):
 //   height = 8848 m x ((grey - 96) / (247 - 96))^3
 // Level 96, the darkest level of low-lying land, is sea level and 247, the
-// highest level in the picture, is 8,848 m. Land below level 96 is 0 m; the
-// sea (by the ocean shapes, or every level below 96 without them) has no
-// height (-9999). The picture's bathymetry is not used: it cannot be put into
-// metres. Heights are good to a few hundred metres at best.
+// highest level in the picture, is 8,848 m. Land below level 96 is 0 m, and
+// so is the sea (by the ocean shapes, or every level below 96 without them):
+// the map's land shapes do not follow the relief's coast to the pixel, and
+// land the relief takes for sea must look like a coastal plain, not like
+// "no data" (which the height tint paints pure blue and the hillshade reads
+// as a cliff down to -9999 m). The sea is still left out of the averages of
+// the lower levels, so that a coast does not sink into it there. The
+// picture's bathymetry is not used: it cannot be put into metres. Heights
+// are good to a few hundred metres at best.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -88,7 +93,7 @@ int WriteElevationDatabase(const std::string& reliefFolder, const std::string& o
                                     {"maxzoom", std::to_string(maxZoom)},
                                     {"tile_size", "257"},
                                     {"projection", "plate carree (EPSG:4326), 2^(z+1) x 2^z tiles, TMS rows"},
-                                    {"encoding", "one channel, signed 16-bit metres, -9999 no data; 256 x 256 "
+                                    {"encoding", "one channel, signed 16-bit metres, the sea 0 m; 256 x 256 "
                                                  "samples used per tile, the 257th row and column repeat the "
                                                  "neighbour's first"},
                                     {"description", "World relief from SRTM30, grey levels turned into metres by "
@@ -99,8 +104,8 @@ int WriteElevationDatabase(const std::string& reliefFolder, const std::string& o
   std::vector<int16_t> level;
   for (int z = 0; z <= maxZoom && result == 0; z++) {
     const int rows = 1 << z, columns = 2 * rows, w = columns * kSamples, h = rows * kSamples;
-    // Area average of the source cells whose centres fall in each sample;
-    // a sample that is mostly sea has no height.
+    // Area average of the land cells whose centres fall in each sample; a
+    // sample that is mostly sea is at sea level.
     level.assign(size_t(w) * h, 0);
     std::vector<int> sum(static_cast<size_t>(w)), land(static_cast<size_t>(w)), all(static_cast<size_t>(w));
     int y0 = 0;
@@ -120,7 +125,7 @@ int WriteElevationDatabase(const std::string& reliefFolder, const std::string& o
       for (int x = 0; x < w; x++)
         level[size_t(y) * w + x] = int16_t(land[size_t(x)] * 2 > all[size_t(x)]
                                                ? (sum[size_t(x)] + land[size_t(x)] / 2) / land[size_t(x)]
-                                               : kNoHeight);
+                                               : 0);
       y0 = y1;
     }
     std::vector<std::vector<uint8_t>> blobs;
