@@ -93,22 +93,46 @@ TEST_F(ProgramOnXvfb, LandColourChangeShowsInTheEditorAsOnTheMap) {
   const int ex = wx + EX, ey = wy + EY;
   ASSERT_TRUE(ClickAndWait(wx + 290 + 18, wy + 640 + 64 + 16, "progress closed", "the style editor button"));
   const int cl = wx + (1024 - 360) / 2, ct = wy + (740 - 288) / 2;
+  // The swatch left of the colour button shows the land's colour.
+  const int sx = ex + Z + 230 + 16, sy = ey + 179 + 12;
+  const std::vector<uint8_t> oldSwatch = Grab(sx, sy, 1, 1);
+  ASSERT_EQ(oldSwatch.size(), 4u);
+  // A requester dims the window under it: a piece of the editor's frame
+  // shows when it has gone.
+  const int fx = ex + 4, fy = ey + EH - 12;
+  const std::vector<uint8_t> frame = Grab(fx, fy, 8, 8);
   ASSERT_TRUE(ClickAndWaitForChange(ex + Z + 230 + 40, ey + 179 + 10, cl + 10, ct + 30, 100, 100,
                                     "the colour requester's colour field"));
   Click(cl + 112, ct + 138);  // the square's lower right: a dark colour
-  // Ok: the requester closes and the land classes are drawn again.
-  ASSERT_TRUE(ClickAndWait(cl + 154 + 46, wy + 481, "preview drawn", "the colour requester's Ok"));
-  // The swatch left of the colour button shows the colour picked: the
-  // land's new colour.
-  const std::vector<uint8_t> swatch = Grab(ex + Z + 230 + 16, ey + 179 + 12, 1, 1);
-  ASSERT_EQ(swatch.size(), 4u);
-  const std::vector<uint8_t> editor = Grab(ex + 15, ey + 46, Z, Z);
+  // Ok: the requester closes, the swatch takes the colour picked and the
+  // land classes are drawn again. The preview under the requester is
+  // repainted at once with the picture it had, so the wait is for the
+  // new colour on the screen, not for the first "preview drawn".
+  Click(cl + 154 + 46, wy + 481);
+  std::vector<uint8_t> swatch;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        if (Grab(fx, fy, 8, 8) != frame) return false;
+        swatch = Grab(sx, sy, 1, 1);
+        return swatch.size() == 4 && swatch != oldSwatch;
+      },
+      "the requester gone and the swatch showing the colour picked"));
+  auto landPixels = [&](const std::vector<uint8_t>& picture) {
+    size_t land = 0;
+    for (size_t i = 0; i + 3 < picture.size(); i += 4)
+      land += std::abs(int(picture[i]) - swatch[0]) + std::abs(int(picture[i + 1]) - swatch[1]) +
+                  std::abs(int(picture[i + 2]) - swatch[2]) <= 6;
+    return land;
+  };
+  std::vector<uint8_t> editor;
+  const bool landShown = bool(WaitFor(
+      [&] {
+        editor = Grab(ex + 15, ey + 46, Z, Z);
+        return landPixels(editor) > size_t(Z) * Z / 4;
+      },
+      "land of the new colour in the editor's preview"));
   const std::string editorPng = SaveTestPng("editor-xvfb-land-colour-preview", editor.data(), Z, Z);
-  size_t land = 0;
-  for (size_t i = 0; i < editor.size(); i += 4)
-    land += std::abs(int(editor[i]) - swatch[0]) + std::abs(int(editor[i + 1]) - swatch[1]) +
-                std::abs(int(editor[i + 2]) - swatch[2]) <= 6;
-  EXPECT_GT(land, size_t(Z) * Z / 4) << "no land of the new colour in the editor's preview: " << editorPng;
+  ASSERT_TRUE(landShown) << "no land of the new colour in the editor's preview: " << editorPng;
 
   // Ok, then the "Full screen" tab: the full-size map at its top-left corner.
   ASSERT_TRUE(ClickAndWait(ex + EW - 208 + 46, ey + EH - 40 + 12, "rendered", "the style editor's Ok"));
