@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/platform.h"
+#include "render/pipeline/fault_injection.h"
 
 namespace {
 size_t PageBytes() {
@@ -20,29 +21,6 @@ size_t PageBytes() {
   }();
   return bytes;
 }
-
-// Allocations that tests make fail: `after` more succeed, then the next
-// `count` fail.
-struct ForcedFailures {
-  std::atomic<int> after{0};
-  std::atomic<int> count{0};
-  void Set(int succeeding, int failing) {
-    count.store(0, std::memory_order_release);
-    after.store(succeeding, std::memory_order_release);
-    count.store(failing, std::memory_order_release);
-  }
-  bool Take() {
-    int left = after.load(std::memory_order_acquire);
-    while (left > 0)
-      if (after.compare_exchange_weak(left, left - 1, std::memory_order_acq_rel)) return false;
-    left = count.load(std::memory_order_acquire);
-    while (left > 0)
-      if (count.compare_exchange_weak(left, left - 1, std::memory_order_acq_rel)) return true;
-    return false;
-  }
-};
-ForcedFailures FailingBuffers;
-ForcedFailures FailingRasterLayers;
 
 std::atomic<uint64_t> Mappings{0};
 std::mutex SpareLock;
@@ -88,12 +66,8 @@ void LayerBuffer::Clear() {
   known = kRowsClean;
 }
 
-void FailNewLayerBuffers(int after, int count) { FailingBuffers.Set(after, count); }
-
-void FailRasterLayerAllocations(int after, int count) { FailingRasterLayers.Set(after, count); }
-
 void* AllocateRasterLayerMemory(size_t bytes) {
-  if (FailingRasterLayers.Take()) return nullptr;
+  if (FaultDue(FaultPoint::RasterLayerMemory)) return nullptr;
   return std::malloc(bytes);
 }
 
@@ -109,7 +83,7 @@ LayerBuffer NewLayerBuffer(int width, int height) {
         return buffer;
       }
   }
-  if (FailingBuffers.Take()) return buffer;
+  if (FaultDue(FaultPoint::NewLayerBuffer)) return buffer;
   const size_t bytes = size_t(width) * size_t(height) * 4;
   const size_t page = PageBytes();
   const size_t length = (bytes + page - 1) / page * page;

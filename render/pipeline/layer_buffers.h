@@ -50,16 +50,11 @@ struct LayerBuffer {
 // they were left), else a new zeroed mapping; no pixels when none can be
 // had.
 LayerBuffer NewLayerBuffer(int width, int height);
-// Tests: `after` more new mappings are made, then the next `count` cannot
-// be had (spares are still taken).
-void FailNewLayerBuffers(int after, int count);
 // The memory of the layers the compositor builds itself, beside the layer
 // buffers: the background, relief and ocean mosaics and images, and the
 // water closing's mask. malloc'ed (freed with free); null when the system
 // gives none, or when a test makes it fail.
 void* AllocateRasterLayerMemory(size_t bytes);
-// Tests: `after` more such allocations succeed, then the next `count` fail.
-void FailRasterLayerAllocations(int after, int count);
 // Keeps the buffer as a spare. Under an address-space limit it is unmapped
 // instead: the address space it holds may be what the map library needs.
 void KeepSpareLayerBuffer(LayerBuffer&& buffer);

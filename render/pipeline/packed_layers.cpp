@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "render/look/compositing_bodies.h"
+#include "render/pipeline/fault_injection.h"
 #include "render/render.h"
 #include "render/pipeline/row_loop.h"
 
@@ -157,13 +158,6 @@ size_t PackedLayerBytes(const int32_t* spans, int height) {
   return bytes;
 }
 
-namespace {
-std::atomic<int> PackingRefused{0};
-}  // namespace
-
-void RefusePackingForTests(int refuse) { PackingRefused.store(refuse, std::memory_order_release); }
-bool PackingRefusedForTests() { return PackingRefused.load(std::memory_order_acquire) != 0; }
-
 void PackOneColourLayer(int width, int height, uint32_t colour, PackedLayer& packed) {
   packed.Release();
   packed.width = width;
@@ -177,7 +171,7 @@ void PackOneColourLayer(int width, int height, uint32_t colour, PackedLayer& pac
 
 bool PackLayer(uint8_t* layer, int width, int height, const uint8_t* rowFlags,
                const int32_t* spans, PackedLayer& packed) {
-  if (PackingRefused.load(std::memory_order_acquire)) return false;
+  if (FaultDue(FaultPoint::Packing)) return false;
   const size_t bytes = PackedLayerBytes(spans, height);
   if (bytes > packed.capacity) {
     packed.Release();

@@ -30,6 +30,7 @@
 #include "platform/map_library.h"
 #include "platform/platform.h"
 #include "render/pipeline/blend_plan.h"
+#include "render/pipeline/fault_injection.h"
 #include "render/pipeline/layer_buffers.h"
 #include "render/pipeline/layer_compositor.h"
 #include "render/pipeline/layer_finishing.h"
@@ -193,34 +194,6 @@ bool TakeFinishedPackedLayer(int workerIndex, PackedLayer& out) {
 int FinishedLayerFailure(int workerIndex) {
   if (workerIndex < 0 || workerIndex >= kMaxRenderWorkers) return kRenderComplete;
   return Sides[workerIndex].failure.load(kAcquire);
-}
-
-namespace {
-// Failures forced by tests: FailingClass renders FailingAfter more times,
-// then its next FailingRenders renders fail.
-std::atomic<int> FailingClass{-1};
-std::atomic<int> FailingAfter{0};
-std::atomic<int> FailingRenders{0};
-}  // namespace
-
-bool ClassRenderForcedToFail(int layerClass) {
-  if (FailingClass.load(kAcquire) != layerClass) return false;
-  int after = FailingAfter.load(kAcquire);
-  while (after > 0)
-    if (FailingAfter.compare_exchange_weak(after, after - 1, std::memory_order_acq_rel))
-      return false;
-  int left = FailingRenders.load(kAcquire);
-  while (left > 0)
-    if (FailingRenders.compare_exchange_weak(left, left - 1, std::memory_order_acq_rel))
-      return true;
-  return false;
-}
-
-void FailClassRenders(int layerClass, int after, int count) {
-  FailingClass.store(-1, kRelease);
-  FailingAfter.store(after, kRelease);
-  FailingRenders.store(count, kRelease);
-  FailingClass.store(layerClass, kRelease);
 }
 
 namespace {
@@ -514,7 +487,7 @@ int RenderWorker::RenderLayer(int c) {
   // The text is only written to the worker's file when the map must be
   // loaded from it: most renders find it unchanged.
   if (BuildMapDefinition(c) != 1) return 0;
-  if (ClassRenderForcedToFail(c)) return -kRenderClassFailed;
+  if (FaultDue(FaultPoint::ClassRender, c)) return -kRenderClassFailed;
   // A worker without its private folder cannot write the definition to
   // load: the class fails, rather than passing for one without features.
   // The folder is asked for again, as the temporary folder may be mended.
@@ -761,9 +734,6 @@ void SendWorkerRequest(RenderWorker* worker, uint32_t request) {
 }
 
 namespace {
-// Worker starts that tests make fail, as if the system had no thread left.
-std::atomic<int> FailingStarts{0};
-
 void* WorkerThreadMain(void* argument) {
   RenderWorker* worker = static_cast<RenderWorker*>(argument);
   worker->Run(worker->index);
@@ -774,10 +744,7 @@ void* WorkerThreadMain(void* argument) {
 // process ends. False when the system gives no thread (no memory for its
 // stack, or the process's thread limit).
 bool StartWorkerThread(RenderWorker* worker) {
-  int left = FailingStarts.load(kAcquire);
-  while (left > 0)
-    if (FailingStarts.compare_exchange_weak(left, left - 1, std::memory_order_acq_rel))
-      return false;
+  if (FaultDue(FaultPoint::WorkerStart)) return false;
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return false;
   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
@@ -793,8 +760,6 @@ bool StartWorkerThread(RenderWorker* worker) {
   return error == 0;
 }
 }  // namespace
-
-void FailNextWorkerStarts(int count) { FailingStarts.store(count, kRelease); }
 
 namespace {
 // At the end of the process (exit, or the return from main) no worker may

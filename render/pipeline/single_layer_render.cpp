@@ -12,6 +12,7 @@
 #include "core/core.h"
 #include "platform/map_library.h"
 #include "render/pipeline/blend_plan.h"
+#include "render/pipeline/fault_injection.h"
 #include "render/pipeline/tile_databases.h"
 #include "render/pipeline/worker_pool.h"
 #include "render/look/background_tiles.h"
@@ -65,7 +66,7 @@ int RenderLayerClass(int c, int w, int h, size_t bytes) {
   // drawn keeps the image it had; a slot new to it holds nothing yet.
   const bool hadImage = LayerImages[c] != nullptr;
   if (!EnsureSlot(c, bytes)) return kRenderNoMemory;
-  const int loaded = ClassRenderForcedToFail(c) ? -1 : load_map(MainMapContext, path.c_str(), w, h);
+  const int loaded = FaultDue(FaultPoint::ClassRender, c) ? -1 : load_map(MainMapContext, path.c_str(), w, h);
   if (loaded != 0) {
     if (!hadImage) ReleaseSlot(c);
     return loaded == -2 ? kRenderNoMemory : kRenderClassFailed;

@@ -17,10 +17,6 @@ bool WorkerRendersClass(const MapStyleRecord& style, int c);
 // class that is no worker's under the record (LayerSourceOf).
 bool WorkerAnswersEmpty(const MapStyleRecord& style, int c);
 
-// Whether this render of the class is to fail as a map library failure
-// would (FailClassRenders, for tests); counts the render.
-bool ClassRenderForcedToFail(int layerClass);
-
 // Benchmarks: 0 keeps the label classes in class order unless a label
 // class in turn waits for another's labels (1, the default: they go ahead
 // of their turn while they can wait packed).
