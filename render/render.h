@@ -78,9 +78,6 @@ int WaitRenderWorkersEnded(int timeoutMs);
 // Waits until no worker is busy, so that its buffer and status words may be
 // reset (a cancelled render can leave workers still rendering).
 void WaitForIdleRenderWorkers();
-// Why the worker's last finished class could not be drawn (a RenderFailure;
-// 0 when it was, or when it was skipped). Read after its done word.
-int FinishedLayerFailure(int workerIndex);
 // The label classes of a render (LayerClassPlacesLabels) share one label
 // space, so that a label that would collide with one of an earlier label
 // class is dropped, as within a class. The scheduler starts a label class

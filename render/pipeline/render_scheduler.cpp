@@ -75,10 +75,8 @@ bool DuringPieceExport() { return MapStyle.mapMode != 0 && ExportRunning == 1; }
 // buffer with its row flags (counted in the buffer budget).
 struct ParkedLayer {
   int layerClass = 0;
-  int empty = 0;
+  FinishedClass result;
   LayerBuffer buffer;
-  bool isPacked = false;
-  PackedLayer packed;
 };
 std::vector<ParkedLayer> Parked;
 int ParkedBuffers() {
@@ -422,18 +420,25 @@ void AdvancePastUnrenderedClasses(bool editor) {
   }
 }
 
-// `rows` and `packed` as in FinishedLayer; `spread` (may be null) is set when
-// the compositor painted the layer's buffer beyond its flagged rows.
-uint8_t CompositeOrStore(uint8_t* layer, int workerIndex, int empty, int previewClass,
-                         bool editor, const uint8_t* rows = nullptr,
-                         const PackedLayer* packed = nullptr, uint8_t* spread = nullptr) {
+// A worker's finished class as the compositor takes it: packed, or in the
+// buffer with its row flags (rows where the worker found nothing drawn need
+// no blending).
+FinishedLayer LayerOf(const FinishedClass& result, const LayerBuffer& buffer) {
+  FinishedLayer finished;
+  finished.packed = result.Packed();
+  finished.pixels = finished.packed ? finished.packed->pixels : buffer.pixels;
+  finished.rows = result.empty || finished.packed ? nullptr : buffer.FlaggedRows();
+  finished.empty = result.empty;
+  return finished;
+}
+
+// The layer into the map, or into the editor's store; `spread` (may be
+// null) is set when the compositor painted the layer's buffer beyond its
+// flagged rows.
+uint8_t CompositeOrStore(const FinishedLayer& finished, int workerIndex, bool editor,
+                         uint8_t* spread = nullptr) {
   const auto start = std::chrono::steady_clock::now();
   uint8_t result = 0;
-  FinishedLayer finished;
-  finished.pixels = layer;
-  finished.rows = rows;
-  finished.packed = packed;
-  finished.empty = empty;
   if (editor || SerialCompositing == 1) {
     StoreFinishedLayer(finished, workerIndex);
   } else {
@@ -461,7 +466,7 @@ uint8_t CompositeOceanMosaic(bool editor) {
   // Without the memory the map would pass for whole without its ocean: the
   // render fails (waiting for memory would last as long as the shortage).
   if (built < 0) RenderOutOfMemory = -1;
-  else if (built == 1) result = CompositeOrStore(image, -1, 0, 83, editor);
+  else if (built == 1) result = CompositeOrStore(FinishedLayer{image}, -1, editor);
   else NextLayerToComposite = 84;
   std::free(image);
   return result;
@@ -475,7 +480,7 @@ uint8_t CompositeSpecialLayers(bool editor) {
     case LayerSource::BackgroundMosaic:
     case LayerSource::HeightTint:
     case LayerSource::Hillshade:
-      return CompositeOrStore(nullptr, -1, 0, c, editor);
+      return CompositeOrStore(FinishedLayer{}, -1, editor);
     case LayerSource::OceanMosaic:
       return CompositeOceanMosaic(editor);
     default:
@@ -499,26 +504,21 @@ void ParkFinishedWorkers() {
         worker->composited.load(kAcquire) != 0)
       continue;
     const int c = worker->assignedClass.load(kAcquire);
-    if (FinishedLayerFailure(i) != kRenderComplete) continue;  // ends the render
-    const int empty = worker->empty.load(kAcquire) == 1;
-    const bool handOver = BusyLimit > 0 && !empty && FinishedPackedLayer(i);
+    const FinishedClass& finished = worker->finished;
+    if (finished.failure != kRenderComplete) continue;  // ends the render
+    const bool handOver = BusyLimit > 0 && finished.Packed();
     if (c < NextLayerToComposite || (c == NextLayerToComposite && !handOver))
       continue;  // composited from its worker now
     ParkedLayer parked;
     parked.layerClass = c;
-    if (empty) {
-      parked.empty = 1;
-      Parked.push_back(std::move(parked));
-    } else if (FinishedPackedLayer(i)) {
-      // The worker keeps its buffer, which the packing has cleared.
-      parked.isPacked = TakeFinishedPackedLayer(i, parked.packed);
-      Parked.push_back(std::move(parked));
-    } else {
+    // A packed layer leaves the worker its buffer, which the packing has
+    // cleared; a layer in the buffer goes with it and its row flags.
+    if (!finished.empty && !finished.isPacked) {
       if (LiveLayerBuffers() >= LayerBufferLimit && SpareLayerBuffers() == 0) continue;
-      // The buffer goes with its row flags.
       parked.buffer = std::move(worker->layerBuffer);
-      Parked.push_back(std::move(parked));
     }
+    parked.result = worker->finished.Take();
+    Parked.push_back(std::move(parked));
     // The result is taken: the worker is idle again.
     SendWorkerRequest(worker, WorkerRequest(kRequestAcknowledge, 0));
     worker->done.store(0, kRelease);
@@ -532,12 +532,9 @@ uint8_t CompositeParkedLayer(bool editor) {
     if (Parked[k].layerClass != NextLayerToComposite) continue;
     ParkedLayer parked = std::move(Parked[k]);
     Parked.erase(Parked.begin() + long(k));
-    if (parked.isPacked)
-      return CompositeOrStore(parked.packed.pixels, -1, 0, 0, editor, nullptr, &parked.packed);
-    const uint8_t* rows = parked.empty ? nullptr : parked.buffer.FlaggedRows();
     uint8_t spread = 0;
     const uint8_t result =
-        CompositeOrStore(parked.buffer.pixels, -1, parked.empty, 0, editor, rows, nullptr, &spread);
+        CompositeOrStore(LayerOf(parked.result, parked.buffer), -1, editor, &spread);
     if (spread) parked.buffer.known = kRowsUnknown;
     if (parked.buffer.pixels) {
       for (int i = 0; i < SlotCount() && parked.buffer.pixels; ++i) {
@@ -562,17 +559,12 @@ uint8_t CompositeFinishedWorkers(bool editor) {
     if (worker->busy.load(kAcquire) != 0 || worker->done.load(kAcquire) != 1 ||
         worker->composited.load(kAcquire) != 0)
       continue;
-    if (FinishedLayerFailure(i) != kRenderComplete) continue;  // ends the render
+    if (worker->finished.failure != kRenderComplete) continue;  // ends the render
     worker->composited.store(1, kRelease);
     SendWorkerRequest(worker, WorkerRequest(kRequestAcknowledge, 0));
-    const int empty = worker->empty.load(kAcquire) == 1;
-    // Rows where the worker found nothing drawn need no blending.
-    const uint8_t* rows = empty ? nullptr : FinishedLayerRows(i);
-    const PackedLayer* packed = empty ? nullptr : FinishedPackedLayer(i);
     uint8_t spread = 0;
-    result |=
-        CompositeOrStore(worker->layerBuffer.pixels, i, empty, 0, editor, rows, packed, &spread);
-    if (spread) ForgetLayerBufferRows(i);
+    result |= CompositeOrStore(LayerOf(worker->finished, worker->layerBuffer), i, editor, &spread);
+    if (spread) worker->layerBuffer.known = kRowsUnknown;
   }
   return result;
 }
@@ -586,7 +578,7 @@ int FailedWorkerClass() {
     if (!worker || worker->busy.load(kAcquire) != 0 || worker->done.load(kAcquire) != 1 ||
         worker->composited.load(kAcquire) != 0)
       continue;
-    const int failure = FinishedLayerFailure(i);
+    const int failure = worker->finished.failure;
     if (failure != kRenderComplete) {
       std::fprintf(stderr, "render: class %d could not be drawn\n",
                    int(worker->assignedClass.load(kAcquire)));

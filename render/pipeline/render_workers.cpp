@@ -2,8 +2,9 @@
 // its own record copy, map context, definition file and layer buffer. The
 // scheduler and a worker exchange a few atomic words (no lock, no event):
 // the scheduler writes busy, assignedClass and requestClass before the
-// request word; the worker writes empty and the buffer before done, and done
-// before clearing busy, so a pending result is never seen as idle.
+// request word; the worker writes its result (`finished`) and the buffer
+// before done, and done before clearing busy, so a pending result is never
+// seen as idle.
 #include <dirent.h>
 #include <pthread.h>
 #include <sys/resource.h>
@@ -62,22 +63,6 @@ bool WorkersStarted = false;
 // reserved address space that a process under a limit needs elsewhere.
 constexpr size_t kWorkerStackBytes = size_t(8) << 20;
 
-// What the pool keeps beside each worker's record (the record is shared
-// with the definition writer): its last layer packed, and the wake-up of
-// its loop. Wake-ups only shorten the waits; the words of the record stay
-// the protocol.
-struct WorkerSide {
-  // The last finished layer, when it was packed (and the buffer cleared).
-  PackedLayer packed;
-  bool packedValid = false;
-  // Why the last class could not be rendered (a RenderFailure, 0 when it
-  // was): written before done, read after it.
-  std::atomic<int> failure{0};
-  std::mutex lock;
-  std::condition_variable wake;
-};
-WorkerSide Sides[kMaxRenderWorkers];
-
 // Finished requests, counted for the scheduler's waits.
 std::atomic<uint64_t> WorkerEvents{0};
 std::mutex EventLock;
@@ -89,11 +74,9 @@ void CountWorkerEvent() {
   EventWake.notify_all();
 }
 
-void WakeWorker(const RenderWorker* worker) {
-  if (worker->index < 0 || worker->index >= kMaxRenderWorkers) return;
-  WorkerSide& side = Sides[worker->index];
-  { std::lock_guard<std::mutex> hold(side.lock); }
-  side.wake.notify_one();
+void WakeWorker(RenderWorker* worker) {
+  { std::lock_guard<std::mutex> hold(worker->wakeLock); }
+  worker->wake.notify_one();
 }
 
 // Loaded definitions kept between renders, one per class: parsing a
@@ -156,16 +139,6 @@ void WaitForWorkerEvent(uint64_t seen, int timeoutMs) {
                      [seen] { return WorkerEvents.load(std::memory_order_acquire) != seen; });
 }
 
-void ForgetLayerBufferRows(int workerIndex) {
-  if (workerIndex < 0 || workerIndex >= kMaxRenderWorkers || !RenderWorkers[workerIndex]) return;
-  RenderWorkers[workerIndex]->layerBuffer.known = kRowsUnknown;
-}
-
-const PackedLayer* FinishedPackedLayer(int workerIndex) {
-  if (workerIndex < 0 || workerIndex >= kMaxRenderWorkers) return nullptr;
-  return Sides[workerIndex].packedValid ? &Sides[workerIndex].packed : nullptr;
-}
-
 namespace {
 std::atomic<float> ClassRenderMs[kLayerClassCount];
 }
@@ -175,25 +148,20 @@ float LastClassRenderMs(int layerClass) {
   return ClassRenderMs[layerClass].load(std::memory_order_relaxed);
 }
 
+FinishedClass FinishedClass::Take() {
+  FinishedClass out;
+  out.failure = failure;
+  out.empty = empty;
+  out.isPacked = isPacked;
+  if (isPacked) std::swap(out.packed, packed);
+  isPacked = false;
+  return out;
+}
+
 void ReleasePackedLayers() {
-  for (WorkerSide& side : Sides) {
-    side.packed = PackedLayer{};
-    side.packedValid = false;
-  }
+  for (RenderWorker* worker : RenderWorkers)
+    if (worker) worker->finished = FinishedClass{};
   TrimPackedPool();
-}
-
-bool TakeFinishedPackedLayer(int workerIndex, PackedLayer& out) {
-  if (!FinishedPackedLayer(workerIndex)) return false;
-  WorkerSide& side = Sides[workerIndex];
-  std::swap(out, side.packed);
-  side.packedValid = false;
-  return true;
-}
-
-int FinishedLayerFailure(int workerIndex) {
-  if (workerIndex < 0 || workerIndex >= kMaxRenderWorkers) return kRenderComplete;
-  return Sides[workerIndex].failure.load(kAcquire);
 }
 
 namespace {
@@ -231,12 +199,6 @@ void StartRenderLabels(int on) {
 int LabelClassPlaced(int layerClass) {
   if (layerClass < 0 || layerClass >= kLayerClassCount) return 0;
   return LabelsPlaced[layerClass].load(kAcquire);
-}
-
-const uint8_t* FinishedLayerRows(int workerIndex) {
-  if (workerIndex < 0 || workerIndex >= kMaxRenderWorkers || !RenderWorkers[workerIndex])
-    return nullptr;
-  return RenderWorkers[workerIndex]->layerBuffer.FlaggedRows();
 }
 
 // ---- The worker ---------------------------------------------------------------
@@ -468,7 +430,7 @@ bool WorkerAnswersEmpty(const MapStyleRecord& s, int c) {
 }
 
 int RenderWorker::RenderLayer(int c) {
-  empty.store(1, kRelease);
+  finished.empty = true;
   CollectRegions(c);
   bool anyRegion = false;
   for (int k = 0; k < kRegionCount; ++k) {
@@ -499,7 +461,7 @@ int RenderWorker::RenderLayer(int c) {
       return -kRenderClassFailed;
     }
   }
-  empty.store(0, kRelease);
+  finished.empty = false;
   // The definition is in writerScratch.
   KeptMap& kept = KeptMapOf(c);
   std::lock_guard<std::mutex> hold(kept.lock);
@@ -518,13 +480,13 @@ int RenderWorker::RenderLayer(int c) {
     // render: an empty layer would pass for a class without features.
     kept.text.clear();
     if (!kept.loaded) {
-      empty.store(1, kRelease);
+      finished.empty = true;
       return loaded == -2 ? -kRenderNoMemory : -kRenderClassFailed;
     }
     kept.text = writerScratch;
   }
   if (!RoomForClassRender(size_t(map_working_images(kept.context)) * size_t(w) * size_t(h) * 4)) {
-    empty.store(1, kRelease);
+    finished.empty = true;
     return -kRenderNoMemory;
   }
   // Only the rows the last layer left non-zero need clearing; a buffer
@@ -552,24 +514,24 @@ int RenderWorker::RenderLayer(int c) {
     return 0;
   }
   if (result == 0) return 0;
-  empty.store(1, kRelease);
+  finished.empty = true;
   return result == -2 ? -kRenderNoMemory : -kRenderClassFailed;
 }
 
 namespace {
 // Renders and finishes one class of the worker: 0, or the RenderFailure
-// that kept it from being drawn (empty is then 1). Nothing thrown leaves the
+// that kept it from being drawn (it is then empty). Nothing thrown leaves the
 // worker's thread: memory that cannot be had in the library, the writer or
 // the finishing fails the class, and with it the render.
-int RenderAndFinishClass(RenderWorker& worker, WorkerSide& side, int c) {
+int RenderAndFinishClass(RenderWorker& worker, int c) {
   int failure = kRenderNoMemory;
   try {
     const int rendered = worker.RenderLayer(c);
     if (rendered < 0) {
-      worker.empty.store(1, kRelease);
+      worker.finished.empty = true;
       return -rendered;
     }
-    if (worker.empty.load(kAcquire) == 1) return kRenderComplete;
+    if (worker.finished.empty) return kRenderComplete;
     LayerBuffer& buffer = worker.layerBuffer;
     const int w = buffer.width, h = buffer.height;
     if (worker.drewOneColour && LayerBlendsFromOneColour(worker.style, c)) {
@@ -577,10 +539,10 @@ int RenderAndFinishClass(RenderWorker& worker, WorkerSide& side, int c) {
       // the library left all zero, is free for the next class at once.
       uint32_t colour = 0;
       if (FinishOneColour(worker.oneColour, worker.style, c, &colour) == 1) {
-        worker.empty.store(1, kRelease);
+        worker.finished.empty = true;
       } else {
-        PackOneColourLayer(w, h, colour, side.packed);
-        side.packedValid = true;
+        PackOneColourLayer(w, h, colour, worker.finished.packed);
+        worker.finished.isPacked = true;
       }
       buffer.known = kRowsClean;
       return kRenderComplete;
@@ -590,24 +552,24 @@ int RenderAndFinishClass(RenderWorker& worker, WorkerSide& side, int c) {
     // sweep reads them as it writes the drawn parts over them.
     const bool small = long(w) * long(h) < kSerialPassPixels;
     const int team = small ? 1 : GuardedTeamSize(WorkerTeamSize());
-    const int finished =
+    const int drewNothing =
         worker.drewOneColour
             ? FinishOneColourLayer(buffer.pixels, w, h, worker.oneColour, worker.style, c, team,
                                    buffer.rows.data(), buffer.spans.data())
             : FinishRenderedLayer(buffer.pixels, w, h, worker.style, c, team, buffer.rows.data(),
                                   buffer.spans.data(), buffer.spans.data());
-    if (finished == 1) worker.empty.store(1, kRelease);
+    if (drewNothing == 1) worker.finished.empty = true;
     buffer.known = kRowsFlagged;
     // The sports symbols follow the class's blend: they are prepared here,
     // beside the other classes, and only painted by the compositor.
-    if (c == 68 && worker.empty.load(kAcquire) == 0 && worker.preparesPitches)
+    if (c == 68 && !worker.finished.empty && worker.preparesPitches)
       KeepPreparedPitchOverlays(PreparePitchOverlays(worker.pitchView));
     // A layer that blends plainly and drew on at most half its buffer
     // waits for its turn packed, and the buffer is free at once.
-    if (worker.empty.load(kAcquire) == 0 && LayerBlendsPlainly(worker.style, c) &&
+    if (!worker.finished.empty && LayerBlendsPlainly(worker.style, c) &&
         PackedLayerBytes(buffer.spans.data(), h) <= size_t(w) * size_t(h) * 2 &&
-        PackLayer(buffer.pixels, w, h, buffer.rows.data(), buffer.spans.data(), side.packed)) {
-      side.packedValid = true;
+        PackLayer(buffer.pixels, w, h, buffer.rows.data(), buffer.spans.data(), worker.finished.packed)) {
+      worker.finished.isPacked = true;
       buffer.known = kRowsClean;
     }
     return kRenderComplete;
@@ -620,8 +582,8 @@ int RenderAndFinishClass(RenderWorker& worker, WorkerSide& side, int c) {
     std::fprintf(stderr, "render worker %d: class %d failed\n", worker.index, c);
     failure = kRenderClassFailed;
   }
-  worker.empty.store(1, kRelease);
-  side.packedValid = false;
+  worker.finished.empty = true;
+  worker.finished.isPacked = false;
   worker.layerBuffer.known = kRowsUnknown;
   return failure;
 }
@@ -647,12 +609,12 @@ void RenderWorker::Run(int workerIndex) {
   // thread is of one thread.
   omp_set_num_threads(1);
 #endif
-  WorkerSide& side = Sides[workerIndex];
   for (;;) {
     if (skipRequest.load(kAcquire) == 1) {
       skipRequest.store(0, kRelease);
-      side.failure.store(kRenderComplete, kRelease);
-      empty.store(1, kRelease);
+      finished.failure = kRenderComplete;
+      finished.empty = true;
+      finished.isPacked = false;
       done.store(1, kRelease);
       busy.store(0, kRelease);
       CountWorkerEvent();
@@ -660,13 +622,13 @@ void RenderWorker::Run(int workerIndex) {
     if (renderRequest.load(kAcquire) == 1) {
       renderRequest.store(0, kRelease);
       const int c = requestClass.load(kAcquire);
-      side.packedValid = false;
+      finished.isPacked = false;
       const auto started = std::chrono::steady_clock::now();
-      const int failure = RenderAndFinishClass(*this, side, c);
+      const int failure = RenderAndFinishClass(*this, c);
       // A label class that placed nothing (empty, or failed) still passes
       // the turn on.
       MarkLabelsPlaced(c);
-      side.failure.store(failure, kRelease);
+      finished.failure = failure;
       if (c >= 0 && c < kLayerClassCount)
         ClassRenderMs[c].store(
             float(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
@@ -683,8 +645,8 @@ void RenderWorker::Run(int workerIndex) {
       // lock, so none is missed); the timeout only picks up the
       // acknowledgement, which nothing waits for. Long, as fifteen workers
       // waking often would take turns with the renders on one or two cores.
-      std::unique_lock<std::mutex> hold(side.lock);
-      side.wake.wait_for(hold, std::chrono::seconds(1), [this] {
+      std::unique_lock<std::mutex> hold(wakeLock);
+      wake.wait_for(hold, std::chrono::seconds(1), [this] {
         return skipRequest.load(kAcquire) == 1 || renderRequest.load(kAcquire) == 1 ||
                acknowledge.load(kAcquire) == 1 || quitRequest.load(kAcquire) != 0;
       });
@@ -764,8 +726,8 @@ bool StartWorkerThread(RenderWorker* worker) {
 namespace {
 // At the end of the process (exit, or the return from main) no worker may
 // still be drawing: what the end tears down (the map library's registries,
-// the workers' sides and wake-ups here) would go from under it, and the end
-// would hang or crash. The program's own ways out stop the workers first;
+// the scheduler's wake-ups) would go from under it, and the end would hang
+// or crash. The program's own ways out stop the workers first;
 // this is for every other. A worker ends after the class it draws.
 void EndWorkersAtExit() {
   StopRenderWorkers();

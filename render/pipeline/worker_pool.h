@@ -25,18 +25,8 @@ extern int LabelClassesGoAhead;
 // How many workers render at once at most in this render: a worker's
 // finishing sweep runs on its share of the cores.
 void SetConcurrentRenders(int renders);
-// The row flags of the worker's last finished layer (null when none).
-const uint8_t* FinishedLayerRows(int workerIndex);
-// The worker's last finished layer when the worker packed it (null when it
-// is in the worker's buffer); its buffer is then all zero.
-const PackedLayer* FinishedPackedLayer(int workerIndex);
-// Moves the worker's packed layer into `out` (false when there is none).
-bool TakeFinishedPackedLayer(int workerIndex, PackedLayer& out);
 // Frees what the idle workers keep for packing, at the end of a render.
 void ReleasePackedLayers();
-// The worker's buffer no longer matches its row flags (reallocated, or a
-// glow painted beyond its rows): its next render clears it whole.
-void ForgetLayerBufferRows(int workerIndex);
 
 // Wake-ups instead of polling: every worker that finishes a request counts
 // one event. The scheduler reads the count, looks at the workers, and when
