@@ -35,7 +35,7 @@ LayerBuffer& LayerBuffer::operator=(LayerBuffer&& other) noexcept {
   pixels = std::exchange(other.pixels, nullptr);
   width = std::exchange(other.width, 0);
   height = std::exchange(other.height, 0);
-  known = std::exchange(other.known, uint8_t(kRowsUnknown));
+  known = std::exchange(other.known, kUnknown);
   mapped = std::exchange(other.mapped, 0);
   rows = std::move(other.rows);
   spans = std::move(other.spans);
@@ -51,20 +51,35 @@ void LayerBuffer::Free() {
   pixels = nullptr;
   width = height = 0;
   mapped = 0;
-  known = kRowsUnknown;
+  known = kUnknown;
 }
 
 void LayerBuffer::Clear() {
-  if (!pixels || known == kRowsClean) return;
+  if (!pixels || known == kClean) return;
   const size_t rowBytes = size_t(width) * 4;
-  if (known == kRowsFlagged && rows.size() == size_t(height)) {
+  if (known == kFlagged && rows.size() == size_t(height)) {
     for (int y = 0; y < height; ++y)
       if (rows[size_t(y)]) std::memset(pixels + size_t(y) * rowBytes, 0, rowBytes);
   } else {
     std::memset(pixels, 0, rowBytes * size_t(height));
   }
-  known = kRowsClean;
+  known = kClean;
 }
+
+bool LayerBuffer::BeginDrawing() {
+  const bool clear = known != kUnknown;
+  if (clear) Clear();
+  known = kUnknown;
+  spans.resize(2 * size_t(height));
+  rows.resize(size_t(height));
+  return clear;
+}
+
+void LayerBuffer::DrewRows() { known = kFlagged; }
+
+void LayerBuffer::HandedOver() { known = kClean; }
+
+void LayerBuffer::Forget() { known = kUnknown; }
 
 void* AllocateRasterLayerMemory(size_t bytes) {
   if (FaultDue(FaultPoint::RasterLayerMemory)) return nullptr;
@@ -98,7 +113,7 @@ LayerBuffer NewLayerBuffer(int width, int height) {
   buffer.mapped = length;
   buffer.width = width;
   buffer.height = height;
-  buffer.known = kRowsClean;  // the system zeroes new pages
+  buffer.known = LayerBuffer::kClean;  // the system zeroes new pages
   return buffer;
 }
 

@@ -357,7 +357,7 @@ void HandOutClasses() {
   auto rank = [](const RenderWorker* worker) {
     if (!worker->layerBuffer.pixels) return 2;
     const bool idle = !worker->busy.load(kAcquire) && !worker->done.load(kAcquire);
-    return idle && worker->layerBuffer.known == kRowsClean ? 0 : 1;
+    return idle && worker->layerBuffer.IsClean() ? 0 : 1;
   };
   int order[kMaxRenderWorkers];
   int count = 0;
@@ -535,7 +535,7 @@ uint8_t CompositeParkedLayer(bool editor) {
     uint8_t spread = 0;
     const uint8_t result =
         CompositeOrStore(LayerOf(parked.result, parked.buffer), -1, editor, &spread);
-    if (spread) parked.buffer.known = kRowsUnknown;
+    if (spread) parked.buffer.Forget();
     if (parked.buffer.pixels) {
       for (int i = 0; i < SlotCount() && parked.buffer.pixels; ++i) {
         RenderWorker* worker = RenderWorkers[i];
@@ -564,7 +564,7 @@ uint8_t CompositeFinishedWorkers(bool editor) {
     SendWorkerRequest(worker, WorkerRequest(kRequestAcknowledge, 0));
     uint8_t spread = 0;
     result |= CompositeOrStore(LayerOf(worker->finished, worker->layerBuffer), i, editor, &spread);
-    if (spread) worker->layerBuffer.known = kRowsUnknown;
+    if (spread) worker->layerBuffer.Forget();
   }
   return result;
 }

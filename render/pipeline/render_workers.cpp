@@ -491,20 +491,15 @@ int RenderWorker::RenderLayer(int c) {
   }
   // Only the rows the last layer left non-zero need clearing; a buffer
   // whose rows are not known is cleared whole by the library.
-  const bool rowsKnown = layerBuffer.known != kRowsUnknown;
-  if (rowsKnown) layerBuffer.Clear();
-  // Whatever the render does, the flags no longer describe the buffer until
-  // the finishing sweep has run over it.
-  layerBuffer.known = kRowsUnknown;
+  const bool alreadyClear = layerBuffer.BeginDrawing();
   const bool sharesLabels = LayerClassPlacesLabels(c) && RenderLabelsOn.load(kAcquire) != 0;
   // The library names the parts of the rows it can have drawn in; the
   // finishing sweep reads only those.
-  layerBuffer.spans.resize(2 * size_t(h));
   drewOneColour = false;
   const long result = render_premultiplied(
       kept.context, style.areaWest, style.areaNorth, style.areaEast, style.areaSouth,
       layerBuffer.pixels, w, h, &renderedExtent[0], &renderedExtent[1], &renderedExtent[2],
-      &renderedExtent[3], style.projection, rowsKnown ? 1 : 0,
+      &renderedExtent[3], style.projection, alreadyClear ? 1 : 0,
       sharesLabels ? &RenderLabels : nullptr, layerBuffer.spans.data(), &oneColour);
   // The next label class need not wait for this one's finishing.
   if (sharesLabels) MarkLabelsPlaced(c);
@@ -544,10 +539,9 @@ int RenderAndFinishClass(RenderWorker& worker, int c) {
         PackOneColourLayer(w, h, colour, worker.finished.packed);
         worker.finished.isPacked = true;
       }
-      buffer.known = kRowsClean;
+      buffer.HandedOver();
       return kRenderComplete;
     }
-    buffer.rows.resize(size_t(h));
     // The spans hold where the render can have drawn (RenderLayer); the
     // sweep reads them as it writes the drawn parts over them.
     const bool small = long(w) * long(h) < kSerialPassPixels;
@@ -559,7 +553,7 @@ int RenderAndFinishClass(RenderWorker& worker, int c) {
             : FinishRenderedLayer(buffer.pixels, w, h, worker.style, c, team, buffer.rows.data(),
                                   buffer.spans.data(), buffer.spans.data());
     if (drewNothing == 1) worker.finished.empty = true;
-    buffer.known = kRowsFlagged;
+    buffer.DrewRows();
     // The sports symbols follow the class's blend: they are prepared here,
     // beside the other classes, and only painted by the compositor.
     if (c == 68 && !worker.finished.empty && worker.preparesPitches)
@@ -570,7 +564,7 @@ int RenderAndFinishClass(RenderWorker& worker, int c) {
         PackedLayerBytes(buffer.spans.data(), h) <= size_t(w) * size_t(h) * 2 &&
         PackLayer(buffer.pixels, w, h, buffer.rows.data(), buffer.spans.data(), worker.finished.packed)) {
       worker.finished.isPacked = true;
-      buffer.known = kRowsClean;
+      buffer.HandedOver();
     }
     return kRenderComplete;
   } catch (const std::bad_alloc&) {
@@ -584,7 +578,7 @@ int RenderAndFinishClass(RenderWorker& worker, int c) {
   }
   worker.finished.empty = true;
   worker.finished.isPacked = false;
-  worker.layerBuffer.known = kRowsUnknown;
+  worker.layerBuffer.Forget();
   return failure;
 }
 }  // namespace
