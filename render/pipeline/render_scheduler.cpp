@@ -150,7 +150,7 @@ int LiveLayerBuffers() {
   return n;
 }
 
-void FreeLayerBuffer(RenderWorker* worker) { worker->layerBuffer.Free(); }
+void FreeLayerBuffer(RenderWorker* worker) { TakeWorkerBuffer(*worker).Free(); }
 
 // Packed layers may hold what the layer buffers leave of their budget, at
 // least kPackedPoolKeep and at most this. At export piece sizes the
@@ -233,7 +233,7 @@ bool EnsureLayerBuffer(RenderWorker* worker, int w, int h) {
   FreeLayerBuffer(worker);
   // A spare (always of this render's size) is counted already.
   if (SpareLayerBuffers() == 0 && LiveLayerBuffers() >= LayerBufferLimit) return false;
-  worker->layerBuffer = NewLayerBuffer(w, h);
+  GiveWorkerBuffer(*worker, NewLayerBuffer(w, h));
   if (!worker->layerBuffer.pixels) {
     // Buffers all held by classes ahead would leave the class in turn none:
     // the render could only wait for ever.
@@ -249,30 +249,9 @@ bool EnsureLayerBuffer(RenderWorker* worker, int w, int h) {
 // render; NextLayerToStart is the lowest class not yet given.
 bool HandedOut[kEndClass] = {};
 
-
 // Label classes handed to a worker in this render, whose labels the later
 // label classes wait for.
 bool LabelsAwaited[kEndClass] = {};
-
-// The order in which the label classes place their labels in the shared
-// label space, one after another: the place and nature names first, then
-// the road names and shields, then the symbols. A label that would cover
-// one placed before it is dropped, so the places take their room before
-// any road label: the place-name layers give larger places priority over
-// smaller ones and every place name priority over the names after it, and
-// a shield must not push a town's name out. A shield still goes wherever
-// no name lies in its room (its box widened by its style's minimum
-// distance). The classes are still composited in class order.
-constexpr int kLabelPlacementOrder[] = {121, 120, 122};
-
-// The label classes placed before `c` (its turn in the order above), or
-// -1 when `c` places no labels.
-int LabelTurn(int c) {
-  if (!LayerClassPlacesLabels(c)) return -1;
-  for (int turn = 0; turn < int(std::size(kLabelPlacementOrder)); ++turn)
-    if (kLabelPlacementOrder[turn] == c) return turn;
-  return -1;
-}
 
 // A label class is handed out only when every label class before it in
 // the placement order has been handed out and has placed its labels. So
@@ -515,7 +494,7 @@ void ParkFinishedWorkers() {
     // cleared; a layer in the buffer goes with it and its row flags.
     if (!finished.empty && !finished.isPacked) {
       if (LiveLayerBuffers() >= LayerBufferLimit && SpareLayerBuffers() == 0) continue;
-      parked.buffer = std::move(worker->layerBuffer);
+      parked.buffer = TakeWorkerBuffer(*worker);
     }
     parked.result = worker->finished.Take();
     Parked.push_back(std::move(parked));
@@ -542,7 +521,7 @@ uint8_t CompositeParkedLayer(bool editor) {
         if (!worker || worker->layerBuffer.pixels || worker->busy.load(kAcquire) ||
             worker->done.load(kAcquire))
           continue;
-        worker->layerBuffer = std::move(parked.buffer);
+        GiveWorkerBuffer(*worker, std::move(parked.buffer));
       }
       KeepSpareLayerBuffer(std::move(parked.buffer));
     }

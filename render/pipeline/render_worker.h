@@ -32,8 +32,15 @@ struct FinishedClass {
   PackedLayer packed;
 
   const PackedLayer* Packed() const { return !empty && isPacked ? &packed : nullptr; }
+  // As before a class: nothing handed back (the packed layer keeps its
+  // block).
+  void Reset() {
+    failure = kRenderComplete;
+    empty = true;
+    isPacked = false;
+  }
   // Moves the result out, its packed layer only when the layer waits packed;
-  // this one is then as before a class.
+  // this one is then reset.
   FinishedClass Take();
 };
 
