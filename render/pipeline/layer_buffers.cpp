@@ -12,6 +12,7 @@
 
 #include "platform/platform.h"
 #include "render/pipeline/fault_injection.h"
+#include "render/pipeline/invariants.h"
 
 namespace {
 size_t PageBytes() {
@@ -20,6 +21,15 @@ size_t PageBytes() {
     return page > 0 ? size_t(page) : size_t(4096);
   }();
   return bytes;
+}
+
+// Whether every byte is zero: a scan of the whole buffer, for the checking
+// builds.
+bool AllBytesZero(const uint8_t* bytes, size_t size) {
+  static const uint8_t zeros[4096] = {};
+  for (size_t at = 0; at < size; at += sizeof zeros)
+    if (std::memcmp(bytes + at, zeros, std::min(sizeof zeros, size - at)) != 0) return false;
+  return true;
 }
 
 std::atomic<uint64_t> Mappings{0};
@@ -66,9 +76,20 @@ void LayerBuffer::Clear() {
   known = kClean;
 }
 
+// The library is told that a clean buffer is all zero, and draws over it
+// without clearing it: a stray byte would show in the map.
+void LayerBuffer::CheckClean() const {
+  if constexpr (kCheckingBuild)
+    TV_INVARIANT(!pixels || AllBytesZero(pixels, size_t(width) * size_t(height) * 4),
+                 "a layer buffer marked clean holds only zero bytes");
+}
+
 bool LayerBuffer::BeginDrawing() {
   const bool clear = known != kUnknown;
-  if (clear) Clear();
+  if (clear) {
+    Clear();
+    CheckClean();
+  }
   known = kUnknown;
   spans.resize(2 * size_t(height));
   rows.resize(size_t(height));
@@ -77,7 +98,10 @@ bool LayerBuffer::BeginDrawing() {
 
 void LayerBuffer::DrewRows() { known = kFlagged; }
 
-void LayerBuffer::HandedOver() { known = kClean; }
+void LayerBuffer::HandedOver() {
+  known = kClean;
+  CheckClean();
+}
 
 void LayerBuffer::Forget() { known = kUnknown; }
 

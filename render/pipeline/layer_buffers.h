@@ -61,6 +61,9 @@ struct LayerBuffer {
  private:
   enum Known : uint8_t { kUnknown, kClean, kFlagged };
   Known known = kUnknown;
+  // Checking builds: ends the process when a byte of the clean buffer is
+  // not zero.
+  void CheckClean() const;
   friend LayerBuffer NewLayerBuffer(int width, int height);
 };
 
