@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "render/look/compositing_bodies.h"
+#include "render/pipeline/blend_plan.h"
 #include "render/pipeline/fault_injection.h"
 #include "render/render.h"
 #include "render/pipeline/row_loop.h"
@@ -186,20 +187,18 @@ bool PackLayer(uint8_t* layer, int width, int height, const uint8_t* rowFlags,
   packed.height = height;
   packed.rows.assign(rowFlags, rowFlags + height);
   packed.spans.assign(spans, spans + 2 * size_t(height));
-  packed.offsets.assign(size_t(height), 0);
+  packed.offsets.resize(size_t(height));
+  const size_t rowBytes = size_t(width) * 4;
   size_t offset = 0;
   for (int y = 0; y < height; ++y) {
     packed.offsets[size_t(y)] = offset;
-    if (spans[2 * y + 1] > spans[2 * y]) offset += size_t(spans[2 * y + 1] - spans[2 * y]) * 4;
-  }
-  const size_t rowBytes = size_t(width) * 4;
-  for (int y = 0; y < height; ++y) {
     const int from = spans[2 * y], to = spans[2 * y + 1];
     if (to <= from) continue;
     uint8_t* part = layer + size_t(y) * rowBytes + size_t(from) * 4;
     const size_t n = size_t(to - from) * 4;
-    std::memcpy(packed.pixels + packed.offsets[size_t(y)], part, n);
+    std::memcpy(packed.pixels + offset, part, n);
     std::memset(part, 0, n);
+    offset += n;
   }
   return true;
 }
@@ -208,16 +207,7 @@ void BlendPackedLayer(const PackedLayer& packed, uint8_t* map, int mode,
                       const MapStyleRecord& style) {
   if (packed.oneColour || !packed.pixels || !packed.bytes) return;
   if (mode == ModeBorderColors) {
-    const uint32_t country = style.countryBorderLine.color, federal = style.federalBorderLine.color;
-    const ApplySendLayerDataCopy2MapFlag4 colours{
-        nullptr,
-        nullptr,
-        int((country >> 16) & 0xFF),
-        int((country >> 8) & 0xFF),
-        int(country & 0xFF),
-        int((federal >> 16) & 0xFF),
-        int((federal >> 8) & 0xFF),
-        int(federal & 0xFF)};
+    const ApplySendLayerDataCopy2MapFlag4 colours = BorderMarksBody(nullptr, nullptr, style);
     RunPackedRows(packed, map, [&colours](const uint8_t* l, uint8_t* m, int count) {
       BlendBorderPixels(l, m, count, colours);
     });

@@ -69,6 +69,14 @@ int SlotCount() { return std::clamp(RenderWorkerSlots, 1, kRenderWorkerCount); }
 
 bool DuringPieceExport() { return MapStyle.mapMode != 0 && ExportRunning == 1; }
 
+// A worker as its words say: idle (no class), holding a class (handed out,
+// or finished and not yet composited), with a finished class to be taken.
+bool Idle(const RenderWorker& w) { return !w.busy.load(kAcquire) && !w.done.load(kAcquire); }
+bool HoldsClass(const RenderWorker& w) { return !Idle(w) && !w.composited.load(kAcquire); }
+bool HasFinished(const RenderWorker& w) {
+  return !w.busy.load(kAcquire) && w.done.load(kAcquire) == 1 && !w.composited.load(kAcquire);
+}
+
 // Finished classes that wait for their turn off their workers, so that the
 // workers go on rendering: an empty result needs nothing kept; a packed
 // layer (see packed_layers.h) keeps only what it drew; any other keeps its
@@ -97,11 +105,8 @@ int LowestHeldClass() {
   int lowest = 10000;
   for (const ParkedLayer& p : Parked) lowest = std::min(lowest, p.layerClass);
   for (int i = 0; i < SlotCount(); ++i) {
-    RenderWorker* worker = RenderWorkers[i];
-    if (!worker) continue;
-    const bool busy = worker->busy.load(kAcquire) != 0;
-    const bool done = worker->done.load(kAcquire) != 0;
-    if ((busy || done) && worker->composited.load(kAcquire) == 0)
+    const RenderWorker* worker = RenderWorkers[i];
+    if (worker && HoldsClass(*worker))
       lowest = std::min(lowest, int(worker->assignedClass.load(kAcquire)));
   }
   return lowest;
@@ -138,10 +143,6 @@ int LayerBufferCap(int w, int h) {
   return int(std::clamp<size_t>(fit, kMinLayerBuffers, kMaxRenderWorkers));
 }
 
-bool HasBufferOfSize(const RenderWorker* worker, int w, int h) {
-  return worker->layerBuffer.Fits(w, h);
-}
-
 // The buffers mapped: the workers', the parked layers' and the spares.
 int LiveLayerBuffers() {
   int n = ParkedBuffers() + SpareLayerBuffers();
@@ -149,8 +150,6 @@ int LiveLayerBuffers() {
     if (worker && worker->layerBuffer.pixels) ++n;
   return n;
 }
-
-void FreeLayerBuffer(RenderWorker* worker) { TakeWorkerBuffer(*worker).Free(); }
 
 // Packed layers may hold what the layer buffers leave of their budget, at
 // least kPackedPoolKeep and at most this. At export piece sizes the
@@ -192,8 +191,8 @@ void PrepareWorkers(int w, int h, int cores, bool editor) {
     worker->renderedExtent[1] = RenderedExtent[3];
     worker->renderedExtent[2] = RenderedExtent[2];
     worker->renderedExtent[3] = RenderedExtent[1];
-    if (HasBufferOfSize(worker, w, h) && kept < LayerBufferLimit) ++kept;
-    else FreeLayerBuffer(worker);
+    if (worker->layerBuffer.Fits(w, h) && kept < LayerBufferLimit) ++kept;
+    else TakeWorkerBuffer(*worker).Free();
   }
   // Spares of the size stay mapped for the workers that have none.
   TrimSpareLayerBuffers(LayerBufferLimit - kept, w, h);
@@ -213,10 +212,9 @@ int BuffersHeldAhead() {
     if (p.buffer.pixels && p.layerClass > NextLayerToStart) ++n;
   for (int i = 0; i < SlotCount(); ++i) {
     const RenderWorker* worker = RenderWorkers[i];
-    if (!worker || !worker->layerBuffer.pixels) continue;
-    const bool held = (worker->busy.load(kAcquire) || worker->done.load(kAcquire)) &&
-                      worker->composited.load(kAcquire) == 0;
-    if (held && worker->assignedClass.load(kAcquire) > NextLayerToStart) ++n;
+    if (worker && worker->layerBuffer.pixels && HoldsClass(*worker) &&
+        worker->assignedClass.load(kAcquire) > NextLayerToStart)
+      ++n;
   }
   return n;
 }
@@ -229,8 +227,8 @@ int BuffersHeldAhead() {
 // map) while they are more than the classes handed out ahead can hold;
 // with fewer the render fails.
 bool EnsureLayerBuffer(RenderWorker* worker, int w, int h) {
-  if (HasBufferOfSize(worker, w, h)) return true;
-  FreeLayerBuffer(worker);
+  if (worker->layerBuffer.Fits(w, h)) return true;
+  TakeWorkerBuffer(*worker).Free();
   // A spare (always of this render's size) is counted already.
   if (SpareLayerBuffers() == 0 && LiveLayerBuffers() >= LayerBufferLimit) return false;
   GiveWorkerBuffer(*worker, NewLayerBuffer(w, h));
@@ -335,8 +333,7 @@ void HandOutClasses() {
   // (An idle worker leaves its buffer alone; a busy one may be writing it.)
   auto rank = [](const RenderWorker* worker) {
     if (!worker->layerBuffer.pixels) return 2;
-    const bool idle = !worker->busy.load(kAcquire) && !worker->done.load(kAcquire);
-    return idle && worker->layerBuffer.IsClean() ? 0 : 1;
+    return Idle(*worker) && worker->layerBuffer.IsClean() ? 0 : 1;
   };
   int order[kMaxRenderWorkers];
   int count = 0;
@@ -348,7 +345,7 @@ void HandOutClasses() {
     if (!worker || busyCount > BusyLimit) continue;
     // A worker that has left its loop would never answer.
     if (!worker->running.load(kAcquire) || worker->quitRequest.load(kAcquire)) continue;
-    if (worker->busy.load(kAcquire) || worker->done.load(kAcquire)) continue;
+    if (!Idle(*worker)) continue;
     if (NextLayerToStart < kEndClass && !EnsureLayerBuffer(worker, s.imageWidth, s.imageHeight)) {
       if (RenderFailed != kRenderComplete) return;
       continue;
@@ -479,9 +476,7 @@ void ParkFinishedWorkers() {
   if (NextLayerToStart >= kEndClass) return;  // nothing left to hand out
   for (int i = 0; i < SlotCount(); ++i) {
     RenderWorker* worker = RenderWorkers[i];
-    if (!worker || worker->busy.load(kAcquire) != 0 || worker->done.load(kAcquire) != 1 ||
-        worker->composited.load(kAcquire) != 0)
-      continue;
+    if (!worker || !HasFinished(*worker)) continue;
     const int c = worker->assignedClass.load(kAcquire);
     const FinishedClass& finished = worker->finished;
     if (finished.failure != kRenderComplete) continue;  // ends the render
@@ -515,16 +510,12 @@ uint8_t CompositeParkedLayer(bool editor) {
     const uint8_t result =
         CompositeOrStore(LayerOf(parked.result, parked.buffer), -1, editor, &spread);
     if (spread) parked.buffer.Forget();
-    if (parked.buffer.pixels) {
-      for (int i = 0; i < SlotCount() && parked.buffer.pixels; ++i) {
-        RenderWorker* worker = RenderWorkers[i];
-        if (!worker || worker->layerBuffer.pixels || worker->busy.load(kAcquire) ||
-            worker->done.load(kAcquire))
-          continue;
+    for (int i = 0; i < SlotCount() && parked.buffer.pixels; ++i) {
+      RenderWorker* worker = RenderWorkers[i];
+      if (worker && !worker->layerBuffer.pixels && Idle(*worker))
         GiveWorkerBuffer(*worker, std::move(parked.buffer));
-      }
-      KeepSpareLayerBuffer(std::move(parked.buffer));
     }
+    KeepSpareLayerBuffer(std::move(parked.buffer));
     return result;
   }
   return 0;
@@ -534,9 +525,8 @@ uint8_t CompositeFinishedWorkers(bool editor) {
   uint8_t result = CompositeParkedLayer(editor);
   for (int i = 0; i < SlotCount(); ++i) {
     RenderWorker* worker = RenderWorkers[i];
-    if (!worker || worker->assignedClass.load(kAcquire) != NextLayerToComposite) continue;
-    if (worker->busy.load(kAcquire) != 0 || worker->done.load(kAcquire) != 1 ||
-        worker->composited.load(kAcquire) != 0)
+    if (!worker || worker->assignedClass.load(kAcquire) != NextLayerToComposite ||
+        !HasFinished(*worker))
       continue;
     if (worker->finished.failure != kRenderComplete) continue;  // ends the render
     worker->composited.store(1, kRelease);
@@ -554,9 +544,7 @@ uint8_t CompositeFinishedWorkers(bool editor) {
 int FailedWorkerClass() {
   for (int i = 0; i < SlotCount(); ++i) {
     RenderWorker* worker = RenderWorkers[i];
-    if (!worker || worker->busy.load(kAcquire) != 0 || worker->done.load(kAcquire) != 1 ||
-        worker->composited.load(kAcquire) != 0)
-      continue;
+    if (!worker || !HasFinished(*worker)) continue;
     const int failure = worker->finished.failure;
     if (failure != kRenderComplete) {
       std::fprintf(stderr, "render: class %d could not be drawn\n",

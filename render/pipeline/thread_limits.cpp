@@ -4,18 +4,10 @@
 // they want, which under a process or address-space limit it does: so every
 // team is sized here to the threads the system gives, and the loop threads
 // are all started once, up front.
-#include <dirent.h>
-#include <pthread.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -38,6 +30,21 @@ namespace {
 // How many workers render at once at most (the scheduler's limit for this
 // render's image size); their pixel passes share the cores.
 std::atomic<int> ConcurrentRenders{kRenderWorkerCount};
+
+#if TV_EDITION == 2
+// The OpenMP threads this thread's teams have now (at most). OpenMP keeps a
+// thread's team threads for its later teams of the same size (or of one
+// thread), ends those beyond a smaller team, starts the missing ones of a
+// larger team, and ends the whole process when it cannot. So every team of
+// more than one thread takes its size from GuardedTeamSize, which starts
+// the missing threads itself, only as many as the system gives.
+thread_local int TeamThreadsKept = 0;
+
+// The limit of the loops of the renders from now on (null: only the
+// start-up one), and the cores it was made for.
+tbb::global_control* RenderLoopLimit = nullptr;
+int RenderLoopCores = 0;
+#endif
 }  // namespace
 
 // Threads of a worker's own pixel passes. Up to eleven workers render at
@@ -55,75 +62,6 @@ int WorkerTeamSize() {
   return 1;
 #endif
 }
-
-namespace {
-#if TV_EDITION == 2
-// The OpenMP threads this thread's teams have now (at most). OpenMP keeps a
-// thread's team threads for its later teams of the same size (or of one
-// thread), ends those beyond a smaller team, starts the missing ones of a
-// larger team, and ends the whole process when it cannot. So every team of
-// more than one thread takes its size from GuardedTeamSize, which starts
-// the missing threads itself, only as many as the system gives.
-thread_local int TeamThreadsKept = 0;
-
-void* ProbeThread(void*) { return nullptr; }
-
-// The threads the user's process limit (RLIMIT_NPROC, which counts every
-// process and thread of the user and binds no root) lets start now, beyond
-// those running; INT_MAX when no such limit binds.
-int ThreadsTheUserMayStart() {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_NPROC, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || geteuid() == 0)
-    return INT_MAX;
-  const uid_t user = getuid();
-  long running = 0;
-  DIR* proc = opendir("/proc");
-  if (!proc) return 0;
-  while (dirent* entry = readdir(proc)) {
-    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%s/status", entry->d_name);
-    FILE* status = std::fopen(path, "r");
-    if (!status) continue;
-    char line[160];
-    long uid = -1, threads = 0;
-    while (std::fgets(line, sizeof line, status)) {
-      if (std::strncmp(line, "Uid:", 4) == 0) uid = std::atol(line + 4);
-      if (std::strncmp(line, "Threads:", 8) == 0) threads = std::atol(line + 8);
-    }
-    std::fclose(status);
-    if (uid == long(user)) running += threads;
-  }
-  closedir(proc);
-  const long left = long(std::min<rlim_t>(limit.rlim_cur, rlim_t(INT_MAX))) - running;
-  return int(std::clamp<long>(left, 0, INT_MAX));
-}
-
-// Probes how many of `wanted` threads with stacks of `stackBytes` (0: the
-// default) the system gives at once: none near the user's process limit.
-// There a thread that ended counts against the limit a while longer (some
-// milliseconds, on a busy machine far more), and the threads started after
-// the probe could find the probe's own still taken; with room to spare they
-// cannot.
-int ThreadsTheSystemGives(int wanted, size_t stackBytes) {
-  const int userLeft = ThreadsTheUserMayStart();
-  if (wanted <= 0 || (userLeft != INT_MAX && userLeft < 2 * wanted + 128)) return 0;
-  pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0) return 0;
-  if (stackBytes) pthread_attr_setstacksize(&attributes, stackBytes);
-  std::vector<pthread_t> probes;
-  probes.reserve(size_t(wanted));
-  for (int k = 0; k < wanted; ++k) {
-    pthread_t thread;
-    if (pthread_create(&thread, &attributes, ProbeThread, nullptr) != 0) break;
-    probes.push_back(thread);
-  }
-  pthread_attr_destroy(&attributes);
-  for (pthread_t thread : probes) pthread_join(thread, nullptr);
-  return int(probes.size());
-}
-#endif
-}  // namespace
 
 int GuardedTeamSize(int wanted) {
 #if TV_EDITION == 2
@@ -210,15 +148,6 @@ void StartParallelLoopThreads() {
                  arrived.load(), wanted);
 #endif
 }
-
-namespace {
-#if TV_EDITION == 2
-// The limit of the loops of the renders from now on (null: only the
-// start-up one), and the cores it was made for.
-tbb::global_control* RenderLoopLimit = nullptr;
-int RenderLoopCores = 0;
-#endif
-}  // namespace
 
 void FitParallelLoopsToCores(int cores) {
 #if TV_EDITION == 2
