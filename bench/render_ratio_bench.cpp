@@ -56,7 +56,7 @@
 #include "core/ui_seams.h"
 #include "platform/map_library.h"
 #include "platform/platform.h"
-#include "render/pipeline/packed_layers.h"
+#include "render/pipeline/fault_injection.h"
 #include "render/pipeline/worker_pool.h"
 #include "render/render.h"
 #include "render/render_seams.h"
@@ -572,7 +572,7 @@ int main(int argc, char** argv) {
   // Piece size 0: the record's default.
   std::vector<int> sizes = {2048, 4096}, projections = {0, 1}, pieces = {8192, 0};
   int runs = 5, exportRuns = 3;
-  bool exportToo = false, renders = true, keepFiles = false;
+  bool exportToo = false, renders = true, keepFiles = false, noPacking = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--sizes" && i + 1 < argc) sizes = IntList(argv[++i]);
@@ -586,7 +586,7 @@ int main(int argc, char** argv) {
     // The trials of two scheduling choices: finished layers not packed (the
     // one-colour ones still wait as their colour), and label classes kept
     // in class order.
-    else if (a == "--no-packing") RefusePackingForTests(1);
+    else if (a == "--no-packing") noPacking = true;
     else if (a == "--no-labels-ahead") LabelClassesGoAhead = 0;
     else if (a == "--export-area" && i + 1 < argc &&
              std::sscanf(argv[i + 1], "%lf,%lf,%lf,%lf", &ExportArea[0], &ExportArea[1],
@@ -601,6 +601,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if (noPacking) InjectFaults(FaultPoint::Packing, 0, kEveryTime);
   YardstickFolder = TV_YARDSTICK_DIR;
   if (!Exists(YardstickFolder + "/build.sh") || !Exists(std::string(TV_SHARED_DATA))) {
     std::printf("skipped: ../shared is absent (needs %s and %s)\n", TV_YARDSTICK_DIR,
@@ -622,7 +623,7 @@ int main(int argc, char** argv) {
               sysconf(_SC_NPROCESSORS_ONLN), uts.release, LoadAverage().c_str(), ResidentMb());
   std::printf("yardstick %s; medians of %d paired rounds; times in s, memory in MB (peak "
               "resident)%s%s\n",
-              SinglePass.c_str(), runs, PackingRefusedForTests() ? "; no packing" : "",
+              SinglePass.c_str(), runs, noPacking ? "; no packing" : "",
               LabelClassesGoAhead ? "" : "; label classes in class order");
   if (renders) {
     std::printf("%5s %-8s %3s | %-22s | %-30s | %-22s | %-17s | %5s |\n", "size", "proj", "cls",

@@ -201,6 +201,13 @@ int UsableCoreCount();
 void FitReservationsToAddressLimit();
 // Whether the process runs under an address-space limit (RLIMIT_AS).
 bool UnderAddressSpaceLimit();
+// Probes how many of `wanted` threads with stacks of `stackBytes` (0: the
+// default) the system gives at once: none near the user's process limit
+// (RLIMIT_NPROC). There a thread that ended counts against the limit a
+// while longer (some milliseconds, on a busy machine far more), and the
+// threads started after the probe could find the probe's own still taken;
+// with room to spare they cannot.
+int ThreadsTheSystemGives(int wanted, size_t stackBytes);
 
 // ---- Application lock -------------------------------------------------------
 // The one application lock, re-entrant like a critical section.

@@ -1,10 +1,13 @@
 // System services: the system language, CPU features, the cores the process
-// may use, starting other programs, the screen size, sleeping, and the
-// application lock.
+// may use and the threads the system gives it, starting other programs, the
+// screen size, sleeping, and the application lock.
 #include <X11/Xlib.h>
+#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,11 +15,13 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -250,6 +255,57 @@ int UsableCoreCount() {
   }
   const long online = sysconf(_SC_NPROCESSORS_ONLN);
   return online > 0 ? int(std::min<long>(online, INT_MAX)) : 1;
+}
+
+namespace {
+// The threads the user's process limit (RLIMIT_NPROC, which counts every
+// process and thread of the user and binds no root) lets start now, beyond
+// those running; INT_MAX when no such limit binds.
+int ThreadsTheUserMayStart() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NPROC, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || geteuid() == 0)
+    return INT_MAX;
+  const uid_t user = getuid();
+  long running = 0;
+  DIR* proc = opendir("/proc");
+  if (!proc) return 0;
+  while (dirent* entry = readdir(proc)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    char path[288];  // "/proc/", a name of up to 255 bytes, "/status"
+    std::snprintf(path, sizeof path, "/proc/%s/status", entry->d_name);
+    FILE* status = std::fopen(path, "r");
+    if (!status) continue;
+    char line[160];
+    long uid = -1, threads = 0;
+    while (std::fgets(line, sizeof line, status)) {
+      if (std::strncmp(line, "Uid:", 4) == 0) uid = std::atol(line + 4);
+      if (std::strncmp(line, "Threads:", 8) == 0) threads = std::atol(line + 8);
+    }
+    std::fclose(status);
+    if (uid == long(user)) running += threads;
+  }
+  closedir(proc);
+  const long left = long(std::min<rlim_t>(limit.rlim_cur, rlim_t(INT_MAX))) - running;
+  return int(std::clamp<long>(left, 0, INT_MAX));
+}
+}  // namespace
+
+int ThreadsTheSystemGives(int wanted, size_t stackBytes) {
+  const int userLeft = ThreadsTheUserMayStart();
+  if (wanted <= 0 || (userLeft != INT_MAX && userLeft < 2 * wanted + 128)) return 0;
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return 0;
+  if (stackBytes) pthread_attr_setstacksize(&attributes, stackBytes);
+  std::vector<pthread_t> probes;
+  probes.reserve(size_t(wanted));
+  for (int k = 0; k < wanted; ++k) {
+    pthread_t thread;
+    if (pthread_create(&thread, &attributes, [](void*) -> void* { return nullptr; }, nullptr) != 0) break;
+    probes.push_back(thread);
+  }
+  pthread_attr_destroy(&attributes);
+  for (pthread_t thread : probes) pthread_join(thread, nullptr);
+  return int(probes.size());
 }
 
 void SleepMilliseconds(int ms) {

@@ -78,14 +78,6 @@ int WaitRenderWorkersEnded(int timeoutMs);
 // Waits until no worker is busy, so that its buffer and status words may be
 // reset (a cancelled render can leave workers still rendering).
 void WaitForIdleRenderWorkers();
-// Why the worker's last finished class could not be drawn (a RenderFailure;
-// 0 when it was, or when it was skipped). Read after its done word.
-int FinishedLayerFailure(int workerIndex);
-// Tests: the class renders `after` more times, then its next `count`
-// renders (a worker's or the single-layer render's) fail as a map library
-// failure would; the next `count` worker
-// thread starts fail as the system would without a thread to give.
-void FailClassRenders(int layerClass, int after, int count);
 // The label classes of a render (LayerClassPlacesLabels) share one label
 // space, so that a label that would collide with one of an earlier label
 // class is dropped, as within a class. The scheduler starts a label class
@@ -116,7 +108,6 @@ void StartParallelLoopThreads();
 // (within the ones started): the scheduler calls it with the cores the
 // process may use before each render.
 void FitParallelLoopsToCores(int cores);
-void FailNextWorkerStarts(int count);
 
 // Post-processing of a rendered layer, shared by the workers and the
 // single-layer render: the trees colour ramp (class 118), the class tint

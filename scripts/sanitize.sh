@@ -23,7 +23,9 @@ export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
 
 # -O1 as the sanitizers' own advice: their instrumented template code compiles
 # much faster than at -O2 and still runs at a usable speed. lld links the
-# many test programs in a fraction of the time of the default linker.
+# many test programs in a fraction of the time of the default linker. The
+# libraries' own asserts stay off (NDEBUG); TV_CHECK_INVARIANTS turns on the
+# expensive checks of the render pipeline (render/pipeline/invariants.h).
 linker=""
 if command -v ld.lld > /dev/null; then linker="-fuse-ld=lld"
 elif command -v ld.gold > /dev/null; then linker="-fuse-ld=gold"; fi
@@ -47,7 +49,8 @@ else
 fi
 flags="$sanitizers -fno-omit-frame-pointer"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Sanitize \
-  -DCMAKE_C_FLAGS_SANITIZE="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -g1 -DNDEBUG" \
+  -DCMAKE_C_FLAGS_SANITIZE="-O1 -g1 -DNDEBUG -DTV_CHECK_INVARIANTS" \
+  -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -g1 -DNDEBUG -DTV_CHECK_INVARIANTS" \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitizers $linker" \
   -DCMAKE_SHARED_LINKER_FLAGS="$sanitizers $linker" \

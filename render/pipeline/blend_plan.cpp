@@ -134,6 +134,13 @@ bool LayerBlendsPlainly(const MapStyleRecord& style, int c) {
   return !(plan.mix && plan.opacity != 255);
 }
 
+ApplySendLayerDataCopy2MapFlag4 BorderMarksBody(const uint8_t* layer, uint8_t* map,
+                                                const MapStyleRecord& style) {
+  const Rgba country = SplitColor(style.countryBorderLine.color);
+  const Rgba federal = SplitColor(style.federalBorderLine.color);
+  return {layer, map, country.r, country.g, country.b, federal.r, federal.g, federal.b};
+}
+
 namespace {
 // Hands `run` the row body of the CompositeMode for `layer` over `map` and
 // whether it must run over every row: over, cut-out and border marks change
@@ -152,14 +159,9 @@ void WithBlendBody(const uint8_t* layer, uint8_t* map, int mode, const MapStyleR
     case ModeUnderlay:
       run(ApplySendLayerDataCopy2MapFlag3{layer, map}, true);
       break;
-    case ModeBorderColors: {
-      const Rgba country = SplitColor(style.countryBorderLine.color);
-      const Rgba federal = SplitColor(style.federalBorderLine.color);
-      run(ApplySendLayerDataCopy2MapFlag4{layer, map, country.r, country.g, country.b, federal.r,
-                                          federal.g, federal.b},
-          false);
+    case ModeBorderColors:
+      run(BorderMarksBody(layer, map, style), false);
       break;
-    }
     default:
       run(ApplySendLayerDataCopy2MapFlag01{0, layer, map}, false);
       break;

@@ -7,6 +7,8 @@
 
 #include "core/map_style_record.h"
 
+struct ApplySendLayerDataCopy2MapFlag4;
+
 struct BlendPlan {
   int mode = 0;             // a CompositeMode (render.h)
   EffectSettings effects{};  // glow, shadow and texture applied to the layer
@@ -79,6 +81,10 @@ void BlendOneColourLayer(uint32_t colour, uint8_t* map, int w, int h, const Blen
 // Blends the layer into the map by the CompositeMode. `rows` (null: every
 // row) flags the layer's rows that hold any non-zero byte; the others are
 // fully transparent.
+// The row body of the border marks (ModeBorderColors) in the record's
+// border colours.
+ApplySendLayerDataCopy2MapFlag4 BorderMarksBody(const uint8_t* layer, uint8_t* map,
+                                                const MapStyleRecord& style);
 void BlendLayer(const uint8_t* layer, uint8_t* map, int h, int mode, const MapStyleRecord& style,
                 const uint8_t* rows = nullptr);
 

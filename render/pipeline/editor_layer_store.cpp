@@ -67,23 +67,16 @@ void StoreFinishedLayer(const FinishedLayer& finished, int workerIndex) {
     }
   }
   if (slot) std::memset(slot, 0, bytes);
-  int zoom = 0;
   int built = 1;
   if (source == LayerSource::BackgroundMosaic) {
-    if (OpenBackgroundDatabase(&zoom) != 0) return;
-    built = BuildSatelliteBackground(BackgroundTilesDb, zoom, style.areaWest, style.areaNorth,
-                                     style.areaEast, style.areaSouth, slot, w, h);
+    built = BuildBackgroundPicture(slot, w, h);
     if (built == 1 && EditorPreviewRgb)
       RunRows(ApplySendLayerCopyKorvelData{slot, EditorPreviewRgb}, h);
   } else if (source == LayerSource::HeightTint) {
-    if (OpenElevationDatabase() == 0)
-      built = BuildReliefBackground(ElevationTilesDb, style.areaWest, style.areaNorth,
-                                    style.areaEast, style.areaSouth, slot, w, h, 2);
+    built = BuildRelief(slot, w, h, 2);
   } else if (source == LayerSource::Hillshade) {
     std::memset(slot, 128, bytes);
-    if (OpenElevationDatabase() == 0)
-      built = BuildReliefBackground(ElevationTilesDb, style.areaWest, style.areaNorth,
-                                    style.areaEast, style.areaSouth, slot, w, h, 1);
+    built = BuildRelief(slot, w, h, 1);
   }
   if (built < 0) RenderOutOfMemory = -1;
   if (drawnHere) return;

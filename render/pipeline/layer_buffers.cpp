@@ -11,6 +11,8 @@
 #include <utility>
 
 #include "platform/platform.h"
+#include "render/pipeline/fault_injection.h"
+#include "render/pipeline/invariants.h"
 
 namespace {
 size_t PageBytes() {
@@ -21,28 +23,14 @@ size_t PageBytes() {
   return bytes;
 }
 
-// Allocations that tests make fail: `after` more succeed, then the next
-// `count` fail.
-struct ForcedFailures {
-  std::atomic<int> after{0};
-  std::atomic<int> count{0};
-  void Set(int succeeding, int failing) {
-    count.store(0, std::memory_order_release);
-    after.store(succeeding, std::memory_order_release);
-    count.store(failing, std::memory_order_release);
-  }
-  bool Take() {
-    int left = after.load(std::memory_order_acquire);
-    while (left > 0)
-      if (after.compare_exchange_weak(left, left - 1, std::memory_order_acq_rel)) return false;
-    left = count.load(std::memory_order_acquire);
-    while (left > 0)
-      if (count.compare_exchange_weak(left, left - 1, std::memory_order_acq_rel)) return true;
-    return false;
-  }
-};
-ForcedFailures FailingBuffers;
-ForcedFailures FailingRasterLayers;
+// Whether every byte is zero: a scan of the whole buffer, for the checking
+// builds.
+bool AllBytesZero(const uint8_t* bytes, size_t size) {
+  static const uint8_t zeros[4096] = {};
+  for (size_t at = 0; at < size; at += sizeof zeros)
+    if (std::memcmp(bytes + at, zeros, std::min(sizeof zeros, size - at)) != 0) return false;
+  return true;
+}
 
 std::atomic<uint64_t> Mappings{0};
 std::mutex SpareLock;
@@ -57,7 +45,7 @@ LayerBuffer& LayerBuffer::operator=(LayerBuffer&& other) noexcept {
   pixels = std::exchange(other.pixels, nullptr);
   width = std::exchange(other.width, 0);
   height = std::exchange(other.height, 0);
-  known = std::exchange(other.known, uint8_t(kRowsUnknown));
+  known = std::exchange(other.known, kUnknown);
   mapped = std::exchange(other.mapped, 0);
   rows = std::move(other.rows);
   spans = std::move(other.spans);
@@ -73,27 +61,52 @@ void LayerBuffer::Free() {
   pixels = nullptr;
   width = height = 0;
   mapped = 0;
-  known = kRowsUnknown;
+  known = kUnknown;
 }
 
 void LayerBuffer::Clear() {
-  if (!pixels || known == kRowsClean) return;
+  if (!pixels || known == kClean) return;
   const size_t rowBytes = size_t(width) * 4;
-  if (known == kRowsFlagged && rows.size() == size_t(height)) {
+  if (known == kFlagged && rows.size() == size_t(height)) {
     for (int y = 0; y < height; ++y)
       if (rows[size_t(y)]) std::memset(pixels + size_t(y) * rowBytes, 0, rowBytes);
   } else {
     std::memset(pixels, 0, rowBytes * size_t(height));
   }
-  known = kRowsClean;
+  known = kClean;
 }
 
-void FailNewLayerBuffers(int after, int count) { FailingBuffers.Set(after, count); }
+// The library is told that a clean buffer is all zero, and draws over it
+// without clearing it: a stray byte would show in the map.
+void LayerBuffer::CheckClean() const {
+  if constexpr (kCheckingBuild)
+    TV_INVARIANT(!pixels || AllBytesZero(pixels, size_t(width) * size_t(height) * 4),
+                 "a layer buffer marked clean holds only zero bytes");
+}
 
-void FailRasterLayerAllocations(int after, int count) { FailingRasterLayers.Set(after, count); }
+bool LayerBuffer::BeginDrawing() {
+  const bool clear = known != kUnknown;
+  if (clear) {
+    Clear();
+    CheckClean();
+  }
+  known = kUnknown;
+  spans.resize(2 * size_t(height));
+  rows.resize(size_t(height));
+  return clear;
+}
+
+void LayerBuffer::DrewRows() { known = kFlagged; }
+
+void LayerBuffer::HandedOver() {
+  known = kClean;
+  CheckClean();
+}
+
+void LayerBuffer::Forget() { known = kUnknown; }
 
 void* AllocateRasterLayerMemory(size_t bytes) {
-  if (FailingRasterLayers.Take()) return nullptr;
+  if (FaultDue(FaultPoint::RasterLayerMemory)) return nullptr;
   return std::malloc(bytes);
 }
 
@@ -109,7 +122,7 @@ LayerBuffer NewLayerBuffer(int width, int height) {
         return buffer;
       }
   }
-  if (FailingBuffers.Take()) return buffer;
+  if (FaultDue(FaultPoint::NewLayerBuffer)) return buffer;
   const size_t bytes = size_t(width) * size_t(height) * 4;
   const size_t page = PageBytes();
   const size_t length = (bytes + page - 1) / page * page;
@@ -124,7 +137,7 @@ LayerBuffer NewLayerBuffer(int width, int height) {
   buffer.mapped = length;
   buffer.width = width;
   buffer.height = height;
-  buffer.known = kRowsClean;  // the system zeroes new pages
+  buffer.known = LayerBuffer::kClean;  // the system zeroes new pages
   return buffer;
 }
 

@@ -72,26 +72,15 @@ CompositeOutcome CompositeFinishedLayer(const FinishedLayer& finished, int worke
   const BlendPlan plan = BlendPlanOf(style, c);
   CompositeOpacity = plan.opacity;
 
-  bool selfDrawn = false;
-  int zoom = 0;
   const LayerSource source = LayerSourceOf(style, c);
-  if (source == LayerSource::BackgroundMosaic) {
-    if (OpenBackgroundDatabase(&zoom) != 0) return outcome;
-    const int built = BuildSatelliteBackground(BackgroundTilesDb, zoom, style.areaWest,
-                                               style.areaNorth, style.areaEast, style.areaSouth,
-                                               MapImage, w, h);
+  const bool relief = source == LayerSource::HeightTint || source == LayerSource::Hillshade;
+  const bool selfDrawn = relief || source == LayerSource::BackgroundMosaic;
+  if (selfDrawn) {
+    if (relief && !AnyRegionInView()) return outcome;
+    const int built = relief ? BuildRelief(MapImage, w, h, c == 1 ? 2 : 1)
+                             : BuildBackgroundPicture(MapImage, w, h);
     // Without memory the class would be missing from a map that looks
     // whole; without tiles there is nothing to show.
-    if (built < 0) RenderOutOfMemory = -1;
-    if (built != 1) return outcome;
-    layer = MapImage;
-    selfDrawn = true;
-  } else if (source == LayerSource::HeightTint || source == LayerSource::Hillshade) {
-    if (!AnyRegionInView()) return outcome;
-    if (OpenElevationDatabase() != 0) return outcome;
-    const int built =
-        BuildReliefBackground(ElevationTilesDb, style.areaWest, style.areaNorth, style.areaEast,
-                              style.areaSouth, MapImage, w, h, c == 1 ? 2 : 1);
     if (built < 0) RenderOutOfMemory = -1;
     if (built != 1) return outcome;
     if (c == 79) {
@@ -99,9 +88,6 @@ CompositeOutcome CompositeFinishedLayer(const FinishedLayer& finished, int worke
       return outcome;
     }
     layer = MapImage;
-    selfDrawn = true;
-  }
-  if (selfDrawn) {
     emptyLayer = false;
     rows = nullptr;
   }

@@ -83,36 +83,27 @@ void EnterPieceView() {
   s.imageWidth = piece;
   s.imageHeight = piece;
   const double tiles = std::ldexp(1.0, s.zoomLevel);  // 2^z
-  if (s.projection == 0) {
-    // Plate carree grid of 512-pixel tiles: 2^(z+1) columns, 2^z rows.
-    double dx = piece * 360.0 / (2.0 * tiles) / 512.0;
-    double dy = piece * 180.0 / tiles / 512.0;
-    const double pieces = std::fabs(E - W) / dx;
-    double q = PreviewWidth / pieces;
-    // A piece must show at least 8 preview pixels wide to be picked. (No
-    // preview picture yet gives q = 0: doubling would never end.)
-    while (q > 0.0 && q < 8.0) {
-      q *= 2.0;
-      dx *= 2.0;
-      dy *= 2.0;
-    }
+  // A piece's width and height: in degrees on the plate carree grid of
+  // 512-pixel tiles (2^(z+1) columns, 2^z rows), in metres in Mercator.
+  const bool plate = s.projection == 0;
+  const double d = piece * (kEarthCircumference / tiles / 512.0);
+  double dx = plate ? piece * 360.0 / (2.0 * tiles) / 512.0 : d;
+  double dy = plate ? piece * 180.0 / tiles / 512.0 : d;
+  const double pieces =
+      plate ? std::fabs(E - W) / dx : std::fabs(E - W) * kEarthCircumference / 360.0 / d;
+  // A piece must show at least 8 preview pixels wide to be picked. (No
+  // preview picture yet gives q = 0: doubling would never end.)
+  for (double q = PreviewWidth / pieces; q > 0.0 && q < 8.0; q *= 2.0) {
+    dx *= 2.0;
+    dy *= 2.0;
+  }
+  if (plate) {
     s.areaWest = W + SelectedPieceColumn * dx;
     s.areaEast = s.areaWest + dx;
     s.areaNorth = N - SelectedPieceRow * dy;
     s.areaSouth = s.areaNorth - dy;
   } else {
-    const double metresPerPixel = kEarthCircumference / tiles / 512.0;
-    const double d = piece * metresPerPixel;
-    const double widthMetres = std::fabs(E - W) * kEarthCircumference / 360.0;
     const double yNorth = LatitudeToMercatorY(N);
-    const double pieces = widthMetres / d;
-    double q = PreviewWidth / pieces;
-    double dx = d, dy = d;
-    while (q > 0.0 && q < 8.0) {
-      q *= 2.0;
-      dx *= 2.0;
-      dy *= 2.0;
-    }
     s.areaWest = W + SelectedPieceColumn * dx * 360.0 / kEarthCircumference;
     s.areaEast = s.areaWest + dx * 360.0 / kEarthCircumference;
     s.areaNorth = MercatorYToLatitude(yNorth + SelectedPieceRow * dy);

@@ -9,6 +9,8 @@
 
 #include "platform/platform.h"
 #include "render/look/compositing_bodies.h"
+#include "render/pipeline/blend_plan.h"
+#include "render/pipeline/fault_injection.h"
 #include "render/render.h"
 #include "render/pipeline/row_loop.h"
 
@@ -157,13 +159,6 @@ size_t PackedLayerBytes(const int32_t* spans, int height) {
   return bytes;
 }
 
-namespace {
-std::atomic<int> PackingRefused{0};
-}  // namespace
-
-void RefusePackingForTests(int refuse) { PackingRefused.store(refuse, std::memory_order_release); }
-bool PackingRefusedForTests() { return PackingRefused.load(std::memory_order_acquire) != 0; }
-
 void PackOneColourLayer(int width, int height, uint32_t colour, PackedLayer& packed) {
   packed.Release();
   packed.width = width;
@@ -177,7 +172,7 @@ void PackOneColourLayer(int width, int height, uint32_t colour, PackedLayer& pac
 
 bool PackLayer(uint8_t* layer, int width, int height, const uint8_t* rowFlags,
                const int32_t* spans, PackedLayer& packed) {
-  if (PackingRefused.load(std::memory_order_acquire)) return false;
+  if (FaultDue(FaultPoint::Packing)) return false;
   const size_t bytes = PackedLayerBytes(spans, height);
   if (bytes > packed.capacity) {
     packed.Release();
@@ -192,20 +187,18 @@ bool PackLayer(uint8_t* layer, int width, int height, const uint8_t* rowFlags,
   packed.height = height;
   packed.rows.assign(rowFlags, rowFlags + height);
   packed.spans.assign(spans, spans + 2 * size_t(height));
-  packed.offsets.assign(size_t(height), 0);
+  packed.offsets.resize(size_t(height));
+  const size_t rowBytes = size_t(width) * 4;
   size_t offset = 0;
   for (int y = 0; y < height; ++y) {
     packed.offsets[size_t(y)] = offset;
-    if (spans[2 * y + 1] > spans[2 * y]) offset += size_t(spans[2 * y + 1] - spans[2 * y]) * 4;
-  }
-  const size_t rowBytes = size_t(width) * 4;
-  for (int y = 0; y < height; ++y) {
     const int from = spans[2 * y], to = spans[2 * y + 1];
     if (to <= from) continue;
     uint8_t* part = layer + size_t(y) * rowBytes + size_t(from) * 4;
     const size_t n = size_t(to - from) * 4;
-    std::memcpy(packed.pixels + packed.offsets[size_t(y)], part, n);
+    std::memcpy(packed.pixels + offset, part, n);
     std::memset(part, 0, n);
+    offset += n;
   }
   return true;
 }
@@ -214,16 +207,7 @@ void BlendPackedLayer(const PackedLayer& packed, uint8_t* map, int mode,
                       const MapStyleRecord& style) {
   if (packed.oneColour || !packed.pixels || !packed.bytes) return;
   if (mode == ModeBorderColors) {
-    const uint32_t country = style.countryBorderLine.color, federal = style.federalBorderLine.color;
-    const ApplySendLayerDataCopy2MapFlag4 colours{
-        nullptr,
-        nullptr,
-        int((country >> 16) & 0xFF),
-        int((country >> 8) & 0xFF),
-        int(country & 0xFF),
-        int((federal >> 16) & 0xFF),
-        int((federal >> 8) & 0xFF),
-        int(federal & 0xFF)};
+    const ApplySendLayerDataCopy2MapFlag4 colours = BorderMarksBody(nullptr, nullptr, style);
     RunPackedRows(packed, map, [&colours](const uint8_t* l, uint8_t* m, int count) {
       BlendBorderPixels(l, m, count, colours);
     });

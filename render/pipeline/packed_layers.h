@@ -62,9 +62,6 @@ void PackOneColourLayer(int width, int height, uint32_t colour, PackedLayer& pac
 // for them can be had.
 bool PackLayer(uint8_t* layer, int width, int height, const uint8_t* rowFlags,
                const int32_t* spans, PackedLayer& packed);
-// Tests: with 1, PackLayer finds no memory, as when the pool is spent.
-void RefusePackingForTests(int refuse);
-bool PackingRefusedForTests();
 // Blends a packed layer into the map as BlendLayer does the whole image, for
 // the modes over, cut-out and border marks; a layer of one colour goes in by
 // BlendOneColourLayer (blend_plan.h) instead, and is left alone here.

@@ -21,35 +21,20 @@ uint8_t CompositePreviewPass(int p) {
   CompositeOpacity = 255;
   const int w = MapStyle.imageWidth, h = MapStyle.imageHeight;
   if (!PreviewImage || !PreviewImageCopy || w <= 0 || h <= 0) return 0;
-  int zoom = 0;
-  if (p == 0 && LayerSourceOf(MapStyle, 0) == LayerSource::BackgroundMosaic) {
-    if (OpenBackgroundDatabase(&zoom) != 0) return 0;
-    if (BuildSatelliteBackground(BackgroundTilesDb, zoom, MapStyle.areaWest, MapStyle.areaNorth,
-                                 MapStyle.areaEast, MapStyle.areaSouth, PreviewImageCopy, w,
-                                 h) != 1)
-      return 0;
-  }
+  if (p == 0 && LayerSourceOf(MapStyle, 0) == LayerSource::BackgroundMosaic &&
+      BuildBackgroundPicture(PreviewImageCopy, w, h) != 1)
+    return 0;
   if (p == 1) {
     // The height tint, drawn where the map draws it: under a region.
     if (MapStyle.backgroundMode != 1 || MapStyle.transparentAreas == 2) return 0;
     CollectLayerRegions(1);
     for (int k = 0; k < kRegionCount; ++k) RegionsInView[k] = RegionsInView[k] && RegionInstalled[k];
-    if (!AnyRegionInView() || OpenElevationDatabase() != 0) return 0;
-    if (BuildReliefBackground(ElevationTilesDb, MapStyle.areaWest, MapStyle.areaNorth,
-                              MapStyle.areaEast, MapStyle.areaSouth, PreviewImageCopy, w, h,
-                              2) != 1)
-      return 0;
+    if (!AnyRegionInView() || BuildRelief(PreviewImageCopy, w, h, 2) != 1) return 0;
   }
-  if (p == 83) {
-    if (MapStyle.oceanStyle == 0) return 0;
-    // Without an ocean mosaic the copy still holds the previous pass's
-    // picture; putting that under the map would show the map twice.
-    if (OpenOceanDatabase(&zoom) != 0) return 0;
-    if (BuildSatelliteBackground(OceanTilesDb, zoom, MapStyle.areaWest, MapStyle.areaNorth,
-                                 MapStyle.areaEast, MapStyle.areaSouth, PreviewImageCopy, w,
-                                 h) != 1)
-      return 0;
-  }
+  // Without an ocean mosaic the copy still holds the previous pass's
+  // picture; putting that under the map would show the map twice.
+  if (p == 83 && (MapStyle.oceanStyle == 0 || BuildOceanPicture(PreviewImageCopy, w, h) != 1))
+    return 0;
   // The preview's passes take whole effect records, not the classes' plans:
   // pass 0 is the land with all its effects, pass 119 the rest of the map.
   // The height tint and the land polygons go in as they go into the map.

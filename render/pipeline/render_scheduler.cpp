@@ -69,16 +69,22 @@ int SlotCount() { return std::clamp(RenderWorkerSlots, 1, kRenderWorkerCount); }
 
 bool DuringPieceExport() { return MapStyle.mapMode != 0 && ExportRunning == 1; }
 
+// A worker as its words say: idle (no class), holding a class (handed out,
+// or finished and not yet composited), with a finished class to be taken.
+bool Idle(const RenderWorker& w) { return !w.busy.load(kAcquire) && !w.done.load(kAcquire); }
+bool HoldsClass(const RenderWorker& w) { return !Idle(w) && !w.composited.load(kAcquire); }
+bool HasFinished(const RenderWorker& w) {
+  return !w.busy.load(kAcquire) && w.done.load(kAcquire) == 1 && !w.composited.load(kAcquire);
+}
+
 // Finished classes that wait for their turn off their workers, so that the
 // workers go on rendering: an empty result needs nothing kept; a packed
 // layer (see packed_layers.h) keeps only what it drew; any other keeps its
 // buffer with its row flags (counted in the buffer budget).
 struct ParkedLayer {
   int layerClass = 0;
-  int empty = 0;
+  FinishedClass result;
   LayerBuffer buffer;
-  bool isPacked = false;
-  PackedLayer packed;
 };
 std::vector<ParkedLayer> Parked;
 int ParkedBuffers() {
@@ -99,11 +105,8 @@ int LowestHeldClass() {
   int lowest = 10000;
   for (const ParkedLayer& p : Parked) lowest = std::min(lowest, p.layerClass);
   for (int i = 0; i < SlotCount(); ++i) {
-    RenderWorker* worker = RenderWorkers[i];
-    if (!worker) continue;
-    const bool busy = worker->busy.load(kAcquire) != 0;
-    const bool done = worker->done.load(kAcquire) != 0;
-    if ((busy || done) && worker->composited.load(kAcquire) == 0)
+    const RenderWorker* worker = RenderWorkers[i];
+    if (worker && HoldsClass(*worker))
       lowest = std::min(lowest, int(worker->assignedClass.load(kAcquire)));
   }
   return lowest;
@@ -140,10 +143,6 @@ int LayerBufferCap(int w, int h) {
   return int(std::clamp<size_t>(fit, kMinLayerBuffers, kMaxRenderWorkers));
 }
 
-bool HasBufferOfSize(const RenderWorker* worker, int w, int h) {
-  return worker->layerBuffer.Fits(w, h);
-}
-
 // The buffers mapped: the workers', the parked layers' and the spares.
 int LiveLayerBuffers() {
   int n = ParkedBuffers() + SpareLayerBuffers();
@@ -151,8 +150,6 @@ int LiveLayerBuffers() {
     if (worker && worker->layerBuffer.pixels) ++n;
   return n;
 }
-
-void FreeLayerBuffer(RenderWorker* worker) { worker->layerBuffer.Free(); }
 
 // Packed layers may hold what the layer buffers leave of their budget, at
 // least kPackedPoolKeep and at most this. At export piece sizes the
@@ -194,8 +191,8 @@ void PrepareWorkers(int w, int h, int cores, bool editor) {
     worker->renderedExtent[1] = RenderedExtent[3];
     worker->renderedExtent[2] = RenderedExtent[2];
     worker->renderedExtent[3] = RenderedExtent[1];
-    if (HasBufferOfSize(worker, w, h) && kept < LayerBufferLimit) ++kept;
-    else FreeLayerBuffer(worker);
+    if (worker->layerBuffer.Fits(w, h) && kept < LayerBufferLimit) ++kept;
+    else TakeWorkerBuffer(*worker).Free();
   }
   // Spares of the size stay mapped for the workers that have none.
   TrimSpareLayerBuffers(LayerBufferLimit - kept, w, h);
@@ -215,10 +212,9 @@ int BuffersHeldAhead() {
     if (p.buffer.pixels && p.layerClass > NextLayerToStart) ++n;
   for (int i = 0; i < SlotCount(); ++i) {
     const RenderWorker* worker = RenderWorkers[i];
-    if (!worker || !worker->layerBuffer.pixels) continue;
-    const bool held = (worker->busy.load(kAcquire) || worker->done.load(kAcquire)) &&
-                      worker->composited.load(kAcquire) == 0;
-    if (held && worker->assignedClass.load(kAcquire) > NextLayerToStart) ++n;
+    if (worker && worker->layerBuffer.pixels && HoldsClass(*worker) &&
+        worker->assignedClass.load(kAcquire) > NextLayerToStart)
+      ++n;
   }
   return n;
 }
@@ -231,11 +227,11 @@ int BuffersHeldAhead() {
 // map) while they are more than the classes handed out ahead can hold;
 // with fewer the render fails.
 bool EnsureLayerBuffer(RenderWorker* worker, int w, int h) {
-  if (HasBufferOfSize(worker, w, h)) return true;
-  FreeLayerBuffer(worker);
+  if (worker->layerBuffer.Fits(w, h)) return true;
+  TakeWorkerBuffer(*worker).Free();
   // A spare (always of this render's size) is counted already.
   if (SpareLayerBuffers() == 0 && LiveLayerBuffers() >= LayerBufferLimit) return false;
-  worker->layerBuffer = NewLayerBuffer(w, h);
+  GiveWorkerBuffer(*worker, NewLayerBuffer(w, h));
   if (!worker->layerBuffer.pixels) {
     // Buffers all held by classes ahead would leave the class in turn none:
     // the render could only wait for ever.
@@ -251,30 +247,9 @@ bool EnsureLayerBuffer(RenderWorker* worker, int w, int h) {
 // render; NextLayerToStart is the lowest class not yet given.
 bool HandedOut[kEndClass] = {};
 
-
 // Label classes handed to a worker in this render, whose labels the later
 // label classes wait for.
 bool LabelsAwaited[kEndClass] = {};
-
-// The order in which the label classes place their labels in the shared
-// label space, one after another: the place and nature names first, then
-// the road names and shields, then the symbols. A label that would cover
-// one placed before it is dropped, so the places take their room before
-// any road label: the place-name layers give larger places priority over
-// smaller ones and every place name priority over the names after it, and
-// a shield must not push a town's name out. A shield still goes wherever
-// no name lies in its room (its box widened by its style's minimum
-// distance). The classes are still composited in class order.
-constexpr int kLabelPlacementOrder[] = {121, 120, 122};
-
-// The label classes placed before `c` (its turn in the order above), or
-// -1 when `c` places no labels.
-int LabelTurn(int c) {
-  if (!LayerClassPlacesLabels(c)) return -1;
-  for (int turn = 0; turn < int(std::size(kLabelPlacementOrder)); ++turn)
-    if (kLabelPlacementOrder[turn] == c) return turn;
-  return -1;
-}
 
 // A label class is handed out only when every label class before it in
 // the placement order has been handed out and has placed its labels. So
@@ -358,8 +333,7 @@ void HandOutClasses() {
   // (An idle worker leaves its buffer alone; a busy one may be writing it.)
   auto rank = [](const RenderWorker* worker) {
     if (!worker->layerBuffer.pixels) return 2;
-    const bool idle = !worker->busy.load(kAcquire) && !worker->done.load(kAcquire);
-    return idle && worker->layerBuffer.known == kRowsClean ? 0 : 1;
+    return Idle(*worker) && worker->layerBuffer.IsClean() ? 0 : 1;
   };
   int order[kMaxRenderWorkers];
   int count = 0;
@@ -371,7 +345,7 @@ void HandOutClasses() {
     if (!worker || busyCount > BusyLimit) continue;
     // A worker that has left its loop would never answer.
     if (!worker->running.load(kAcquire) || worker->quitRequest.load(kAcquire)) continue;
-    if (worker->busy.load(kAcquire) || worker->done.load(kAcquire)) continue;
+    if (!Idle(*worker)) continue;
     if (NextLayerToStart < kEndClass && !EnsureLayerBuffer(worker, s.imageWidth, s.imageHeight)) {
       if (RenderFailed != kRenderComplete) return;
       continue;
@@ -422,18 +396,25 @@ void AdvancePastUnrenderedClasses(bool editor) {
   }
 }
 
-// `rows` and `packed` as in FinishedLayer; `spread` (may be null) is set when
-// the compositor painted the layer's buffer beyond its flagged rows.
-uint8_t CompositeOrStore(uint8_t* layer, int workerIndex, int empty, int previewClass,
-                         bool editor, const uint8_t* rows = nullptr,
-                         const PackedLayer* packed = nullptr, uint8_t* spread = nullptr) {
+// A worker's finished class as the compositor takes it: packed, or in the
+// buffer with its row flags (rows where the worker found nothing drawn need
+// no blending).
+FinishedLayer LayerOf(const FinishedClass& result, const LayerBuffer& buffer) {
+  FinishedLayer finished;
+  finished.packed = result.Packed();
+  finished.pixels = finished.packed ? finished.packed->pixels : buffer.pixels;
+  finished.rows = result.empty || finished.packed ? nullptr : buffer.FlaggedRows();
+  finished.empty = result.empty;
+  return finished;
+}
+
+// The layer into the map, or into the editor's store; `spread` (may be
+// null) is set when the compositor painted the layer's buffer beyond its
+// flagged rows.
+uint8_t CompositeOrStore(const FinishedLayer& finished, int workerIndex, bool editor,
+                         uint8_t* spread = nullptr) {
   const auto start = std::chrono::steady_clock::now();
   uint8_t result = 0;
-  FinishedLayer finished;
-  finished.pixels = layer;
-  finished.rows = rows;
-  finished.packed = packed;
-  finished.empty = empty;
   if (editor || SerialCompositing == 1) {
     StoreFinishedLayer(finished, workerIndex);
   } else {
@@ -461,7 +442,7 @@ uint8_t CompositeOceanMosaic(bool editor) {
   // Without the memory the map would pass for whole without its ocean: the
   // render fails (waiting for memory would last as long as the shortage).
   if (built < 0) RenderOutOfMemory = -1;
-  else if (built == 1) result = CompositeOrStore(image, -1, 0, 83, editor);
+  else if (built == 1) result = CompositeOrStore(FinishedLayer{image}, -1, editor);
   else NextLayerToComposite = 84;
   std::free(image);
   return result;
@@ -475,7 +456,7 @@ uint8_t CompositeSpecialLayers(bool editor) {
     case LayerSource::BackgroundMosaic:
     case LayerSource::HeightTint:
     case LayerSource::Hillshade:
-      return CompositeOrStore(nullptr, -1, 0, c, editor);
+      return CompositeOrStore(FinishedLayer{}, -1, editor);
     case LayerSource::OceanMosaic:
       return CompositeOceanMosaic(editor);
     default:
@@ -495,30 +476,23 @@ void ParkFinishedWorkers() {
   if (NextLayerToStart >= kEndClass) return;  // nothing left to hand out
   for (int i = 0; i < SlotCount(); ++i) {
     RenderWorker* worker = RenderWorkers[i];
-    if (!worker || worker->busy.load(kAcquire) != 0 || worker->done.load(kAcquire) != 1 ||
-        worker->composited.load(kAcquire) != 0)
-      continue;
+    if (!worker || !HasFinished(*worker)) continue;
     const int c = worker->assignedClass.load(kAcquire);
-    if (FinishedLayerFailure(i) != kRenderComplete) continue;  // ends the render
-    const int empty = worker->empty.load(kAcquire) == 1;
-    const bool handOver = BusyLimit > 0 && !empty && FinishedPackedLayer(i);
+    const FinishedClass& finished = worker->finished;
+    if (finished.failure != kRenderComplete) continue;  // ends the render
+    const bool handOver = BusyLimit > 0 && finished.Packed();
     if (c < NextLayerToComposite || (c == NextLayerToComposite && !handOver))
       continue;  // composited from its worker now
     ParkedLayer parked;
     parked.layerClass = c;
-    if (empty) {
-      parked.empty = 1;
-      Parked.push_back(std::move(parked));
-    } else if (FinishedPackedLayer(i)) {
-      // The worker keeps its buffer, which the packing has cleared.
-      parked.isPacked = TakeFinishedPackedLayer(i, parked.packed);
-      Parked.push_back(std::move(parked));
-    } else {
+    // A packed layer leaves the worker its buffer, which the packing has
+    // cleared; a layer in the buffer goes with it and its row flags.
+    if (!finished.empty && !finished.isPacked) {
       if (LiveLayerBuffers() >= LayerBufferLimit && SpareLayerBuffers() == 0) continue;
-      // The buffer goes with its row flags.
-      parked.buffer = std::move(worker->layerBuffer);
-      Parked.push_back(std::move(parked));
+      parked.buffer = TakeWorkerBuffer(*worker);
     }
+    parked.result = worker->finished.Take();
+    Parked.push_back(std::move(parked));
     // The result is taken: the worker is idle again.
     SendWorkerRequest(worker, WorkerRequest(kRequestAcknowledge, 0));
     worker->done.store(0, kRelease);
@@ -532,23 +506,16 @@ uint8_t CompositeParkedLayer(bool editor) {
     if (Parked[k].layerClass != NextLayerToComposite) continue;
     ParkedLayer parked = std::move(Parked[k]);
     Parked.erase(Parked.begin() + long(k));
-    if (parked.isPacked)
-      return CompositeOrStore(parked.packed.pixels, -1, 0, 0, editor, nullptr, &parked.packed);
-    const uint8_t* rows = parked.empty ? nullptr : parked.buffer.FlaggedRows();
     uint8_t spread = 0;
     const uint8_t result =
-        CompositeOrStore(parked.buffer.pixels, -1, parked.empty, 0, editor, rows, nullptr, &spread);
-    if (spread) parked.buffer.known = kRowsUnknown;
-    if (parked.buffer.pixels) {
-      for (int i = 0; i < SlotCount() && parked.buffer.pixels; ++i) {
-        RenderWorker* worker = RenderWorkers[i];
-        if (!worker || worker->layerBuffer.pixels || worker->busy.load(kAcquire) ||
-            worker->done.load(kAcquire))
-          continue;
-        worker->layerBuffer = std::move(parked.buffer);
-      }
-      KeepSpareLayerBuffer(std::move(parked.buffer));
+        CompositeOrStore(LayerOf(parked.result, parked.buffer), -1, editor, &spread);
+    if (spread) parked.buffer.Forget();
+    for (int i = 0; i < SlotCount() && parked.buffer.pixels; ++i) {
+      RenderWorker* worker = RenderWorkers[i];
+      if (worker && !worker->layerBuffer.pixels && Idle(*worker))
+        GiveWorkerBuffer(*worker, std::move(parked.buffer));
     }
+    KeepSpareLayerBuffer(std::move(parked.buffer));
     return result;
   }
   return 0;
@@ -558,21 +525,15 @@ uint8_t CompositeFinishedWorkers(bool editor) {
   uint8_t result = CompositeParkedLayer(editor);
   for (int i = 0; i < SlotCount(); ++i) {
     RenderWorker* worker = RenderWorkers[i];
-    if (!worker || worker->assignedClass.load(kAcquire) != NextLayerToComposite) continue;
-    if (worker->busy.load(kAcquire) != 0 || worker->done.load(kAcquire) != 1 ||
-        worker->composited.load(kAcquire) != 0)
+    if (!worker || worker->assignedClass.load(kAcquire) != NextLayerToComposite ||
+        !HasFinished(*worker))
       continue;
-    if (FinishedLayerFailure(i) != kRenderComplete) continue;  // ends the render
+    if (worker->finished.failure != kRenderComplete) continue;  // ends the render
     worker->composited.store(1, kRelease);
     SendWorkerRequest(worker, WorkerRequest(kRequestAcknowledge, 0));
-    const int empty = worker->empty.load(kAcquire) == 1;
-    // Rows where the worker found nothing drawn need no blending.
-    const uint8_t* rows = empty ? nullptr : FinishedLayerRows(i);
-    const PackedLayer* packed = empty ? nullptr : FinishedPackedLayer(i);
     uint8_t spread = 0;
-    result |=
-        CompositeOrStore(worker->layerBuffer.pixels, i, empty, 0, editor, rows, packed, &spread);
-    if (spread) ForgetLayerBufferRows(i);
+    result |= CompositeOrStore(LayerOf(worker->finished, worker->layerBuffer), i, editor, &spread);
+    if (spread) worker->layerBuffer.Forget();
   }
   return result;
 }
@@ -583,10 +544,8 @@ uint8_t CompositeFinishedWorkers(bool editor) {
 int FailedWorkerClass() {
   for (int i = 0; i < SlotCount(); ++i) {
     RenderWorker* worker = RenderWorkers[i];
-    if (!worker || worker->busy.load(kAcquire) != 0 || worker->done.load(kAcquire) != 1 ||
-        worker->composited.load(kAcquire) != 0)
-      continue;
-    const int failure = FinishedLayerFailure(i);
+    if (!worker || !HasFinished(*worker)) continue;
+    const int failure = worker->finished.failure;
     if (failure != kRenderComplete) {
       std::fprintf(stderr, "render: class %d could not be drawn\n",
                    int(worker->assignedClass.load(kAcquire)));

@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 
 #include "core/core.h"
 #include "platform/map_library.h"
 #include "render/pipeline/blend_plan.h"
+#include "render/pipeline/fault_injection.h"
 #include "render/pipeline/tile_databases.h"
 #include "render/pipeline/worker_pool.h"
 #include "render/look/background_tiles.h"
@@ -65,7 +67,7 @@ int RenderLayerClass(int c, int w, int h, size_t bytes) {
   // drawn keeps the image it had; a slot new to it holds nothing yet.
   const bool hadImage = LayerImages[c] != nullptr;
   if (!EnsureSlot(c, bytes)) return kRenderNoMemory;
-  const int loaded = ClassRenderForcedToFail(c) ? -1 : load_map(MainMapContext, path.c_str(), w, h);
+  const int loaded = FaultDue(FaultPoint::ClassRender, c) ? -1 : load_map(MainMapContext, path.c_str(), w, h);
   if (loaded != 0) {
     if (!hadImage) ReleaseSlot(c);
     return loaded == -2 ? kRenderNoMemory : kRenderClassFailed;
@@ -115,23 +117,6 @@ int BuildPictureSlot(int c, size_t bytes, int (*open)(int* zoom), sqlite3*& db) 
   return built < 0 ? kRenderNoMemory : 0;
 }
 
-struct AreaOfRecord {
-  double west, north, east, south;
-};
-
-AreaOfRecord WidenToMapExtent(MapStyleRecord& s) {
-  const AreaOfRecord given{s.areaWest, s.areaNorth, s.areaEast, s.areaSouth};
-  WidenAreaToImage(s);
-  return given;
-}
-
-void RestoreRecordArea(MapStyleRecord& s, const AreaOfRecord& a) {
-  s.areaWest = a.west;
-  s.areaNorth = a.north;
-  s.areaEast = a.east;
-  s.areaSouth = a.south;
-}
-
 }  // namespace
 
 int RenderSingleLayer(int c) {
@@ -143,7 +128,11 @@ int RenderSingleLayer(int c) {
   // The class lies where the render of all classes put it: on the area the
   // map library widens the record's to (pixels that are not square, as on
   // the default world map), which the backgrounds must cover too.
-  const AreaOfRecord asGiven = WidenToMapExtent(MapStyle);
+  const auto area = [] {
+    return std::tie(MapStyle.areaWest, MapStyle.areaNorth, MapStyle.areaEast, MapStyle.areaSouth);
+  };
+  const std::tuple<double, double, double, double> asGiven = area();
+  WidenAreaToImage(MapStyle);
   SerialCompositing = 1;
   MapRendered = 1;
   CollectLayerRegions(c);
@@ -179,7 +168,7 @@ int RenderSingleLayer(int c) {
   }
   MapRendered = 0;
   SerialCompositing = 0;
-  RestoreRecordArea(MapStyle, asGiven);
+  area() = asGiven;
   return failure;
 }
 

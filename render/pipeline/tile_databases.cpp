@@ -44,6 +44,31 @@ int OpenOceanDatabase(int* zoom) {
 }
 
 namespace {
+int BuildPicture(int (*open)(int* zoom), sqlite3* const& db, uint8_t* image, int w, int h) {
+  int zoom = 0;
+  if (open(&zoom) != 0) return 0;
+  const MapStyleRecord& s = MapStyle;
+  return BuildSatelliteBackground(db, zoom, s.areaWest, s.areaNorth, s.areaEast, s.areaSouth,
+                                  image, w, h);
+}
+}  // namespace
+
+int BuildBackgroundPicture(uint8_t* image, int w, int h) {
+  return BuildPicture(OpenBackgroundDatabase, BackgroundTilesDb, image, w, h);
+}
+
+int BuildOceanPicture(uint8_t* image, int w, int h) {
+  return BuildPicture(OpenOceanDatabase, OceanTilesDb, image, w, h);
+}
+
+int BuildRelief(uint8_t* image, int w, int h, int mode) {
+  if (OpenElevationDatabase() != 0) return 0;
+  const MapStyleRecord& s = MapStyle;
+  return BuildReliefBackground(ElevationTilesDb, s.areaWest, s.areaNorth, s.areaEast,
+                               s.areaSouth, image, w, h, mode);
+}
+
+namespace {
 // The satellite pictures, when their data was found, in place of the
 // chosen database in the data folder.
 void UseSatelliteData(const char** folder, const char** name, int* zoom) {

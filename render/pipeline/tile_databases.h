@@ -3,6 +3,7 @@
 // elevation tiles of the height tint and the shaded relief. Each is opened
 // read-only on first use and stays open until CloseTileDatabases.
 #pragma once
+#include <cstdint>
 
 // Open the database into its handle (render.h) unless it is open already;
 // the background and ocean ones give their largest zoom level. 0 on
@@ -10,6 +11,14 @@
 int OpenElevationDatabase();
 int OpenBackgroundDatabase(int* zoom);
 int OpenOceanDatabase(int* zoom);
+
+// The record's area (MapStyle) drawn into `image` of w x h pixels from the
+// tile databases: the background picture, the ocean picture, or the relief
+// of `mode` (1 hillshade, 2 height tint). As BuildSatelliteBackground: 1
+// drawn, 0 nothing to show (also without the database), -1 no memory.
+int BuildBackgroundPicture(uint8_t* image, int w, int h);
+int BuildOceanPicture(uint8_t* image, int w, int h);
+int BuildRelief(uint8_t* image, int w, int h, int mode);
 
 // Whether any installed region lies in the map area (RegionsInView).
 bool AnyRegionInView();

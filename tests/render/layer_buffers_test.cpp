@@ -25,15 +25,17 @@ TEST(LayerBuffers, SparesAreTakenAgainForTheirSizeWithTheirRows) {
   TrimSpareLayerBuffers(0, 0, 0);
   LayerBuffer a = NewLayerBuffer(37, 11);
   ASSERT_NE(a.pixels, nullptr);
-  EXPECT_EQ(a.known, kRowsClean);
+  EXPECT_TRUE(a.IsClean());
   EXPECT_TRUE(AllZero(a));
   // Rows 2 and 9 drawn and flagged.
+  EXPECT_TRUE(a.BeginDrawing());
+  EXPECT_EQ(a.FlaggedRows(), nullptr);
   a.rows.assign(11, 0);
   for (int y : {2, 9}) {
     a.rows[size_t(y)] = 2;
     for (int x = 0; x < 37 * 4; ++x) a.pixels[size_t(y) * 37 * 4 + size_t(x)] = uint8_t(x + 1);
   }
-  a.known = kRowsFlagged;
+  a.DrewRows();
   const uint8_t* pixels = a.pixels;
 
   // Moved, the buffer is one: the old holder has nothing left.
@@ -56,13 +58,18 @@ TEST(LayerBuffers, SparesAreTakenAgainForTheirSizeWithTheirRows) {
   ASSERT_EQ(again.FlaggedRows(), again.rows.data());
   EXPECT_EQ(again.rows[2], 2);
   EXPECT_FALSE(AllZero(again));
-  again.Clear();
-  EXPECT_EQ(again.known, kRowsClean);
+  // Before the next drawing the flagged rows are zeroed, and the library
+  // is told that the buffer is clear.
+  EXPECT_TRUE(again.BeginDrawing());
   EXPECT_TRUE(AllZero(again));
 
-  // Rows not known are cleared whole.
+  // Rows not known are left for the library to clear whole before it
+  // draws, and Clear clears them whole.
   again.pixels[5 * 37 * 4 + 7] = 1;
-  again.known = kRowsUnknown;
+  again.Forget();
+  EXPECT_FALSE(again.IsClean());
+  EXPECT_FALSE(again.BeginDrawing());
+  EXPECT_EQ(again.pixels[5 * 37 * 4 + 7], 1);
   again.Clear();
   EXPECT_TRUE(AllZero(again));
 

@@ -24,11 +24,11 @@
 #include "core/ui_seams.h"
 #include "platform/platform.h"
 #include "render/render_seams.h"
+#include "render/pipeline/fault_injection.h"
 #include "render/pipeline/layer_buffers.h"
 #include "render/pipeline/layer_compositor.h"
 #include "render/pipeline/worker_pool.h"
 #include "child_run.h"
-#include "render/pipeline/packed_layers.h"
 #include "render_test_support.h"
 #include "render/mbtiles_query.h"
 
@@ -100,7 +100,7 @@ TEST(RenderFailure, ClassThatCannotBeDrawnFailsTheWholeRender) {
   ASSERT_GT(LastClassRenderMs(c), 0.0f);
 
   MessageLog log;
-  FailClassRenders(c, 0, 1);
+  InjectFaults(FaultPoint::ClassRender, 0, 1, c);
   const std::vector<uint8_t> failed = RenderLiveMap(&r);
   EXPECT_EQ(r, 0) << "class " << c;
   EXPECT_EQ(RenderFailed, kRenderClassFailed);
@@ -117,7 +117,7 @@ TEST(RenderFailure, ClassThatCannotBeDrawnFailsTheWholeRender) {
   FreeMapBuffer();
 
   // A preset's preview rendered so is no preview (its file gets none).
-  FailClassRenders(c, 0, 1);
+  InjectFaults(FaultPoint::ClassRender, 0, 1, c);
   const uint8_t* rgba = nullptr;
   EXPECT_EQ(RenderPresetMap(0, &rgba), -1);
   EXPECT_EQ(rgba, nullptr);
@@ -192,7 +192,7 @@ TEST(RenderFailure, ASingleLayerThatCannotBeDrawnSaysWhy) {
   EXPECT_EQ(unwritten, kRenderClassFailed) << "a definition that could not be written";
   EXPECT_TRUE(keptItsImage());
 
-  FailClassRenders(kForest, 0, 1);
+  InjectFaults(FaultPoint::ClassRender, 0, 1, kForest);
   EXPECT_EQ(RenderSingleLayer(kForest), kRenderClassFailed) << "a map the library cannot load";
   EXPECT_TRUE(keptItsImage());
   EXPECT_EQ(RenderSingleLayer(kForest), 0);
@@ -218,15 +218,15 @@ TEST(RenderFailure, LayerBuffersThatCannotBeHad) {
   const std::vector<uint8_t> whole = RenderLiveMap(&r);
   ASSERT_EQ(r, 1);
   MessageLog log;
-  FailNewLayerBuffers(3, 1000);
+  InjectFaults(FaultPoint::NewLayerBuffer, 3, kEveryTime);
   const std::vector<uint8_t> fewer = RenderLiveMap(&r);
   EXPECT_EQ(r, 1);
   EXPECT_EQ(RenderFailed, kRenderComplete);
   EXPECT_TRUE(Messages.empty());
   EXPECT_TRUE(fewer == whole);
-  FailNewLayerBuffers(0, 1000);
+  InjectFaults(FaultPoint::NewLayerBuffer, 0, kEveryTime);
   const std::vector<uint8_t> none = RenderLiveMap(&r);
-  FailNewLayerBuffers(0, 0);
+  InjectFaults(FaultPoint::NewLayerBuffer, 0, 0);
   EXPECT_TRUE(FailedWithText13(r, kRenderNoMemory, none));
   FreeMapBuffer();
 }
@@ -262,9 +262,9 @@ TEST(RenderFailure, LayersTheCompositorDrawsFailTheRenderWithoutMemory) {
     const std::vector<uint8_t> whole = RenderLiveMap(&r);
     ASSERT_EQ(r, 1);
     MessageLog log;
-    FailRasterLayerAllocations(c.after, 1000);
+    InjectFaults(FaultPoint::RasterLayerMemory, c.after, kEveryTime);
     const std::vector<uint8_t> failed = RenderLiveMap(&r);
-    FailRasterLayerAllocations(0, 0);
+    InjectFaults(FaultPoint::RasterLayerMemory, 0, 0);
     EXPECT_TRUE(FailedWithText13(r, kRenderNoMemory, failed));
     EXPECT_TRUE(RenderLiveMap(&r) == whole) << "the next render differs";
     EXPECT_EQ(RenderFailed, kRenderComplete);
@@ -279,9 +279,9 @@ TEST(RenderFailure, LayersTheCompositorDrawsFailTheRenderWithoutMemory) {
   EditorPreviewImage = preview.data();
   EditorPreviewWidth = EditorPreviewHeight = 256;
   MessageLog log;
-  FailRasterLayerAllocations(0, 1);
+  InjectFaults(FaultPoint::RasterLayerMemory, 0, 1);
   RenderEditorPreview();
-  FailRasterLayerAllocations(0, 0);
+  InjectFaults(FaultPoint::RasterLayerMemory, 0, 0);
   EXPECT_EQ(RenderFailed, kRenderNoMemory);
   EXPECT_EQ(Messages.size(), 1u);
   for (uint8_t*& slot : LayerImages) {
@@ -307,11 +307,11 @@ TEST(RenderFailure, LabelClassesAheadLeaveABufferForTheClassInTurn) {
   uint8_t r = 0;
   const std::vector<uint8_t> whole = RenderLiveMap(&r);
   ASSERT_EQ(r, 1);
-  RefusePackingForTests(1);
-  FailNewLayerBuffers(3, 1000);
+  InjectFaults(FaultPoint::Packing, 0, kEveryTime);
+  InjectFaults(FaultPoint::NewLayerBuffer, 3, kEveryTime);
   const std::vector<uint8_t> fewer = RenderLiveMap(&r);
-  FailNewLayerBuffers(0, 0);
-  RefusePackingForTests(0);
+  InjectFaults(FaultPoint::NewLayerBuffer, 0, 0);
+  InjectFaults(FaultPoint::Packing, 0, 0);
   EXPECT_EQ(r, 1);
   EXPECT_EQ(RenderFailed, kRenderComplete);
   EXPECT_TRUE(fewer == whole);
@@ -379,9 +379,9 @@ TEST(RenderFailure, ExportStopsAtAFailedPieceAndResumesToTheSameTiles) {
 
   const std::string broken = MakeScratchFolder("failure-export-broken");
   MessageLog log;
-  FailClassRenders(c, 1, 1);  // the class draws in the first piece, fails in a later one
+  InjectFaults(FaultPoint::ClassRender, 1, 1, c);  // the class draws in the first piece, fails in a later one
   ExportVaduz(broken, false);
-  FailClassRenders(-1, 0, 0);
+  InjectFaults(FaultPoint::ClassRender, 0, 0);
   EXPECT_EQ(RenderFailed, kRenderClassFailed) << "class " << c;
   ASSERT_EQ(Messages.size(), 1u);
   EXPECT_EQ(Messages[0], GetUiText(13));
@@ -513,7 +513,7 @@ TEST(RenderFailure, UnderAddressLimits) {
 // whole.
 TEST(RenderFailure, WorkersThatCannotStart) {
   if (InTestChild()) {
-    FailNextWorkerStarts(2 * kRenderWorkerCount);  // at start-up and the render's retry
+    InjectFaults(FaultPoint::WorkerStart, 0, 2 * kRenderWorkerCount);  // at start-up and the render's retry
     MessageLog log;
     std::string why;
     ASSERT_TRUE(SetUpRenderEnvironment(&why)) << why;
@@ -523,7 +523,7 @@ TEST(RenderFailure, WorkersThatCannotStart) {
     std::ofstream out(OutcomeFile());
     out << int(r) << " " << RenderFailed << " " << Messages.size() << " " << AllZero(pixels);
     // All but one start now.
-    FailNextWorkerStarts(kRenderWorkerCount - 1);
+    InjectFaults(FaultPoint::WorkerStart, 0, kRenderWorkerCount - 1);
     pixels = RenderLiveMap(&r);
     out << " " << int(r) << " " << RenderFailed << " " << Fnv1a(pixels) << "\n";
     FreeMapBuffer();

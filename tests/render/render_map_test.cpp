@@ -125,19 +125,19 @@ TEST_F(RenderMapTest, WorkerRendersOneClassOrAnswersEmpty) {
   ASSERT_EQ(ReadWorkerDatabaseFolder(*worker), 0);
 
   EXPECT_EQ(worker->RenderLayer(75), 0);  // forest
-  EXPECT_EQ(worker->empty.load(), 0);
+  EXPECT_FALSE(worker->finished.empty);
   EXPECT_EQ(LayerIsTransparent(worker->layerBuffer.pixels, 256 * 256), 0);
 
   // Without the data folder (its registry key unreadable) every class is empty.
   worker->databaseFolder.clear();
   EXPECT_EQ(worker->RenderLayer(75), 0);
-  EXPECT_EQ(worker->empty.load(), 1);
+  EXPECT_TRUE(worker->finished.empty);
   ASSERT_EQ(ReadWorkerDatabaseFolder(*worker), 0);
 
   // A buffer of another size than the record's is never written.
   worker->style.imageWidth = 128;
   EXPECT_EQ(worker->RenderLayer(75), -1);
-  EXPECT_EQ(worker->empty.load(), 1);
+  EXPECT_TRUE(worker->finished.empty);
   worker->style.imageWidth = 256;
 
   // Reliefs built from elevation tiles, and the ocean class from a worker,
@@ -147,7 +147,7 @@ TEST_F(RenderMapTest, WorkerRendersOneClassOrAnswersEmpty) {
   worker->style.oceanStyle = 0;
   for (int c : {1, 79, 83}) {
     EXPECT_EQ(worker->RenderLayer(c), 0);
-    EXPECT_EQ(worker->empty.load(), 1) << "class " << c;
+    EXPECT_TRUE(worker->finished.empty) << "class " << c;
   }
   worker->style = MapStyle;
 
@@ -158,7 +158,7 @@ TEST_F(RenderMapTest, WorkerRendersOneClassOrAnswersEmpty) {
   worker->style.areaNorth = 31;
   worker->style.areaSouth = 30;
   EXPECT_EQ(worker->RenderLayer(75), 0);
-  EXPECT_EQ(worker->empty.load(), 1);
+  EXPECT_TRUE(worker->finished.empty);
   EXPECT_FALSE(Exists(worker->mapPath));
 }
 

@@ -1,0 +1,24 @@
+// Faults made on purpose: the tests make the pipeline meet the failures it
+// must survive (a class the map library cannot draw, no thread, no memory),
+// and the ratio bench refuses the packing to weigh it. One mechanism for
+// every point: `after` more passes of the point go through, then the next
+// `count` fail. Unarmed, a point costs one atomic load.
+#pragma once
+#include <climits>
+
+enum class FaultPoint {
+  ClassRender,        // a class's map cannot be loaded (workers and the single-layer render)
+  WorkerStart,        // the system gives no thread for a render worker
+  NewLayerBuffer,     // no new layer buffer can be mapped (spares are still taken)
+  RasterLayerMemory,  // no memory for a layer the compositor builds itself
+  Packing,            // no memory to pack a finished layer, as when the pool is spent
+};
+constexpr int kFaultPointCount = 5;
+// A count that never runs out.
+constexpr int kEveryTime = INT_MAX;
+
+// Arms the point (count 0 disarms it). With `layerClass` >= 0 only the
+// passes of that class count, and only they fail.
+void InjectFaults(FaultPoint point, int after, int count, int layerClass = -1);
+// Whether this pass of the point is to fail; counts the pass.
+bool FaultDue(FaultPoint point, int layerClass = -1);
