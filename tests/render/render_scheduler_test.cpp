@@ -3,7 +3,6 @@
 // classes skipped once the land layer comes out empty, the waterways class
 // rendered even when switched off, and the ocean composited from its tile
 // database instead of a worker.
-#include <FreeImage.h>
 #include <gtest/gtest.h>
 #include <omp.h>
 #include <sched.h>
@@ -16,6 +15,7 @@
 #include "render/look/background_tiles.h"
 #include "render/render_seams.h"
 #include "render_test_support.h"
+#include "render/tile_fixture.h"
 #include "render/pipeline/render_worker.h"
 
 namespace {
@@ -228,28 +228,6 @@ TEST_F(SchedulerTest, WaterwaysClassIsAlwaysRenderedWithoutTransparency) {
   }
 }
 
-// A 512 x 512 PNG tile of one colour.
-std::vector<uint8_t> FlatPngTile(uint8_t r, uint8_t g, uint8_t b) {
-  FIBITMAP* bitmap = FreeImage_Allocate(512, 512, 24);
-  for (int y = 0; y < 512; ++y) {
-    uint8_t* row = FreeImage_GetScanLine(bitmap, y);
-    for (int x = 0; x < 512; ++x) {
-      row[x * 3 + FI_RGBA_RED] = r;
-      row[x * 3 + FI_RGBA_GREEN] = g;
-      row[x * 3 + FI_RGBA_BLUE] = b;
-    }
-  }
-  FIMEMORY* memory = FreeImage_OpenMemory(nullptr, 0);
-  FreeImage_SaveToMemory(FIF_PNG, bitmap, memory, 0);
-  BYTE* bytes = nullptr;
-  DWORD size = 0;
-  FreeImage_AcquireMemory(memory, &bytes, &size);
-  std::vector<uint8_t> out(bytes, bytes + size);
-  FreeImage_CloseMemory(memory);
-  FreeImage_Unload(bitmap);
-  return out;
-}
-
 // With an ocean style the sea comes from the ocean tile database (class 83 is
 // never handed to a worker, and the waterways class is not forced); without
 // the database class 83 is passed and the sea stays open.
@@ -278,7 +256,9 @@ TEST_F(SchedulerTest, OceanStyleTakesTheSeaFromItsTileDatabase) {
                          "tile_row INTEGER, tile_data BLOB);",
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
-  const std::vector<uint8_t> tile = FlatPngTile(20, 180, 40);
+  std::vector<uint8_t> green(512 * 512 * 3);
+  for (size_t i = 0; i < green.size(); i += 3) green[i] = 20, green[i + 1] = 180, green[i + 2] = 40;
+  const std::vector<uint8_t> tile = EncodePngRgb(green.data(), 512, 512);
   sqlite3_stmt* insert = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO tiles VALUES (?, ?, ?, ?)", -1, &insert, nullptr),
             SQLITE_OK);
