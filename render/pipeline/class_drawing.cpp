@@ -71,18 +71,8 @@ KeptMap& KeptMapOf(int layerClass) {
 }
 }  // namespace
 
-uint32_t RenderWorker::LayerColor(int layerClass) const {
-  return LayerClassColorOf(style, layerClass);
-}
-
 void RenderWorker::CollectRegions(int layerClass) {
   CollectWindowRegions(style, regionsOfMap, layerClass, regionFlags);
-}
-
-int RenderWorker::AllRegionsFound() const {
-  for (int k = 0; k < kRegionCount; ++k)
-    if (!regionFlags[k]) return 0;
-  return 1;
 }
 
 bool WorkerAnswersEmpty(const MapStyleRecord& s, int c) {

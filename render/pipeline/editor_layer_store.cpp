@@ -11,7 +11,7 @@
 #include "render/pipeline/layer_buffers.h"
 #include "render/pipeline/layer_compositor.h"
 #include "render/pipeline/packed_layers.h"
-#include "render/pipeline/tile_databases.h"
+#include "render/look/tile_databases.h"
 #include "render/pipeline/worker_pool.h"
 #include "render/render.h"
 

@@ -14,7 +14,7 @@
 #include "render/look/compositing_bodies.h"
 #include "render/pipeline/layer_compositor.h"
 #include "render/pipeline/packed_layers.h"
-#include "render/pipeline/tile_databases.h"
+#include "render/look/tile_databases.h"
 #include "render/render.h"
 #include "render/pipeline/render_worker.h"
 #include "render/pipeline/worker_pool.h"

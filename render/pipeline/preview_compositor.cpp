@@ -9,7 +9,7 @@
 #include "render/pipeline/blend_plan.h"
 #include "render/pipeline/layer_compositor.h"
 #include "render/pipeline/row_loop.h"
-#include "render/pipeline/tile_databases.h"
+#include "render/look/tile_databases.h"
 #include "render/render.h"
 
 // The Preview's picture and its copy, which the compositor fills; the main

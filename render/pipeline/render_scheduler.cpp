@@ -31,7 +31,7 @@
 #include "render/render_seams.h"
 #include "render/pipeline/render_worker.h"
 #include "render/pipeline/row_loop.h"
-#include "render/pipeline/tile_databases.h"
+#include "render/look/tile_databases.h"
 #include "render/pipeline/worker_pool.h"
 #include "stylewriter/stylewriter.h"
 
@@ -76,6 +76,21 @@ bool HoldsClass(const RenderWorker& w) { return !Idle(w) && !w.composited.load(k
 bool HasFinished(const RenderWorker& w) {
   return !w.busy.load(kAcquire) && w.done.load(kAcquire) == 1 && !w.composited.load(kAcquire);
 }
+bool Busy(const RenderWorker& w) { return w.busy.load(kAcquire); }
+// In its loop and not asked to leave it: a worker that has left its loop
+// would never answer.
+bool Answers(const RenderWorker& w) {
+  return w.running.load(kAcquire) && !w.quitRequest.load(kAcquire);
+}
+
+// How many of this render's workers `holds` is true of.
+template <class Holds>
+int CountWorkers(const Holds& holds) {
+  int n = 0;
+  for (int i = 0; i < SlotCount(); ++i)
+    if (RenderWorkers[i] && holds(*RenderWorkers[i])) ++n;
+  return n;
+}
 
 // Finished classes that wait for their turn off their workers, so that the
 // workers go on rendering: an empty result needs nothing kept; a packed
@@ -112,19 +127,10 @@ int LowestHeldClass() {
   return lowest;
 }
 
-bool AnyWorkerBusy() {
-  for (int i = 0; i < SlotCount(); ++i)
-    if (RenderWorkers[i] && RenderWorkers[i]->busy.load(kAcquire)) return true;
-  return false;
-}
-
 void ResetWorkerWords() {
-  for (RenderWorker* worker : RenderWorkers) {
-    if (!worker) continue;
-    worker->busy.store(0, kRelease);
-    worker->done.store(0, kRelease);
-    worker->composited.store(0, kRelease);
-    worker->assignedClass.store(0, kRelease);
+  for (int i = 0; i < kMaxRenderWorkers; ++i) {
+    ClearWorkerFlags(i);
+    if (RenderWorkers[i]) RenderWorkers[i]->assignedClass.store(0, kRelease);
   }
 }
 
@@ -210,13 +216,10 @@ int BuffersHeldAhead() {
   int n = 0;
   for (const ParkedLayer& p : Parked)
     if (p.buffer.pixels && p.layerClass > NextLayerToStart) ++n;
-  for (int i = 0; i < SlotCount(); ++i) {
-    const RenderWorker* worker = RenderWorkers[i];
-    if (worker && worker->layerBuffer.pixels && HoldsClass(*worker) &&
-        worker->assignedClass.load(kAcquire) > NextLayerToStart)
-      ++n;
-  }
-  return n;
+  return n + CountWorkers([](const RenderWorker& w) {
+           return w.layerBuffer.pixels && HoldsClass(w) &&
+                  w.assignedClass.load(kAcquire) > NextLayerToStart;
+         });
 }
 
 // A buffer for a worker about to be handed a class: false when it has none
@@ -322,10 +325,8 @@ void HandOutClasses() {
   // turns on the core, between two buffers instead of one warm one. A label
   // class that went ahead of class order and has finished waits for its
   // turn to be composited and holds nothing up.
-  if (BusyLimit == 0 && (LowestHeldClass() < NextLayerToStart || AnyWorkerBusy())) return;
-  int busyCount = 0;
-  for (int i = 0; i < SlotCount(); ++i)
-    if (RenderWorkers[i] && RenderWorkers[i]->busy.load(kAcquire)) ++busyCount;
+  if (BusyLimit == 0 && (LowestHeldClass() < NextLayerToStart || CountWorkers(Busy) > 0)) return;
+  int busyCount = CountWorkers(Busy);
   // Workers that hold a buffer first, so that the budget's buffers are used
   // before others wait for one; among them those whose buffer is clear, as
   // the worker clears the rest before it draws (several milliseconds for a
@@ -342,10 +343,7 @@ void HandOutClasses() {
       if (RenderWorkers[i] && rank(RenderWorkers[i]) == pass) order[count++] = i;
   for (int k = 0; k < count; ++k) {
     RenderWorker* worker = RenderWorkers[order[k]];
-    if (!worker || busyCount > BusyLimit) continue;
-    // A worker that has left its loop would never answer.
-    if (!worker->running.load(kAcquire) || worker->quitRequest.load(kAcquire)) continue;
-    if (!Idle(*worker)) continue;
+    if (!worker || busyCount > BusyLimit || !Answers(*worker) || !Idle(*worker)) continue;
     if (NextLayerToStart < kEndClass && !EnsureLayerBuffer(worker, s.imageWidth, s.imageHeight)) {
       if (RenderFailed != kRenderComplete) return;
       continue;
@@ -430,15 +428,10 @@ uint8_t CompositeOrStore(const FinishedLayer& finished, int workerIndex, bool ed
 // The ocean picture from its tile mosaic, or class 83 passed when there is
 // none.
 uint8_t CompositeOceanMosaic(bool editor) {
-  const MapStyleRecord& s = MapStyle;
-  const int w = s.imageWidth, h = s.imageHeight;
+  const int w = MapStyle.imageWidth, h = MapStyle.imageHeight;
   uint8_t* image = static_cast<uint8_t*>(AllocateRasterLayerMemory(size_t(w) * size_t(h) * 4));
   uint8_t result = 0;
-  int zoom = 0;
-  const int built = !image || OpenOceanDatabase(&zoom) != 0
-                        ? (image ? 0 : -1)
-                        : BuildSatelliteBackground(OceanTilesDb, zoom, s.areaWest, s.areaNorth,
-                                                   s.areaEast, s.areaSouth, image, w, h);
+  const int built = image ? BuildOceanPicture(image, w, h) : -1;
   // Without the memory the map would pass for whole without its ocean: the
   // render fails (waiting for memory would last as long as the shortage).
   if (built < 0) RenderOutOfMemory = -1;
@@ -555,14 +548,6 @@ int FailedWorkerClass() {
   return kRenderComplete;
 }
 
-bool AnyWorkerRunning() {
-  for (int i = 0; i < SlotCount(); ++i)
-    if (RenderWorkers[i] && RenderWorkers[i]->running.load(kAcquire) &&
-        !RenderWorkers[i]->quitRequest.load(kAcquire))
-      return true;
-  return false;
-}
-
 void ShowProgress(float percent, bool withText) {
   if (DuringPieceExport())
     UpdateExportProgressSeam(1, percent, withText ? "Kartenbereich berechnen..." : nullptr);
@@ -658,7 +643,7 @@ uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
   }
   // Workers whose threads could not be started at start-up are tried again;
   // without any the render cannot be made.
-  if (!AnyWorkerRunning() && (StartRenderWorkers() != 0 || !AnyWorkerRunning()) &&
+  if (CountWorkers(Answers) == 0 && (StartRenderWorkers() != 0 || CountWorkers(Answers) == 0) &&
       RenderFailed == kRenderComplete)
     RenderFailed = kRenderNoWorkers;
   if (MapImage && RenderCancelled == 0 && w > 0 && h > 0) {

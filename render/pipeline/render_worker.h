@@ -91,7 +91,5 @@ struct RenderWorker : WorkerDefinitionWriter {
   // pixel over the whole image, the buffer left all zero.
   bool drewOneColour = false;
   uint32_t oneColour = 0;
-  uint32_t LayerColor(int layerClass) const;
   void CollectRegions(int layerClass);
-  int AllRegionsFound() const;
 };

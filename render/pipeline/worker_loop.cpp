@@ -152,13 +152,9 @@ void SendWorkerRequest(RenderWorker* worker, uint32_t request) {
   const int c = int(int16_t(request >> 16));
   switch (kind) {
     case kRequestSkip:
-      worker->requestClass.store(c, kRelease);
-      worker->skipRequest.store(1, kRelease);
-      WakeWorker(worker);
-      break;
     case kRequestRender:
       worker->requestClass.store(c, kRelease);
-      worker->renderRequest.store(1, kRelease);
+      (kind == kRequestSkip ? worker->skipRequest : worker->renderRequest).store(1, kRelease);
       WakeWorker(worker);
       break;
     case kRequestAcknowledge:
@@ -239,7 +235,6 @@ int StartRenderWorkers() {
     RenderWorker* worker = new (std::nothrow) RenderWorker;
     if (!worker) continue;
     worker->index = i;
-    worker->viewMode = 1;
     worker->running.store(1, kRelease);
     RenderWorkers[i] = worker;  // before the thread, which looks itself up
     if (!StartWorkerThread(worker)) {
