@@ -87,8 +87,6 @@ EffectSettings WaterEdgeEffectsOf(const MapStyleRecord& style) {
   return e;
 }
 
-EffectSettings WaterEdgeEffects() { return WaterEdgeEffectsOf(MapStyle); }
-
 BlendPlan BlendPlanOf(const MapStyleRecord& style, int c) {
   BlendPlan plan;
   plan.mode = (c >= 80 && c <= 82) ? ModeCutAlpha : ModeOver;
@@ -289,6 +287,12 @@ bool AnyRegionInView() {
   for (int k = 0; k < kRegionCount; ++k)
     if (RegionsInView[k]) return true;
   return false;
+}
+
+bool CollectInstalledRegions(int layerClass) {
+  CollectLayerRegions(layerClass);
+  for (int k = 0; k < kRegionCount; ++k) RegionsInView[k] = RegionsInView[k] && RegionInstalled[k];
+  return AnyRegionInView();
 }
 
 int DrawAfterBlend(uint8_t* picture, int w, int h, const MapStyleRecord& style, int layerClass) {

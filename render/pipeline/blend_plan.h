@@ -53,6 +53,9 @@ enum class LayerSource : uint8_t {
 LayerSource LayerSourceOf(const MapStyleRecord& style, int layerClass);
 // Whether any installed region lies in the map area (RegionsInView).
 bool AnyRegionInView();
+// Sets RegionsInView to the installed regions the class's features lie in
+// within the map area (CollectLayerRegions); whether there is any.
+bool CollectInstalledRegions(int layerClass);
 
 // Class 82 closes the water with the water colour when neither transparency
 // nor an ocean picture is chosen: it goes into every picture then, also when

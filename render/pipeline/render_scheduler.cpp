@@ -370,19 +370,15 @@ void HandOutClasses() {
 // still show in it.
 bool ClassGoesIntoRender(const MapStyleRecord& s, int c, bool editor) {
   switch (LayerSourceOf(s, c)) {
-    case LayerSource::Worker:
-      return IsLayerClassVisible(c, ScaleDenominator) == 1;
-    case LayerSource::WaterClosing:
     case LayerSource::HeightTint:
     case LayerSource::Hillshade:
       return true;
     case LayerSource::BackgroundMosaic:
     case LayerSource::OceanMosaic:
       return editor || IsLayerClassVisible(c, ScaleDenominator) == 1;
-    case LayerSource::Nothing:
-      return false;
+    default:
+      return WorkerRendersClass(s, c);
   }
-  return false;
 }
 
 // Passes the classes that no worker renders and nothing else draws.
@@ -662,9 +658,7 @@ uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
     NextLayerToComposite = 0;
     ScaleDenominator = getScaleDenominator(MainMapContext, s.areaWest, s.areaNorth, s.areaEast,
                                            s.areaSouth, w, h, s.projection);
-    CollectLayerRegions(0);
-    for (int k = 0; k < kRegionCount; ++k)
-      RegionsInView[k] = RegionsInView[k] && RegionInstalled[k];
+    CollectInstalledRegions(0);
     // Sized to the cores the process may use now, not the cores online.
     const int cores = UsableCoreCount();
     PrepareWorkers(w, h, cores, editor);

@@ -127,9 +127,7 @@ int RenderSingleLayer(int c) {
   WidenAreaToImage(MapStyle);
   SerialCompositing = 1;
   MapRendered = 1;
-  CollectLayerRegions(c);
-  for (int k = 0; k < kRegionCount; ++k) RegionsInView[k] = RegionsInView[k] && RegionInstalled[k];
-  const bool covered = AnyRegionInView();
+  const bool covered = CollectInstalledRegions(c);
   int failure = 0;
   const LayerSource source = LayerSourceOf(s, c);
   if (source == LayerSource::HeightTint || source == LayerSource::Hillshade) {
