@@ -175,10 +175,10 @@ size_t PackedPoolLimitFor(size_t buffers, size_t bufferBytes) {
 void PrepareWorkers(int w, int h, int cores, bool editor) {
   LayerBufferLimit = LayerBufferCap(w, h);
   BusyLimit = BusyLimitForCores(cores);
-  const size_t buffers =
-      size_t(std::min({LayerBufferLimit, BusyLimit + 1, SlotCount()})) * size_t(w) * size_t(h) * 4;
-  SetPackedPoolLimit(PackedPoolLimitFor(buffers, size_t(w) * size_t(h) * 4));
-  SetConcurrentRenders(std::min({SlotCount(), LayerBufferLimit, BusyLimit + 1}));
+  const int renders = std::min({SlotCount(), LayerBufferLimit, BusyLimit + 1});
+  const size_t bufferBytes = size_t(w) * size_t(h) * 4;
+  SetPackedPoolLimit(PackedPoolLimitFor(size_t(renders) * bufferBytes, bufferBytes));
+  SetConcurrentRenders(renders);
   // The map compositor paints the sports symbols the worker of their class
   // prepared; the editor's compositing prepares its own.
   const PitchView pitches = PitchViewOf(MapStyle, w, h);
@@ -390,18 +390,6 @@ void AdvancePastUnrenderedClasses(bool editor) {
   }
 }
 
-// A worker's finished class as the compositor takes it: packed, or in the
-// buffer with its row flags (rows where the worker found nothing drawn need
-// no blending).
-FinishedLayer LayerOf(const FinishedClass& result, const LayerBuffer& buffer) {
-  FinishedLayer finished;
-  finished.packed = result.Packed();
-  finished.pixels = finished.packed ? finished.packed->pixels : buffer.pixels;
-  finished.rows = result.empty || finished.packed ? nullptr : buffer.FlaggedRows();
-  finished.empty = result.empty;
-  return finished;
-}
-
 // The layer into the map, or into the editor's store; `spread` (may be
 // null) is set when the compositor painted the layer's buffer beyond its
 // flagged rows.
@@ -419,6 +407,23 @@ uint8_t CompositeOrStore(const FinishedLayer& finished, int workerIndex, bool ed
   RenderCompositeSeconds +=
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return result;
+}
+
+// A worker's finished class as the compositor takes it: packed, or in the
+// buffer with its row flags (rows where the worker found nothing drawn need
+// no blending). A buffer the compositor painted beyond its flagged rows no
+// longer matches them.
+uint8_t CompositeFinishedClass(const FinishedClass& result, LayerBuffer& buffer, int workerIndex,
+                               bool editor) {
+  FinishedLayer finished;
+  finished.packed = result.Packed();
+  finished.pixels = finished.packed ? finished.packed->pixels : buffer.pixels;
+  finished.rows = result.empty || finished.packed ? nullptr : buffer.FlaggedRows();
+  finished.empty = result.empty;
+  uint8_t spread = 0;
+  const uint8_t composited = CompositeOrStore(finished, workerIndex, editor, &spread);
+  if (spread) buffer.Forget();
+  return composited;
 }
 
 // The ocean picture from its tile mosaic, or class 83 passed when there is
@@ -495,10 +500,7 @@ uint8_t CompositeParkedLayer(bool editor) {
     if (Parked[k].layerClass != NextLayerToComposite) continue;
     ParkedLayer parked = std::move(Parked[k]);
     Parked.erase(Parked.begin() + long(k));
-    uint8_t spread = 0;
-    const uint8_t result =
-        CompositeOrStore(LayerOf(parked.result, parked.buffer), -1, editor, &spread);
-    if (spread) parked.buffer.Forget();
+    const uint8_t result = CompositeFinishedClass(parked.result, parked.buffer, -1, editor);
     for (int i = 0; i < SlotCount() && parked.buffer.pixels; ++i) {
       RenderWorker* worker = RenderWorkers[i];
       if (worker && !worker->layerBuffer.pixels && Idle(*worker))
@@ -520,9 +522,7 @@ uint8_t CompositeFinishedWorkers(bool editor) {
     if (worker->finished.failure != kRenderComplete) continue;  // ends the render
     worker->composited.store(1, kRelease);
     SendWorkerRequest(worker, WorkerRequest(kRequestAcknowledge, 0));
-    uint8_t spread = 0;
-    result |= CompositeOrStore(LayerOf(worker->finished, worker->layerBuffer), i, editor, &spread);
-    if (spread) worker->layerBuffer.Forget();
+    result |= CompositeFinishedClass(worker->finished, worker->layerBuffer, i, editor);
   }
   return result;
 }
