@@ -53,7 +53,6 @@ CompositeOutcome CompositeFinishedLayer(const FinishedLayer& finished, int worke
   const PackedLayer* packed = finished.packed;
   const int empty = finished.empty;
   CompositeOpacity = 255;
-  const int entry = NextLayerToComposite;
   ClearWorkerFlags(workerIndex);
   const int c = NextLayerToComposite;
   NextLayerToComposite = c + 1;
@@ -117,7 +116,7 @@ CompositeOutcome CompositeFinishedLayer(const FinishedLayer& finished, int worke
   }
 
   if (DrawAfterBlend(MapImage, w, h, style, c) != 0) RenderOutOfMemory = -1;
-  outcome.result = (entry == 2 || entry == 83) ? 0 : 1;
+  outcome.result = (c == 2 || c == 83) ? 0 : 1;
   return outcome;
 }
 

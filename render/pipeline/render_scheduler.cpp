@@ -190,13 +190,7 @@ void PrepareWorkers(int w, int h, int cores, bool editor) {
     worker->pitchView = pitches;
     worker->preparesPitches = preparesPitches;
     std::memcpy(worker->regionFlags, RegionsInView, sizeof worker->regionFlags);
-    worker->mapRendered = MapRendered;
-    worker->viewMode = ViewMode;
     worker->regionsOfMap = RegionsOfMap;
-    worker->renderedExtent[0] = RenderedExtent[0];
-    worker->renderedExtent[1] = RenderedExtent[3];
-    worker->renderedExtent[2] = RenderedExtent[2];
-    worker->renderedExtent[3] = RenderedExtent[1];
     if (worker->layerBuffer.Fits(w, h) && kept < LayerBufferLimit) ++kept;
     else TakeWorkerBuffer(*worker).Free();
   }
@@ -700,7 +694,6 @@ uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
       TrimSpareLayerBuffers(0, 0, 0);
       ReleasePackedPool(kPackedPoolKeep);
     }
-    if (editor) CloseTileDatabases();
     RenderCancelled = RenderCancelRequested;
     if (!ownProgress) {
       UpdateExportProgressSeam(1, 100.0f, nullptr);
@@ -713,11 +706,9 @@ uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
       // save it as one (the export keeps its resume file).
       result = 0;
       if (!editor) std::memset(MapImage, 0, size_t(w) * size_t(h) * 4);
-      ShowMessageSeam(GetUiText(13), 10);
     }
-  } else if (RenderFailed != kRenderComplete) {
-    ShowMessageSeam(GetUiText(13), 10);
   }
+  if (RenderFailed != kRenderComplete) ShowMessageSeam(GetUiText(13), 10);
   if (resetAfter || editor) CloseTileDatabases();
   if (ownBackground) {
     std::free(BackgroundRgb);

@@ -86,7 +86,6 @@ void RenderWorker::Run(int workerIndex) {
   std::snprintf(name, sizeof name, "osmdef_%d.xml", workerIndex);
   mapFileName = name;
   if (!tempFolder.empty()) mapPath = tempFolder + mapFileName;
-  programFolder = ProgramFolder();
   // Start-up has already refused to run without the data-folder key; should
   // it vanish later, this worker answers every class as empty instead of
   // ending the process.
