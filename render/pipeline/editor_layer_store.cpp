@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "core/core.h"
-#include "platform/platform.h"
 #include "render/look/compositing_bodies.h"
 #include "render/pipeline/layer_buffers.h"
 #include "render/pipeline/layer_compositor.h"

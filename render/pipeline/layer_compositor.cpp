@@ -4,14 +4,9 @@
 // reliefs). Its companions put single passes into the preview picture
 // (preview_compositor.cpp) and keep the editor's class images
 // (editor_layer_store.cpp).
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
 
 #include "core/core.h"
-#include "platform/platform.h"
 #include "render/pipeline/blend_plan.h"
-#include "render/look/compositing_bodies.h"
 #include "render/pipeline/layer_compositor.h"
 #include "render/pipeline/packed_layers.h"
 #include "render/look/tile_databases.h"
