@@ -240,8 +240,6 @@ int WriteMergedDefinition(const std::string& folder, const std::string& merged) 
   RenderWorker writer;
   writer.style = MapStyle;
   writer.databaseFolder = BenchRendering.data;
-  writer.mapRendered = 1;
-  writer.viewMode = 1;
   const std::string scratch = folder + "/writing.xml";
   std::ofstream list(folder + "/classes.txt", std::ios::trunc);
   int classes = 0;

@@ -158,8 +158,6 @@ extern uint8_t SatelliteDataFound;  // the core's
 uint8_t CompositeLayer(uint8_t* layer, int workerIndex, int empty);
 int CompositePreviewLayer(int layerClass);
 void StoreEditorLayer(uint8_t* layer, int workerIndex, int empty);
-// The effect record used for the ocean picture and the water flattening.
-EffectSettings WaterEdgeEffects();
 // Opacity of a class (255, or the top 7 bits of its colour's alpha).
 int ClassOpacity(const MapStyleRecord& style, int layerClass);
 // Background and ocean tile databases by style; the path is formatted into

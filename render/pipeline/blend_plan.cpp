@@ -87,8 +87,6 @@ EffectSettings WaterEdgeEffectsOf(const MapStyleRecord& style) {
   return e;
 }
 
-EffectSettings WaterEdgeEffects() { return WaterEdgeEffectsOf(MapStyle); }
-
 BlendPlan BlendPlanOf(const MapStyleRecord& style, int c) {
   BlendPlan plan;
   plan.mode = (c >= 80 && c <= 82) ? ModeCutAlpha : ModeOver;
@@ -122,16 +120,12 @@ BlendPlan BlendPlanOf(const MapStyleRecord& style, int c) {
   return plan;
 }
 
+// A plain blend is one that a layer of one colour could take too, and that
+// neither knocks out the map under transparent rows nor saves the background.
 bool LayerBlendsPlainly(const MapStyleRecord& style, int c) {
-  if (c <= 2 || c == 79 || c == 83 || c >= kLayerClassCount) return false;
+  if (c <= 2 || !LayerBlendsFromOneColour(style, c)) return false;
   const BlendPlan plan = BlendPlanOf(style, c);
-  if (plan.mode != ModeOver && plan.mode != ModeCutAlpha && plan.mode != ModeBorderColors)
-    return false;
-  if ((plan.effects.flags & 7) || (plan.effects.textureOn & 1) || plan.saveBackground)
-    return false;
-  // The pull toward the saved background (there is one with any
-  // background mode) changes the layer itself.
-  return !(plan.mix && plan.opacity != 255);
+  return plan.mode != ModeKnockOut && !plan.saveBackground;
 }
 
 ApplySendLayerDataCopy2MapFlag4 BorderMarksBody(const uint8_t* layer, uint8_t* map,
@@ -184,6 +178,8 @@ bool LayerBlendsFromOneColour(const MapStyleRecord& style, int c) {
   const BlendPlan plan = BlendPlanOf(style, c);
   if (plan.mode == ModeUnderlay) return false;
   if ((plan.effects.flags & 7) || (plan.effects.textureOn & 1)) return false;
+  // The pull toward the saved background (there is one with any
+  // background mode) changes the layer itself.
   return !(plan.mix && plan.opacity != 255);
 }
 
@@ -285,6 +281,18 @@ LayerSource LayerSourceOf(const MapStyleRecord& s, int c) {
 
 bool ClosesWaterWithItsColour(const MapStyleRecord& style, int layerClass) {
   return LayerSourceOf(style, layerClass) == LayerSource::WaterClosing;
+}
+
+bool AnyRegionInView() {
+  for (int k = 0; k < kRegionCount; ++k)
+    if (RegionsInView[k]) return true;
+  return false;
+}
+
+bool CollectInstalledRegions(int layerClass) {
+  CollectLayerRegions(layerClass);
+  for (int k = 0; k < kRegionCount; ++k) RegionsInView[k] = RegionsInView[k] && RegionInstalled[k];
+  return AnyRegionInView();
 }
 
 int DrawAfterBlend(uint8_t* picture, int w, int h, const MapStyleRecord& style, int layerClass) {

@@ -51,12 +51,11 @@ enum class LayerSource : uint8_t {
   Nothing,           // nothing draws the class under this record
 };
 LayerSource LayerSourceOf(const MapStyleRecord& style, int layerClass);
-// The classes the compositor (or the scheduler for it) builds from raster
-// data, without a worker.
-inline bool BuiltFromRasterData(LayerSource source) {
-  return source == LayerSource::BackgroundMosaic || source == LayerSource::HeightTint ||
-         source == LayerSource::Hillshade || source == LayerSource::OceanMosaic;
-}
+// Whether any installed region lies in the map area (RegionsInView).
+bool AnyRegionInView();
+// Sets RegionsInView to the installed regions the class's features lie in
+// within the map area (CollectLayerRegions); whether there is any.
+bool CollectInstalledRegions(int layerClass);
 
 // Class 82 closes the water with the water colour when neither transparency
 // nor an ocean picture is chosen: it goes into every picture then, also when

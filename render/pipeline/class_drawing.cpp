@@ -71,18 +71,8 @@ KeptMap& KeptMapOf(int layerClass) {
 }
 }  // namespace
 
-uint32_t RenderWorker::LayerColor(int layerClass) const {
-  return LayerClassColorOf(style, layerClass);
-}
-
 void RenderWorker::CollectRegions(int layerClass) {
   CollectWindowRegions(style, regionsOfMap, layerClass, regionFlags);
-}
-
-int RenderWorker::AllRegionsFound() const {
-  for (int k = 0; k < kRegionCount; ++k)
-    if (!regionFlags[k]) return 0;
-  return 1;
 }
 
 bool WorkerAnswersEmpty(const MapStyleRecord& s, int c) {
@@ -149,12 +139,11 @@ int RenderWorker::RenderLayer(int c) {
   const bool alreadyClear = layerBuffer.BeginDrawing();
   LabelSpace* const labels = SharedLabelSpace(c);
   // The library names the parts of the rows it can have drawn in; the
-  // finishing sweep reads only those.
+  // finishing sweep reads only those. (The area it drew is not wanted.)
   const long result = render_premultiplied(
       kept.context, style.areaWest, style.areaNorth, style.areaEast, style.areaSouth,
-      layerBuffer.pixels, w, h, &renderedExtent[0], &renderedExtent[1], &renderedExtent[2],
-      &renderedExtent[3], style.projection, alreadyClear ? 1 : 0, labels,
-      layerBuffer.spans.data(), &oneColour);
+      layerBuffer.pixels, w, h, nullptr, nullptr, nullptr, nullptr, style.projection,
+      alreadyClear ? 1 : 0, labels, layerBuffer.spans.data(), &oneColour);
   // The next label class need not wait for this one's finishing.
   if (labels) MarkLabelsPlaced(c);
   if (result < 0) return result == -2 ? -kRenderNoMemory : -kRenderClassFailed;

@@ -6,12 +6,11 @@
 #include <cstring>
 
 #include "core/core.h"
-#include "platform/platform.h"
 #include "render/look/compositing_bodies.h"
 #include "render/pipeline/layer_buffers.h"
 #include "render/pipeline/layer_compositor.h"
 #include "render/pipeline/packed_layers.h"
-#include "render/pipeline/tile_databases.h"
+#include "render/look/tile_databases.h"
 #include "render/pipeline/worker_pool.h"
 #include "render/render.h"
 
@@ -26,8 +25,7 @@ void StoreFinishedLayer(const FinishedLayer& finished, int workerIndex) {
   uint8_t* layer = finished.pixels;
   const PackedLayer* packed = finished.packed;
   const int empty = finished.empty;
-  CollectLayerRegions(0);
-  for (int k = 0; k < kRegionCount; ++k) RegionsInView[k] = RegionsInView[k] && RegionInstalled[k];
+  const bool covered = CollectInstalledRegions(0);
   ClearWorkerFlags(workerIndex);
   const int c = NextLayerToComposite;
   // Every call counts the class as done, also when no installed region
@@ -41,7 +39,7 @@ void StoreFinishedLayer(const FinishedLayer& finished, int workerIndex) {
   // empty there, and an image of an earlier preview window must not stay.
   const LayerSource source = LayerSourceOf(style, c);
   const bool closesWater = source == LayerSource::WaterClosing;
-  if (!AnyRegionInView() && source != LayerSource::BackgroundMosaic &&
+  if (!covered && source != LayerSource::BackgroundMosaic &&
       source != LayerSource::OceanMosaic && !closesWater) {
     std::free(LayerImages[c]);
     LayerImages[c] = nullptr;

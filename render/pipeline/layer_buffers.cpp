@@ -1,3 +1,5 @@
+// The layer buffers' mappings, what is known of their rows, and the spares
+// kept mapped between classes (layer_buffers.h says why).
 #include "render/pipeline/layer_buffers.h"
 
 #include <sys/mman.h>

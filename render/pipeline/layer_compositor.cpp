@@ -4,17 +4,12 @@
 // reliefs). Its companions put single passes into the preview picture
 // (preview_compositor.cpp) and keep the editor's class images
 // (editor_layer_store.cpp).
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
 
 #include "core/core.h"
-#include "platform/platform.h"
 #include "render/pipeline/blend_plan.h"
-#include "render/look/compositing_bodies.h"
 #include "render/pipeline/layer_compositor.h"
 #include "render/pipeline/packed_layers.h"
-#include "render/pipeline/tile_databases.h"
+#include "render/look/tile_databases.h"
 #include "render/render.h"
 #include "render/pipeline/render_worker.h"
 #include "render/pipeline/worker_pool.h"
@@ -53,7 +48,6 @@ CompositeOutcome CompositeFinishedLayer(const FinishedLayer& finished, int worke
   const PackedLayer* packed = finished.packed;
   const int empty = finished.empty;
   CompositeOpacity = 255;
-  const int entry = NextLayerToComposite;
   ClearWorkerFlags(workerIndex);
   const int c = NextLayerToComposite;
   NextLayerToComposite = c + 1;
@@ -117,7 +111,7 @@ CompositeOutcome CompositeFinishedLayer(const FinishedLayer& finished, int worke
   }
 
   if (DrawAfterBlend(MapImage, w, h, style, c) != 0) RenderOutOfMemory = -1;
-  outcome.result = (entry == 2 || entry == 83) ? 0 : 1;
+  outcome.result = (c == 2 || c == 83) ? 0 : 1;
   return outcome;
 }
 

@@ -159,8 +159,8 @@ uint32_t FinishedWord(const FinishingRules& rules, uint32_t rendered) {
 // Every pixel of the image through FinishPixel.
 template <Finish kind, bool premultiplied>
 void FinishEveryPixel(uint8_t* pixels, int width, int height, const FinishingRules& rules,
-                      int team) {
-  (void)team;
+                      int threads) {
+  TV_PASS_TEAM(threads);
   const size_t rowBytes = size_t(width) * 4;
   TV_OMP_STATIC_FOR
   for (int y = 0; y < height; ++y) {
@@ -173,14 +173,8 @@ template <bool premultiplied>
 void FinishWholeLayer(uint8_t* pixels, int width, int height, const MapStyleRecord& style,
                       int layerClass, int threads) {
   if (!pixels || width <= 0 || height <= 0) return;
-  int team = 1;
-#if TV_EDITION == 2
-  team = long(width) * height < kSerialPassPixels ? 1
-         : threads > 0                            ? threads
-                                                  : omp_get_max_threads();
-#else
-  (void)threads;
-#endif
+  // A small image is finished on the calling thread.
+  const int team = long(width) * height < kSerialPassPixels ? 1 : threads;
   const FinishingRules rules = FinishingRulesOf(style, layerClass);
   switch (rules.kind) {
     case Finish::Tint:

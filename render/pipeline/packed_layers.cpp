@@ -1,3 +1,5 @@
+// The packed layers (packed_layers.h): the pool of blocks their pixels live
+// in, the packing of a finished layer, and its blend and unpacking.
 #include "render/pipeline/packed_layers.h"
 
 #include <sys/mman.h>

@@ -9,7 +9,7 @@
 #include "render/pipeline/blend_plan.h"
 #include "render/pipeline/layer_compositor.h"
 #include "render/pipeline/row_loop.h"
-#include "render/pipeline/tile_databases.h"
+#include "render/look/tile_databases.h"
 #include "render/render.h"
 
 // The Preview's picture and its copy, which the compositor fills; the main
@@ -27,9 +27,7 @@ uint8_t CompositePreviewPass(int p) {
   if (p == 1) {
     // The height tint, drawn where the map draws it: under a region.
     if (MapStyle.backgroundMode != 1 || MapStyle.transparentAreas == 2) return 0;
-    CollectLayerRegions(1);
-    for (int k = 0; k < kRegionCount; ++k) RegionsInView[k] = RegionsInView[k] && RegionInstalled[k];
-    if (!AnyRegionInView() || BuildRelief(PreviewImageCopy, w, h, 2) != 1) return 0;
+    if (!CollectInstalledRegions(1) || BuildRelief(PreviewImageCopy, w, h, 2) != 1) return 0;
   }
   // Without an ocean mosaic the copy still holds the previous pass's
   // picture; putting that under the map would show the map twice.
@@ -42,7 +40,7 @@ uint8_t CompositePreviewPass(int p) {
   int mode = ModeOver;
   if (p == 1) e = BlendPlanOf(MapStyle, 1).effects;
   else if (p == 2) mode = BlendPlanOf(MapStyle, 2).mode;
-  else if (p == 83) { e = WaterEdgeEffects(); mode = ModeUnderlay; }
+  else if (p == 83) { e = WaterEdgeEffectsOf(MapStyle); mode = ModeUnderlay; }
   RunRows(ApplySendLayerSetGamma{PreviewImageCopy}, h);
   if (ApplyTextureShadowGlow(PreviewImageCopy, PreviewImage, w, h, mode, e) < 0) return 0;
   BlendLayer(PreviewImageCopy, PreviewImage, h, mode, MapStyle);

@@ -31,7 +31,7 @@
 #include "render/render_seams.h"
 #include "render/pipeline/render_worker.h"
 #include "render/pipeline/row_loop.h"
-#include "render/pipeline/tile_databases.h"
+#include "render/look/tile_databases.h"
 #include "render/pipeline/worker_pool.h"
 #include "stylewriter/stylewriter.h"
 
@@ -76,6 +76,21 @@ bool HoldsClass(const RenderWorker& w) { return !Idle(w) && !w.composited.load(k
 bool HasFinished(const RenderWorker& w) {
   return !w.busy.load(kAcquire) && w.done.load(kAcquire) == 1 && !w.composited.load(kAcquire);
 }
+bool Busy(const RenderWorker& w) { return w.busy.load(kAcquire); }
+// In its loop and not asked to leave it: a worker that has left its loop
+// would never answer.
+bool Answers(const RenderWorker& w) {
+  return w.running.load(kAcquire) && !w.quitRequest.load(kAcquire);
+}
+
+// How many of this render's workers `holds` is true of.
+template <class Holds>
+int CountWorkers(const Holds& holds) {
+  int n = 0;
+  for (int i = 0; i < SlotCount(); ++i)
+    if (RenderWorkers[i] && holds(*RenderWorkers[i])) ++n;
+  return n;
+}
 
 // Finished classes that wait for their turn off their workers, so that the
 // workers go on rendering: an empty result needs nothing kept; a packed
@@ -112,19 +127,10 @@ int LowestHeldClass() {
   return lowest;
 }
 
-bool AnyWorkerBusy() {
-  for (int i = 0; i < SlotCount(); ++i)
-    if (RenderWorkers[i] && RenderWorkers[i]->busy.load(kAcquire)) return true;
-  return false;
-}
-
 void ResetWorkerWords() {
-  for (RenderWorker* worker : RenderWorkers) {
-    if (!worker) continue;
-    worker->busy.store(0, kRelease);
-    worker->done.store(0, kRelease);
-    worker->composited.store(0, kRelease);
-    worker->assignedClass.store(0, kRelease);
+  for (int i = 0; i < kMaxRenderWorkers; ++i) {
+    ClearWorkerFlags(i);
+    if (RenderWorkers[i]) RenderWorkers[i]->assignedClass.store(0, kRelease);
   }
 }
 
@@ -169,10 +175,10 @@ size_t PackedPoolLimitFor(size_t buffers, size_t bufferBytes) {
 void PrepareWorkers(int w, int h, int cores, bool editor) {
   LayerBufferLimit = LayerBufferCap(w, h);
   BusyLimit = BusyLimitForCores(cores);
-  const size_t buffers =
-      size_t(std::min({LayerBufferLimit, BusyLimit + 1, SlotCount()})) * size_t(w) * size_t(h) * 4;
-  SetPackedPoolLimit(PackedPoolLimitFor(buffers, size_t(w) * size_t(h) * 4));
-  SetConcurrentRenders(std::min({SlotCount(), LayerBufferLimit, BusyLimit + 1}));
+  const int renders = std::min({SlotCount(), LayerBufferLimit, BusyLimit + 1});
+  const size_t bufferBytes = size_t(w) * size_t(h) * 4;
+  SetPackedPoolLimit(PackedPoolLimitFor(size_t(renders) * bufferBytes, bufferBytes));
+  SetConcurrentRenders(renders);
   // The map compositor paints the sports symbols the worker of their class
   // prepared; the editor's compositing prepares its own.
   const PitchView pitches = PitchViewOf(MapStyle, w, h);
@@ -184,13 +190,7 @@ void PrepareWorkers(int w, int h, int cores, bool editor) {
     worker->pitchView = pitches;
     worker->preparesPitches = preparesPitches;
     std::memcpy(worker->regionFlags, RegionsInView, sizeof worker->regionFlags);
-    worker->mapRendered = MapRendered;
-    worker->viewMode = ViewMode;
     worker->regionsOfMap = RegionsOfMap;
-    worker->renderedExtent[0] = RenderedExtent[0];
-    worker->renderedExtent[1] = RenderedExtent[3];
-    worker->renderedExtent[2] = RenderedExtent[2];
-    worker->renderedExtent[3] = RenderedExtent[1];
     if (worker->layerBuffer.Fits(w, h) && kept < LayerBufferLimit) ++kept;
     else TakeWorkerBuffer(*worker).Free();
   }
@@ -210,13 +210,10 @@ int BuffersHeldAhead() {
   int n = 0;
   for (const ParkedLayer& p : Parked)
     if (p.buffer.pixels && p.layerClass > NextLayerToStart) ++n;
-  for (int i = 0; i < SlotCount(); ++i) {
-    const RenderWorker* worker = RenderWorkers[i];
-    if (worker && worker->layerBuffer.pixels && HoldsClass(*worker) &&
-        worker->assignedClass.load(kAcquire) > NextLayerToStart)
-      ++n;
-  }
-  return n;
+  return n + CountWorkers([](const RenderWorker& w) {
+           return w.layerBuffer.pixels && HoldsClass(w) &&
+                  w.assignedClass.load(kAcquire) > NextLayerToStart;
+         });
 }
 
 // A buffer for a worker about to be handed a class: false when it has none
@@ -322,10 +319,8 @@ void HandOutClasses() {
   // turns on the core, between two buffers instead of one warm one. A label
   // class that went ahead of class order and has finished waits for its
   // turn to be composited and holds nothing up.
-  if (BusyLimit == 0 && (LowestHeldClass() < NextLayerToStart || AnyWorkerBusy())) return;
-  int busyCount = 0;
-  for (int i = 0; i < SlotCount(); ++i)
-    if (RenderWorkers[i] && RenderWorkers[i]->busy.load(kAcquire)) ++busyCount;
+  if (BusyLimit == 0 && (LowestHeldClass() < NextLayerToStart || CountWorkers(Busy) > 0)) return;
+  int busyCount = CountWorkers(Busy);
   // Workers that hold a buffer first, so that the budget's buffers are used
   // before others wait for one; among them those whose buffer is clear, as
   // the worker clears the rest before it draws (several milliseconds for a
@@ -342,10 +337,7 @@ void HandOutClasses() {
       if (RenderWorkers[i] && rank(RenderWorkers[i]) == pass) order[count++] = i;
   for (int k = 0; k < count; ++k) {
     RenderWorker* worker = RenderWorkers[order[k]];
-    if (!worker || busyCount > BusyLimit) continue;
-    // A worker that has left its loop would never answer.
-    if (!worker->running.load(kAcquire) || worker->quitRequest.load(kAcquire)) continue;
-    if (!Idle(*worker)) continue;
+    if (!worker || busyCount > BusyLimit || !Answers(*worker) || !Idle(*worker)) continue;
     if (NextLayerToStart < kEndClass && !EnsureLayerBuffer(worker, s.imageWidth, s.imageHeight)) {
       if (RenderFailed != kRenderComplete) return;
       continue;
@@ -372,19 +364,15 @@ void HandOutClasses() {
 // still show in it.
 bool ClassGoesIntoRender(const MapStyleRecord& s, int c, bool editor) {
   switch (LayerSourceOf(s, c)) {
-    case LayerSource::Worker:
-      return IsLayerClassVisible(c, ScaleDenominator) == 1;
-    case LayerSource::WaterClosing:
     case LayerSource::HeightTint:
     case LayerSource::Hillshade:
       return true;
     case LayerSource::BackgroundMosaic:
     case LayerSource::OceanMosaic:
       return editor || IsLayerClassVisible(c, ScaleDenominator) == 1;
-    case LayerSource::Nothing:
-      return false;
+    default:
+      return WorkerRendersClass(s, c);
   }
-  return false;
 }
 
 // Passes the classes that no worker renders and nothing else draws.
@@ -394,18 +382,6 @@ void AdvancePastUnrenderedClasses(bool editor) {
     if (c >= kEndClass || ClassGoesIntoRender(MapStyle, c, editor)) break;
     ++NextLayerToComposite;
   }
-}
-
-// A worker's finished class as the compositor takes it: packed, or in the
-// buffer with its row flags (rows where the worker found nothing drawn need
-// no blending).
-FinishedLayer LayerOf(const FinishedClass& result, const LayerBuffer& buffer) {
-  FinishedLayer finished;
-  finished.packed = result.Packed();
-  finished.pixels = finished.packed ? finished.packed->pixels : buffer.pixels;
-  finished.rows = result.empty || finished.packed ? nullptr : buffer.FlaggedRows();
-  finished.empty = result.empty;
-  return finished;
 }
 
 // The layer into the map, or into the editor's store; `spread` (may be
@@ -427,18 +403,30 @@ uint8_t CompositeOrStore(const FinishedLayer& finished, int workerIndex, bool ed
   return result;
 }
 
+// A worker's finished class as the compositor takes it: packed, or in the
+// buffer with its row flags (rows where the worker found nothing drawn need
+// no blending). A buffer the compositor painted beyond its flagged rows no
+// longer matches them.
+uint8_t CompositeFinishedClass(const FinishedClass& result, LayerBuffer& buffer, int workerIndex,
+                               bool editor) {
+  FinishedLayer finished;
+  finished.packed = result.Packed();
+  finished.pixels = finished.packed ? finished.packed->pixels : buffer.pixels;
+  finished.rows = result.empty || finished.packed ? nullptr : buffer.FlaggedRows();
+  finished.empty = result.empty;
+  uint8_t spread = 0;
+  const uint8_t composited = CompositeOrStore(finished, workerIndex, editor, &spread);
+  if (spread) buffer.Forget();
+  return composited;
+}
+
 // The ocean picture from its tile mosaic, or class 83 passed when there is
 // none.
 uint8_t CompositeOceanMosaic(bool editor) {
-  const MapStyleRecord& s = MapStyle;
-  const int w = s.imageWidth, h = s.imageHeight;
+  const int w = MapStyle.imageWidth, h = MapStyle.imageHeight;
   uint8_t* image = static_cast<uint8_t*>(AllocateRasterLayerMemory(size_t(w) * size_t(h) * 4));
   uint8_t result = 0;
-  int zoom = 0;
-  const int built = !image || OpenOceanDatabase(&zoom) != 0
-                        ? (image ? 0 : -1)
-                        : BuildSatelliteBackground(OceanTilesDb, zoom, s.areaWest, s.areaNorth,
-                                                   s.areaEast, s.areaSouth, image, w, h);
+  const int built = image ? BuildOceanPicture(image, w, h) : -1;
   // Without the memory the map would pass for whole without its ocean: the
   // render fails (waiting for memory would last as long as the shortage).
   if (built < 0) RenderOutOfMemory = -1;
@@ -506,10 +494,7 @@ uint8_t CompositeParkedLayer(bool editor) {
     if (Parked[k].layerClass != NextLayerToComposite) continue;
     ParkedLayer parked = std::move(Parked[k]);
     Parked.erase(Parked.begin() + long(k));
-    uint8_t spread = 0;
-    const uint8_t result =
-        CompositeOrStore(LayerOf(parked.result, parked.buffer), -1, editor, &spread);
-    if (spread) parked.buffer.Forget();
+    const uint8_t result = CompositeFinishedClass(parked.result, parked.buffer, -1, editor);
     for (int i = 0; i < SlotCount() && parked.buffer.pixels; ++i) {
       RenderWorker* worker = RenderWorkers[i];
       if (worker && !worker->layerBuffer.pixels && Idle(*worker))
@@ -531,9 +516,7 @@ uint8_t CompositeFinishedWorkers(bool editor) {
     if (worker->finished.failure != kRenderComplete) continue;  // ends the render
     worker->composited.store(1, kRelease);
     SendWorkerRequest(worker, WorkerRequest(kRequestAcknowledge, 0));
-    uint8_t spread = 0;
-    result |= CompositeOrStore(LayerOf(worker->finished, worker->layerBuffer), i, editor, &spread);
-    if (spread) worker->layerBuffer.Forget();
+    result |= CompositeFinishedClass(worker->finished, worker->layerBuffer, i, editor);
   }
   return result;
 }
@@ -553,14 +536,6 @@ int FailedWorkerClass() {
     }
   }
   return kRenderComplete;
-}
-
-bool AnyWorkerRunning() {
-  for (int i = 0; i < SlotCount(); ++i)
-    if (RenderWorkers[i] && RenderWorkers[i]->running.load(kAcquire) &&
-        !RenderWorkers[i]->quitRequest.load(kAcquire))
-      return true;
-  return false;
 }
 
 void ShowProgress(float percent, bool withText) {
@@ -658,7 +633,7 @@ uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
   }
   // Workers whose threads could not be started at start-up are tried again;
   // without any the render cannot be made.
-  if (!AnyWorkerRunning() && (StartRenderWorkers() != 0 || !AnyWorkerRunning()) &&
+  if (CountWorkers(Answers) == 0 && (StartRenderWorkers() != 0 || CountWorkers(Answers) == 0) &&
       RenderFailed == kRenderComplete)
     RenderFailed = kRenderNoWorkers;
   if (MapImage && RenderCancelled == 0 && w > 0 && h > 0) {
@@ -677,9 +652,7 @@ uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
     NextLayerToComposite = 0;
     ScaleDenominator = getScaleDenominator(MainMapContext, s.areaWest, s.areaNorth, s.areaEast,
                                            s.areaSouth, w, h, s.projection);
-    CollectLayerRegions(0);
-    for (int k = 0; k < kRegionCount; ++k)
-      RegionsInView[k] = RegionsInView[k] && RegionInstalled[k];
+    CollectInstalledRegions(0);
     // Sized to the cores the process may use now, not the cores online.
     const int cores = UsableCoreCount();
     PrepareWorkers(w, h, cores, editor);
@@ -721,7 +694,6 @@ uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
       TrimSpareLayerBuffers(0, 0, 0);
       ReleasePackedPool(kPackedPoolKeep);
     }
-    if (editor) CloseTileDatabases();
     RenderCancelled = RenderCancelRequested;
     if (!ownProgress) {
       UpdateExportProgressSeam(1, 100.0f, nullptr);
@@ -734,11 +706,9 @@ uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
       // save it as one (the export keeps its resume file).
       result = 0;
       if (!editor) std::memset(MapImage, 0, size_t(w) * size_t(h) * 4);
-      ShowMessageSeam(GetUiText(13), 10);
     }
-  } else if (RenderFailed != kRenderComplete) {
-    ShowMessageSeam(GetUiText(13), 10);
   }
+  if (RenderFailed != kRenderComplete) ShowMessageSeam(GetUiText(13), 10);
   if (resetAfter || editor) CloseTileDatabases();
   if (ownBackground) {
     std::free(BackgroundRgb);

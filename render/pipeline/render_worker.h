@@ -49,14 +49,10 @@ struct RenderWorker : WorkerDefinitionWriter {
   // while `busy` is 1 and to the main thread otherwise; only the main
   // thread allocates, moves or frees it, never while busy.
   LayerBuffer layerBuffer;
-  int mapRendered = 0;           // copy of MapRendered taken at render start
-  int viewMode = 1;              // copy of ViewMode taken at render start
   RegionsMapArea regionsOfMap{};  // copy of RegionsOfMap taken at render start
-  double renderedExtent[4] = {}; // minX, minY, maxX, maxY of the last render
   int index = 0;                 // slot in RenderWorkers
   std::string mapFileName;       // "osmdef_<index>.xml"
   std::string mapPath;           // private temp folder + mapFileName
-  std::string programFolder;
   std::string tempFolder;
   // The sports symbols this render's map takes, prepared beside the other
   // classes when the map compositor will paint them (set at render start).
@@ -91,7 +87,5 @@ struct RenderWorker : WorkerDefinitionWriter {
   // pixel over the whole image, the buffer left all zero.
   bool drewOneColour = false;
   uint32_t oneColour = 0;
-  uint32_t LayerColor(int layerClass) const;
   void CollectRegions(int layerClass);
-  int AllRegionsFound() const;
 };

@@ -14,7 +14,7 @@
 #include "platform/map_library.h"
 #include "render/pipeline/blend_plan.h"
 #include "render/pipeline/fault_injection.h"
-#include "render/pipeline/tile_databases.h"
+#include "render/look/tile_databases.h"
 #include "render/pipeline/worker_pool.h"
 #include "render/look/background_tiles.h"
 #include "render/look/compositing_bodies.h"
@@ -42,12 +42,10 @@ bool EnsureSlot(int c, size_t bytes) {
   return LayerImages[c] != nullptr;
 }
 
-std::string StyleFilePath() { return DefinitionsFolder() + "osmdef.xml"; }
-
 // 0, or the RenderFailure that kept the class from its slot.
 int RenderLayerClass(int c, int w, int h, size_t bytes) {
   const MapStyleRecord& s = MapStyle;
-  const std::string path = StyleFilePath();
+  const std::string path = DefinitionsFolder() + "osmdef.xml";
   const int written = WriteMapDefinitionChecked(path.c_str(), c);
   // A definition that cannot be written cannot be drawn: the class fails,
   // as it fails the map, rather than passing for a class without features.
@@ -94,20 +92,14 @@ int RenderLayerClass(int c, int w, int h, size_t bytes) {
 }
 
 // The background (class 0) or the ocean picture (class 83) built into its
-// slot from the tile database that `open` opens into `db`; a picture that
-// cannot be built releases the slot. 0, or kRenderNoMemory (also when the
-// picture found no memory).
-int BuildPictureSlot(int c, size_t bytes, int (*open)(int* zoom), sqlite3*& db) {
+// slot by `build` from the tile database it opens into `db`, which is closed
+// again; a picture that cannot be built releases the slot. 0, or
+// kRenderNoMemory (also when the picture found no memory).
+int BuildPictureSlot(int c, size_t bytes, int (*build)(uint8_t* image, int w, int h),
+                     sqlite3*& db) {
   if (!EnsureSlot(c, bytes)) return kRenderNoMemory;
-  int zoom = 0;
-  if (open(&zoom) != 0) {
-    ReleaseSlot(c);
-    return 0;
-  }
-  const MapStyleRecord& s = MapStyle;
-  const int w = s.imageWidth, h = s.imageHeight;
-  const int built = BuildSatelliteBackground(db, zoom, s.areaWest, s.areaNorth, s.areaEast,
-                                            s.areaSouth, LayerImages[c], w, h);
+  const int w = MapStyle.imageWidth, h = MapStyle.imageHeight;
+  const int built = build(LayerImages[c], w, h);
   if (built != 1)
     ReleaseSlot(c);
   else if (c == 0 && EditorPreviewRgb)
@@ -135,9 +127,7 @@ int RenderSingleLayer(int c) {
   WidenAreaToImage(MapStyle);
   SerialCompositing = 1;
   MapRendered = 1;
-  CollectLayerRegions(c);
-  for (int k = 0; k < kRegionCount; ++k) RegionsInView[k] = RegionsInView[k] && RegionInstalled[k];
-  const bool covered = AnyRegionInView();
+  const bool covered = CollectInstalledRegions(c);
   int failure = 0;
   const LayerSource source = LayerSourceOf(s, c);
   if (source == LayerSource::HeightTint || source == LayerSource::Hillshade) {
@@ -149,18 +139,16 @@ int RenderSingleLayer(int c) {
       failure = kRenderNoMemory;
     } else {
       if (c == 79) std::memset(LayerImages[c], 128, bytes);
-      if (OpenElevationDatabase() == 0 &&
-          BuildReliefBackground(ElevationTilesDb, s.areaWest, s.areaNorth, s.areaEast,
-                                s.areaSouth, LayerImages[c], w, h, c == 1 ? 2 : 1) < 0) {
+      if (BuildRelief(LayerImages[c], w, h, c == 1 ? 2 : 1) < 0) {
         ReleaseSlot(c);
         failure = kRenderNoMemory;
       }
     }
   } else if (source == LayerSource::BackgroundMosaic) {
     // The mosaic covers the world, as on the full map.
-    failure = BuildPictureSlot(c, bytes, OpenBackgroundDatabase, BackgroundTilesDb);
+    failure = BuildPictureSlot(c, bytes, BuildBackgroundPicture, BackgroundTilesDb);
   } else if (source == LayerSource::OceanMosaic) {
-    failure = BuildPictureSlot(c, bytes, OpenOceanDatabase, OceanTilesDb);
+    failure = BuildPictureSlot(c, bytes, BuildOceanPicture, OceanTilesDb);
   } else if (source == LayerSource::Nothing || c == 0) {
     ReleaseSlot(c);  // class 0 has no image of its own in the editor but the picture background
   } else {

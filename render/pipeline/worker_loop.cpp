@@ -86,7 +86,6 @@ void RenderWorker::Run(int workerIndex) {
   std::snprintf(name, sizeof name, "osmdef_%d.xml", workerIndex);
   mapFileName = name;
   if (!tempFolder.empty()) mapPath = tempFolder + mapFileName;
-  programFolder = ProgramFolder();
   // Start-up has already refused to run without the data-folder key; should
   // it vanish later, this worker answers every class as empty instead of
   // ending the process.
@@ -152,13 +151,9 @@ void SendWorkerRequest(RenderWorker* worker, uint32_t request) {
   const int c = int(int16_t(request >> 16));
   switch (kind) {
     case kRequestSkip:
-      worker->requestClass.store(c, kRelease);
-      worker->skipRequest.store(1, kRelease);
-      WakeWorker(worker);
-      break;
     case kRequestRender:
       worker->requestClass.store(c, kRelease);
-      worker->renderRequest.store(1, kRelease);
+      (kind == kRequestSkip ? worker->skipRequest : worker->renderRequest).store(1, kRelease);
       WakeWorker(worker);
       break;
     case kRequestAcknowledge:
@@ -239,7 +234,6 @@ int StartRenderWorkers() {
     RenderWorker* worker = new (std::nothrow) RenderWorker;
     if (!worker) continue;
     worker->index = i;
-    worker->viewMode = 1;
     worker->running.store(1, kRelease);
     RenderWorkers[i] = worker;  // before the thread, which looks itself up
     if (!StartWorkerThread(worker)) {

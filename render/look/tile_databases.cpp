@@ -1,6 +1,6 @@
 // The background, ocean and elevation tile databases: which file a choice
 // names, and the handles the compositors share.
-#include "render/pipeline/tile_databases.h"
+#include "render/look/tile_databases.h"
 
 #include <sqlite3.h>
 
@@ -15,14 +15,10 @@ sqlite3* ElevationTilesDb = nullptr;
 
 namespace {
 char DbPathText[2048];  // the path of the database being opened
-}  // namespace
 
-bool AnyRegionInView() {
-  for (int k = 0; k < kRegionCount; ++k)
-    if (RegionsInView[k]) return true;
-  return false;
-}
-
+// Open the database into its handle (render.h) unless it is open already;
+// the background and ocean ones give their largest zoom level. 0 on
+// success, -1 when the database cannot be opened (or no ocean is chosen).
 int OpenElevationDatabase() {
   if (ElevationTilesDb) return 0;
   std::snprintf(DbPathText, sizeof DbPathText, "%selevation/elevation.mbtiles",
@@ -43,7 +39,6 @@ int OpenOceanDatabase(int* zoom) {
   return OpenTileDatabase(DbPathText, &OceanTilesDb);
 }
 
-namespace {
 int BuildPicture(int (*open)(int* zoom), sqlite3* const& db, uint8_t* image, int w, int h) {
   int zoom = 0;
   if (open(&zoom) != 0) return 0;

@@ -5,13 +5,6 @@
 #pragma once
 #include <cstdint>
 
-// Open the database into its handle (render.h) unless it is open already;
-// the background and ocean ones give their largest zoom level. 0 on
-// success, -1 when the database cannot be opened (or no ocean is chosen).
-int OpenElevationDatabase();
-int OpenBackgroundDatabase(int* zoom);
-int OpenOceanDatabase(int* zoom);
-
 // The record's area (MapStyle) drawn into `image` of w x h pixels from the
 // tile databases: the background picture, the ocean picture, or the relief
 // of `mode` (1 hillshade, 2 height tint). As BuildSatelliteBackground: 1
@@ -19,6 +12,3 @@ int OpenOceanDatabase(int* zoom);
 int BuildBackgroundPicture(uint8_t* image, int w, int h);
 int BuildOceanPicture(uint8_t* image, int w, int h);
 int BuildRelief(uint8_t* image, int w, int h, int mode);
-
-// Whether any installed region lies in the map area (RegionsInView).
-bool AnyRegionInView();
