@@ -47,6 +47,15 @@ int RenderLoopCores = 0;
 #endif
 }  // namespace
 
+#if TV_EDITION == 2
+// The start-up limits (the loop threads' stack under an address-space limit,
+// and their number), kept for the whole run. Not file-local: a pointer only
+// ever stored may be dropped by the compiler, and the leak checker would no
+// longer find what it points to.
+tbb::global_control* StartUpLoopStack = nullptr;
+tbb::global_control* StartUpLoopLimit = nullptr;
+#endif
+
 // Threads of a worker's own pixel passes. Up to eleven workers render at
 // once (fewer for large images, by the buffer budget), so a team of every
 // core per worker would put some hundred threads on the processor, whose
@@ -119,11 +128,12 @@ void StartParallelLoopThreads() {
   std::unique_lock<std::mutex> hold(ThreadStartLock);
   const bool limited = UnderAddressSpaceLimit();
   if (limited)
-    new tbb::global_control(tbb::global_control::thread_stack_size, kLoopStackBytes);
+    StartUpLoopStack =
+        new tbb::global_control(tbb::global_control::thread_stack_size, kLoopStackBytes);
   const int wanted = std::max(1, tbb::info::default_concurrency());
   const int team = 1 + ThreadsTheSystemGives(wanted - 1, limited ? kLoopStackBytes : 0);
-  // Kept for the whole run, as is the limit it sets.
-  new tbb::global_control(tbb::global_control::max_allowed_parallelism, size_t(team));
+  StartUpLoopLimit =
+      new tbb::global_control(tbb::global_control::max_allowed_parallelism, size_t(team));
   // One loop whose pieces wait until every thread has taken one, under the
   // lock, so that no other start of ours takes a slot one of them was
   // counted for (or until a long while has passed: a machine busy beyond
