@@ -79,11 +79,7 @@ int RenderDemoMap() {
   }
   ViewMode = 1;
   // AllocateMapBuffer has said why when it fails.
-  if (AllocateMapBuffer() != 0) {
-    std::fprintf(stderr, "Tervisol: no memory for the map image of %d x %d pixels\n",
-                 MapStyle.imageWidth, MapStyle.imageHeight);
-    return EndDemoRun(1);
-  }
+  if (AllocateMapBuffer() != 0) return EndDemoRun(1);
   RenderMap(1, 0, 0);
   if (RenderFailed != kRenderComplete) {
     std::fprintf(stderr, "Tervisol: the demo map could not be rendered (reason %d)\n",

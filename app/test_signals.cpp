@@ -11,7 +11,6 @@
 
 #include "app/app.h"
 #include "app/test_signals.h"
-#include "editor/editor.h"
 #include "places/places.h"
 #include "requesters/requesters.h"
 #include "toolkit/toolkit.h"
@@ -43,5 +42,4 @@ void InstallTestSignals() {
   RequesterShownHook = [] { Signal("shown"); };
   RequesterDrawnHook = [](RequesterFrame&) { Signal("shown"); };
   PlaceSearchShownHook = [] { Signal("shown"); };
-  EditorPreviewDrawnHook = [] { Signal("preview drawn"); };
 }

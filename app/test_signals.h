@@ -4,7 +4,7 @@
 #pragma once
 
 // "tervisol-test: <what> <count>" once `what` ("rendered", "start choices",
-// "progress closed", the style editor's "preview drawn") is on the screen, when TERVISOL_TEST_SIGNALS is set in
+// "progress closed") is on the screen, when TERVISOL_TEST_SIGNALS is set in
 // the environment; nothing otherwise.
 void SignalTestProgress(const char* what);
 // With TERVISOL_TEST_SIGNALS set, a line "tervisol-test: shown <count>" for

@@ -152,8 +152,10 @@ bool DecodeTile(const void* blob, int size, Tile* tile) {
   return ok;
 }
 
-std::vector<Tile> ReadTiles(const std::string& path) {
+// The tiles of the database; `undecoded` counts those that could not be read.
+std::vector<Tile> ReadTiles(const std::string& path, int* undecoded) {
   std::vector<Tile> tiles;
+  *undecoded = 0;
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_stmt* st = nullptr;
@@ -164,6 +166,8 @@ std::vector<Tile> ReadTiles(const std::string& path) {
         tile.zoom = sqlite3_column_int(st, 0);
         if (DecodeTile(sqlite3_column_blob(st, 1), sqlite3_column_bytes(st, 1), &tile))
           tiles.push_back(std::move(tile));
+        else
+          ++*undecoded;
       }
     sqlite3_finalize(st);
   }
@@ -240,7 +244,10 @@ __attribute__((noinline)) Figures EncodeAllTiles(const Variant& variant,
   std::vector<uint8_t> out;
   const double c0 = ThreadCpu();
   for (const Tile& tile : tiles) {
-    if (!variant.encode(tile, &out)) f.ok = false;
+    if (!variant.encode(tile, &out)) {
+      f.ok = false;
+      continue;
+    }
     f.bytes += out.size();
     if (tile.zoom == topZoom) f.topBytes += out.size();
   }
@@ -318,9 +325,11 @@ int main(int argc, char** argv) {
     }
     if (keepFiles) std::printf("tiles kept in %s\n", tilesPath.c_str());
   }
-  const std::vector<Tile> tiles = ReadTiles(tilesPath);
-  if (tiles.empty()) {
-    std::fprintf(stderr, "no tiles in %s\n", tilesPath.c_str());
+  int undecoded = 0;
+  const std::vector<Tile> tiles = ReadTiles(tilesPath, &undecoded);
+  if (tiles.empty() || undecoded) {
+    std::fprintf(stderr, "%zu tiles in %s, %d of them unreadable\n", tiles.size(),
+                 tilesPath.c_str(), undecoded);
     return 1;
   }
   int topZoom = 0, topTiles = 0;
@@ -349,10 +358,12 @@ int main(int argc, char** argv) {
       if (r == 0 || f.cpu < figures[k].cpu) figures[k] = f;
     }
   const Figures& zlib9 = figures[1];
+  bool failed = false;
   for (size_t k = 0; k < variants.size(); ++k) {
     const Figures& f = figures[k];
     const bool ours = variants[k].name.rfind("deflate", 0) == 0;
     const int bad = ours ? TilesNotRoundTripping(variants[k], tiles) : 0;
+    failed = failed || !f.ok || bad != 0;
     std::printf("%-10s | %12zu %12zu %8.4f | %9.3f %8.3f %8.3f | %s\n", variants[k].name.c_str(),
                 f.bytes, f.topBytes, double(f.bytes) / double(zlib9.bytes), f.cpu,
                 1000.0 * f.cpu / double(tiles.size()), f.cpu / zlib9.cpu,
@@ -361,5 +372,5 @@ int main(int argc, char** argv) {
                 : bad  ? (std::to_string(bad) + " tiles differ").c_str()
                        : "exact");
   }
-  return 0;
+  return failed ? 1 : 0;
 }

@@ -16,6 +16,3 @@ int RunStyleEditor(MapStyleRecord* record, int areaWidth, int areaHeight);
 // calls it once).
 void InstallStyleEditor();
 
-// Called each time the preview has been drawn with a new composite (the
-// end-to-end tests' signal that a change shows); null when unused.
-extern void (*EditorPreviewDrawnHook)();

@@ -146,8 +146,6 @@ void BlendOverCheckerboard(const uint8_t* rgba, size_t rgbaStride, int w, int h,
 
 }  // namespace
 
-void (*EditorPreviewDrawnHook)() = nullptr;
-
 void DrawEditorPreview() {
   const int z = PreviewSize();
   if (!EditorPreviewImage || z <= 0) return;
@@ -156,7 +154,6 @@ void DrawEditorPreview() {
   BlendOverCheckerboard(EditorPreviewImage, size_t(z) * 4, z, z, picture);
   BlitImage(MainWindow, picture, EditorPreviewX, EditorPreviewY, z, z, BlitRgb24, nullptr);
   std::free(picture);
-  if (EditorPreviewDrawnHook) EditorPreviewDrawnHook();
 }
 
 namespace {
@@ -173,10 +170,11 @@ bool ScaledPreviewUnderWindow(uint8_t* rgb, int offsetX, int offsetY) {
   // In the modes with pieces the Preview shows the whole area, the editor
   // one piece of it.
   const bool pieces = s.mapMode == 1 || s.mapMode == 2;
+  const MapArea map = WidenedMapArea(s);
   const MapArea p = pieces ? MapArea{PieceExportSaved.west, PieceExportSaved.north,
                                      PieceExportSaved.east, PieceExportSaved.south}
-                           : WidenedMapArea(s);
-  const MapArea w = WindowAreaAt(s, WidenedMapArea(s), offsetX, offsetY);
+                           : map;
+  const MapArea w = WindowAreaAt(s, map, offsetX, offsetY);
   // Rows run linearly in Mercator metres or in degrees, downwards.
   auto down = [&](double lat) { return s.projection == 1 ? LatitudeToMercatorY(lat) : -lat; };
   const double top = down(p.north), bottom = down(p.south);

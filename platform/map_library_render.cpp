@@ -312,6 +312,13 @@ bool OnlyProperties(const mapnik::symbolizer_base& sym,
   return true;
 }
 
+// A style that draws into an image of its own, then composites it whole over
+// what the image holds.
+bool DrawsIntoOwnImage(const mapnik::feature_type_style& style) {
+  return style.comp_op() || style.get_opacity() < 1.0 || !style.image_filters().empty() ||
+         !style.direct_image_filters().empty();
+}
+
 // Mapnik's agg renderer ends every render by demultiplying the whole image,
 // also where nothing was drawn. A worker's finishing sweep demultiplies the
 // parts of the rows that hold pixels itself, so its renders use this
@@ -363,10 +370,7 @@ class PremultipliedRenderer
     Agg::start_layer_processing(layer, extent);
   }
   void start_style_processing(const mapnik::feature_type_style& style) {
-    // Such a style draws into an image of its own, then composites it whole
-    // over what the image holds.
-    stylePlain_ = !(style.comp_op() || style.get_opacity() < 1.0 ||
-                    !style.image_filters().empty() || !style.direct_image_filters().empty());
+    stylePlain_ = !DrawsIntoOwnImage(style);
     if (!stylePlain_) {
       drawn_.MarkWhole();
       PaintPendingFill();
@@ -697,10 +701,7 @@ long RenderInto(MapContext& context, double west, double north, double east, dou
 int map_working_images(MapContext& context) {
   if (!context.state || !context.state->loaded) return 0;
   for (const auto& named : context.state->map.styles()) {
-    const mapnik::feature_type_style& style = named.second;
-    if (style.comp_op() || style.get_opacity() < 1.0 || !style.image_filters().empty() ||
-        !style.direct_image_filters().empty())
-      return 1;
+    if (DrawsIntoOwnImage(named.second)) return 1;
   }
   return 0;
 }

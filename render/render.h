@@ -287,10 +287,10 @@ extern int32_t MbtilesUpdateMode;  // 1 while an unfinished export is resumed
 int OpenMbtilesOutput(const char* path, const char* mapName);
 // 0 stored (or a tile of that key was already there), -1 on a failure.
 int InsertMbtilesTile(const uint8_t* bytes, size_t size, int zoom, int column, int row);
-// A malloc'ed copy of the tile's bytes, or null (size 0): no such tile, or
-// (`failed` set) one that cannot be read (a failed query, a row without
-// bytes).
-uint8_t* ReadMbtilesTile(int zoom, int column, int row, size_t* size, bool* failed = nullptr);
+// A malloc'ed copy of the tile's bytes, or null (size 0): no such tile
+// (`failure` 0), one that cannot be read (a failed query, a row without
+// bytes: kChildUnreadable), or no memory for the copy (kChildNoMemory).
+uint8_t* ReadMbtilesTile(int zoom, int column, int row, size_t* size, int* failure = nullptr);
 // "<database file> zoom/column/row" (the stored TMS row), for messages.
 std::string MbtilesTileName(int zoom, int column, int row);
 int ExecuteMbtilesStatement(const char* sql);

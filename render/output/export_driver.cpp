@@ -160,7 +160,8 @@ bool JoinGeoTiffPieces(const std::vector<std::string>& pieces) {
   const size_t sizes[1] = {text.size()};
   std::remove(vrt.c_str());
   ReplacingFile out;
-  if (WriteFileReplacing(list, parts, sizes, 1) != 0 || !ReserveReplacingName(out, joined))
+  // The list is gdalbuildvrt's input only, removed below: no sync.
+  if (WriteFileReplacingUnsynced(list, parts, sizes, 1) != 0 || !ReserveReplacingName(out, joined))
     return false;
   const std::string& temp = out.temp;
   bool ok = RunProgramAndWait("gdalbuildvrt", {"-q", "-input_file_list", list, vrt}) == 0;

@@ -209,12 +209,12 @@ int InsertMbtilesTile(const uint8_t* bytes, size_t size, int zoom, int column, i
   return 0;
 }
 
-uint8_t* ReadMbtilesTile(int zoom, int column, int row, size_t* size, bool* failed) {
+uint8_t* ReadMbtilesTile(int zoom, int column, int row, size_t* size, int* failure) {
   std::lock_guard<std::recursive_mutex> lock(AppLock);
   *size = 0;
   // Only a key without a row is absent: a query that fails (a damaged
   // database, a read error) or a row without bytes is a tile lost.
-  bool lost = true;
+  int lost = kChildUnreadable;
   sqlite3_stmt* stmt = nullptr;
   uint8_t* copy = nullptr;
   if (MbtilesDb && sqlite3_prepare_v2(MbtilesDb, kSelectTile, -1, &stmt, nullptr) == SQLITE_OK) {
@@ -225,17 +225,22 @@ uint8_t* ReadMbtilesTile(int zoom, int column, int row, size_t* size, bool* fail
     if (rc == SQLITE_ROW) {
       const void* blob = sqlite3_column_blob(stmt, 0);
       const int n = sqlite3_column_bytes(stmt, 0);
-      if (blob && n > 0 && (copy = static_cast<uint8_t*>(std::malloc(size_t(n))))) {
-        std::memcpy(copy, blob, size_t(n));
-        *size = size_t(n);
-        lost = false;
+      if (blob && n > 0) {
+        copy = static_cast<uint8_t*>(std::malloc(size_t(n)));
+        if (copy) {
+          std::memcpy(copy, blob, size_t(n));
+          *size = size_t(n);
+          lost = 0;
+        } else {
+          lost = kChildNoMemory;
+        }
       }
-    } else {
-      lost = rc != SQLITE_DONE;
+    } else if (rc == SQLITE_DONE) {
+      lost = 0;
     }
   }
   sqlite3_finalize(stmt);
-  if (failed) *failed = lost;
+  if (failure) *failure = lost;
   return copy;
 }
 

@@ -281,17 +281,14 @@ int ReadWholeFile(const std::string& path, uint8_t** data, size_t* size) {
 
 // The stored bytes of a child: 1 with `blob` (malloc'ed), 0 absent, or
 // kChildUnreadable / kChildNoMemory.
-int ReadChild(int level, int column, int row, int qx, int qy, const char* extension,
-              uint8_t** blob, size_t* size) {
+int ReadChild(int level, int column, int row, int qx, int qy, uint8_t** blob, size_t* size) {
   if (!ToMbtiles())
-    return ReadWholeFile(ChildFilePath(level, column + qx, row + qy, extension), blob, size);
-  bool failed = false;
-  *blob = ReadMbtilesTile(level, column + qx, row - qy + 1, size, &failed);
-  return *blob ? 1 : failed ? kChildUnreadable : 0;
-}
-
-const char* ChildExtension() {
-  return AppSettings.tileFormat == 4 ? "jxl" : TileExtension(AppSettings.tileFormat);
+    return ReadWholeFile(
+        ChildFilePath(level, column + qx, row + qy, TileExtension(AppSettings.tileFormat)), blob,
+        size);
+  int failure = 0;
+  *blob = ReadMbtilesTile(level, column + qx, row - qy + 1, size, &failure);
+  return *blob ? 1 : failure;
 }
 
 // Children of one colour, by their stored bytes: most children in the empty
@@ -408,7 +405,7 @@ int ReduceChildTile(int level, int column, int row, int qx, int qy, uint8_t* til
   const int t = TileSize();
   size_t size = 0;
   uint8_t* blob = nullptr;
-  const int found = ReadChild(level, column, row, qx, qy, ChildExtension(), &blob, &size);
+  const int found = ReadChild(level, column, row, qx, qy, &blob, &size);
   if (found != 1) return found;
   UniformChild known;
   if (FindUniformChild(blob, size, t, &known)) {
@@ -466,7 +463,7 @@ int ReduceJxlChildTile(int level, int column, int row, int qx, int qy, uint8_t* 
   const int t = TileSize();
   size_t size = 0;
   uint8_t* blob = nullptr;
-  const int found = ReadChild(level, column, row, qx, qy, "jxl", &blob, &size);
+  const int found = ReadChild(level, column, row, qx, qy, &blob, &size);
   if (found != 1) return found;
   float* samples = nullptr;
   uint64_t width = 0, height = 0;
@@ -499,7 +496,7 @@ int ReduceJxlChildTile(int level, int column, int row, int qx, int qy, uint8_t* 
 
 std::string ChildTileName(int level, int column, int row, int qx, int qy) {
   if (ToMbtiles()) return MbtilesTileName(level, column + qx, row - qy + 1);
-  return ChildFilePath(level, column + qx, row + qy, ChildExtension());
+  return ChildFilePath(level, column + qx, row + qy, TileExtension(AppSettings.tileFormat));
 }
 
 int WriteTileMapXml(const char* word, int tileSize, int topOrder) {

@@ -121,11 +121,10 @@ BlendPlan BlendPlanOf(const MapStyleRecord& style, int c) {
 }
 
 // A plain blend is one that a layer of one colour could take too, and that
-// neither knocks out the map under transparent rows nor saves the background.
+// neither knocks out the map under transparent rows nor saves the background
+// (the land knocks out, the background and the height tint save it).
 bool LayerBlendsPlainly(const MapStyleRecord& style, int c) {
-  if (c <= 2 || !LayerBlendsFromOneColour(style, c)) return false;
-  const BlendPlan plan = BlendPlanOf(style, c);
-  return plan.mode != ModeKnockOut && !plan.saveBackground;
+  return c > 2 && LayerBlendsFromOneColour(style, c);
 }
 
 ApplySendLayerDataCopy2MapFlag4 BorderMarksBody(const uint8_t* layer, uint8_t* map,
@@ -281,18 +280,6 @@ LayerSource LayerSourceOf(const MapStyleRecord& s, int c) {
 
 bool ClosesWaterWithItsColour(const MapStyleRecord& style, int layerClass) {
   return LayerSourceOf(style, layerClass) == LayerSource::WaterClosing;
-}
-
-bool AnyRegionInView() {
-  for (int k = 0; k < kRegionCount; ++k)
-    if (RegionsInView[k]) return true;
-  return false;
-}
-
-bool CollectInstalledRegions(int layerClass) {
-  CollectLayerRegions(layerClass);
-  for (int k = 0; k < kRegionCount; ++k) RegionsInView[k] = RegionsInView[k] && RegionInstalled[k];
-  return AnyRegionInView();
 }
 
 int DrawAfterBlend(uint8_t* picture, int w, int h, const MapStyleRecord& style, int layerClass) {

@@ -51,11 +51,6 @@ enum class LayerSource : uint8_t {
   Nothing,           // nothing draws the class under this record
 };
 LayerSource LayerSourceOf(const MapStyleRecord& style, int layerClass);
-// Whether any installed region lies in the map area (RegionsInView).
-bool AnyRegionInView();
-// Sets RegionsInView to the installed regions the class's features lie in
-// within the map area (CollectLayerRegions); whether there is any.
-bool CollectInstalledRegions(int layerClass);
 
 // Class 82 closes the water with the water colour when neither transparency
 // nor an ocean picture is chosen: it goes into every picture then, also when
@@ -77,13 +72,13 @@ bool LayerBlendsFromOneColour(const MapStyleRecord& style, int layerClass);
 void BlendOneColourLayer(uint32_t colour, uint8_t* map, int w, int h, const BlendPlan& plan,
                          uint8_t* rgb, const MapStyleRecord& style);
 
-// Blends the layer into the map by the CompositeMode. `rows` (null: every
-// row) flags the layer's rows that hold any non-zero byte; the others are
-// fully transparent.
 // The row body of the border marks (ModeBorderColors) in the record's
 // border colours.
 ApplySendLayerDataCopy2MapFlag4 BorderMarksBody(const uint8_t* layer, uint8_t* map,
                                                 const MapStyleRecord& style);
+// Blends the layer into the map by the CompositeMode. `rows` (null: every
+// row) flags the layer's rows that hold any non-zero byte; the others are
+// fully transparent.
 void BlendLayer(const uint8_t* layer, uint8_t* map, int h, int mode, const MapStyleRecord& style,
                 const uint8_t* rows = nullptr);
 

@@ -25,7 +25,8 @@ void StoreFinishedLayer(const FinishedLayer& finished, int workerIndex) {
   uint8_t* layer = finished.pixels;
   const PackedLayer* packed = finished.packed;
   const int empty = finished.empty;
-  const bool covered = CollectInstalledRegions(0);
+  CollectAvailableLayerRegions(0);
+  const bool covered = AnyRegionFlagSet();
   ClearWorkerFlags(workerIndex);
   const int c = NextLayerToComposite;
   // Every call counts the class as done, also when no installed region

@@ -70,7 +70,7 @@ CompositeOutcome CompositeFinishedLayer(const FinishedLayer& finished, int worke
   const bool relief = source == LayerSource::HeightTint || source == LayerSource::Hillshade;
   const bool selfDrawn = relief || source == LayerSource::BackgroundMosaic;
   if (selfDrawn) {
-    if (relief && !AnyRegionInView()) return outcome;
+    if (relief && !AnyRegionFlagSet()) return outcome;
     const int built = relief ? BuildRelief(MapImage, w, h, c == 1 ? 2 : 1)
                              : BuildBackgroundPicture(MapImage, w, h);
     // Without memory the class would be missing from a map that looks

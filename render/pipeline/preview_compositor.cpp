@@ -26,8 +26,9 @@ uint8_t CompositePreviewPass(int p) {
     return 0;
   if (p == 1) {
     // The height tint, drawn where the map draws it: under a region.
-    if (MapStyle.backgroundMode != 1 || MapStyle.transparentAreas == 2) return 0;
-    if (!CollectInstalledRegions(1) || BuildRelief(PreviewImageCopy, w, h, 2) != 1) return 0;
+    if (LayerSourceOf(MapStyle, 1) != LayerSource::HeightTint) return 0;
+    CollectAvailableLayerRegions(1);
+    if (!AnyRegionFlagSet() || BuildRelief(PreviewImageCopy, w, h, 2) != 1) return 0;
   }
   // Without an ocean mosaic the copy still holds the previous pass's
   // picture; putting that under the map would show the map twice.

@@ -588,11 +588,8 @@ uint8_t RunPasses(bool editor, PendingClear& clear) {
     result |= CompositeSpecialLayers(editor);
     result |= CompositeFinishedWorkers(editor);
     // What the compositor could not draw for want of memory ends the
-    // render as a worker's failure does.
-    if (RenderOutOfMemory != 0) {
-      if (RenderFailed == kRenderComplete) RenderFailed = kRenderNoMemory;
-      break;
-    }
+    // render as a worker's failure does (RenderFailed is set after the loop).
+    if (RenderOutOfMemory != 0) break;
     if (RenderCancelRequested == 0 && NextLayerToComposite != lastShown) {
       ShowProgress(float(NextLayerToComposite) * 100.0f / 123.0f, true);
       lastShown = NextLayerToComposite;
@@ -652,7 +649,7 @@ uint8_t Schedule(uint8_t resetAfter, const char16_t* title, bool editor) {
     NextLayerToComposite = 0;
     ScaleDenominator = getScaleDenominator(MainMapContext, s.areaWest, s.areaNorth, s.areaEast,
                                            s.areaSouth, w, h, s.projection);
-    CollectInstalledRegions(0);
+    CollectAvailableLayerRegions(0);
     // Sized to the cores the process may use now, not the cores online.
     const int cores = UsableCoreCount();
     PrepareWorkers(w, h, cores, editor);

@@ -15,7 +15,6 @@
 #include "render/pipeline/blend_plan.h"
 #include "render/pipeline/fault_injection.h"
 #include "render/look/tile_databases.h"
-#include "render/pipeline/worker_pool.h"
 #include "render/look/background_tiles.h"
 #include "render/look/compositing_bodies.h"
 #include "render/render.h"
@@ -127,7 +126,8 @@ int RenderSingleLayer(int c) {
   WidenAreaToImage(MapStyle);
   SerialCompositing = 1;
   MapRendered = 1;
-  const bool covered = CollectInstalledRegions(c);
+  CollectAvailableLayerRegions(c);
+  const bool covered = AnyRegionFlagSet();
   int failure = 0;
   const LayerSource source = LayerSourceOf(s, c);
   if (source == LayerSource::HeightTint || source == LayerSource::Hillshade) {
@@ -139,10 +139,11 @@ int RenderSingleLayer(int c) {
       failure = kRenderNoMemory;
     } else {
       if (c == 79) std::memset(LayerImages[c], 128, bytes);
-      if (BuildRelief(LayerImages[c], w, h, c == 1 ? 2 : 1) < 0) {
-        ReleaseSlot(c);
-        failure = kRenderNoMemory;
-      }
+      // Without elevation tiles nothing is drawn, as on the full map; the
+      // slot's bytes are not a relief.
+      const int built = BuildRelief(LayerImages[c], w, h, c == 1 ? 2 : 1);
+      if (built != 1) ReleaseSlot(c);
+      if (built < 0) failure = kRenderNoMemory;
     }
   } else if (source == LayerSource::BackgroundMosaic) {
     // The mosaic covers the world, as on the full map.

@@ -86,8 +86,7 @@ class ProgramOnXvfb : public ::testing::Test {
   // so far: "rendered" (a finished render is on the screen), "shown" (a
   // requester or window waits for input), "start choices" (the start
   // screen's buttons answer), "progress closed" (a render's progress
-  // requester, which takes every event while it is open, has gone),
-  // "preview drawn" (the style editor's preview shows a new composite).
+  // requester, which takes every event while it is open, has gone).
   int Signals(const std::string& what) {
     std::ifstream in(log);
     const std::string head = "tervisol-test: " + what + " ";

@@ -273,7 +273,7 @@ TEST_F(EditorTest, PanKnobMovesThePreviewWindowWithinTheMap) {
     FakeAllocateMapBuffer();
     const AreaSeen real = AreaOf(MapStyle);
     // The window lies on the map's pixels, those of the area the map library
-    // widens to the picture's shape (none of these maps has square pixels).
+    // widens to the picture's shape where its pixels are not square.
     const AreaSeen pixels = MapPixelArea(MapStyle);
     RenderLog.clear();
     for (auto [dx, dy] : c.drags) DragKnob(dx, dy);

@@ -107,7 +107,7 @@ TEST_F(ProgramOnXvfb, LandColourChangeShowsInTheEditorAsOnTheMap) {
   // Ok: the requester closes, the swatch takes the colour picked and the
   // land classes are drawn again. The preview under the requester is
   // repainted at once with the picture it had, so the wait is for the
-  // new colour on the screen, not for the first "preview drawn".
+  // new colour on the screen.
   Click(cl + 154 + 46, wy + 481);
   std::vector<uint8_t> swatch;
   ASSERT_TRUE(WaitFor(

@@ -9,7 +9,6 @@
 // the first piece without room, keeps its resume file and the earlier pieces.
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -153,9 +152,7 @@ TEST_F(ExportWriteFailureTest, MbtilesOnAFullDiskStopAndResumeToTheSameTiles) {
     const std::string folder = std::getenv("TV_EXPORT_FOLDER");
     const rlim_t limit = rlim_t(std::atoll(std::getenv("TV_FILE_LIMIT")));
     ASSERT_TRUE(SetUpDemoEnvironment(&why)) << why;
-    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the program
-    const rlimit fsize{limit, limit};
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &fsize), 0);
+    const ScopedFileSizeLimit full(limit);
     Export(folder, "Town.mbtiles");
     EXPECT_EQ(RenderCancelled, 0);
     for (const std::u16string& m : Messages) std::printf("message: %s\n", ToUtf8(m).c_str());
@@ -267,10 +264,10 @@ TEST_F(ExportWriteFailureTest, PngPiecesOverEarlierOnesStopAndKeepTheResumeFile)
     // this scale, before the disk is full.
     Export(MakeScratchFolder("export-pieces-warm"), "Warm.png");
     ASSERT_TRUE(Messages.empty());
-    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the program
-    const rlimit fsize{4096, RLIM_INFINITY};
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &fsize), 0);
-    Resume(folder);
+    {
+      ScopedFileSizeLimit full(4096);
+      Resume(folder);
+    }
     EXPECT_EQ(RenderCancelled, 0);
     ASSERT_EQ(Messages.size(), 1u);
     // Resumed behind piece (0, 0): the next one is the second of the south

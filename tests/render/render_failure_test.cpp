@@ -606,11 +606,14 @@ TEST(RenderFailure, ThreadLimitsNeverEndTheProcess) {
     identity.uid = nobody->pw_uid;
     identity.gid = nobody->pw_gid;
   }
-  // The child makes its own scratch folders and writes its outcome.
-  const std::string scratch = std::string(TV_BUILD_DIR) + "/test-scratch";
-  ASSERT_EQ(chmod(scratch.c_str(), 01777), 0) << scratch;
+  // The child makes its own scratch folders and writes its outcome; as
+  // another user it needs the scratch folders opened to it.
   const std::string folder = MakeScratchFolder("render-threads");
-  ASSERT_EQ(chown(folder.c_str(), identity.uid, identity.gid), 0) << folder;
+  if (identity.uid != getuid()) {
+    const std::string scratch = std::string(TV_BUILD_DIR) + "/test-scratch";
+    ASSERT_EQ(chmod(scratch.c_str(), 01777), 0) << scratch;
+    ASSERT_EQ(chown(folder.c_str(), identity.uid, identity.gid), 0) << folder;
+  }
   const std::string out = folder + "outcome.txt";
 
   std::vector<std::string> expected;
