@@ -5,6 +5,8 @@
 #include "editor_fixture.h"
 #include "render/render_test_support.h"
 
+#include <sqlite3.h>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -344,3 +346,38 @@ TEST_F(EditorRenderTest, ABackgroundRenderedAloneLiesWhereThePreviewPutIt) {
   }
 }
 }  // namespace
+
+// Coloured heights where no elevation tile lies: the height tint draws
+// nothing in the editor, as on the map, also after a change re-renders it;
+// no bytes the class's image held before show.
+TEST_F(EditorRenderTest, HeightTintWithoutElevationTilesShowsNothing) {
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  SetVaduzMap();
+  MapStyle.backgroundMode = 1;
+  OpenPreview();
+  RenderAllEditorLayers();
+  // An elevation database without tiles in place of the real one.
+  CloseTileDatabases();
+  ASSERT_EQ(sqlite3_open(":memory:", &ElevationTilesDb), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(ElevationTilesDb,
+                         "CREATE TABLE tiles (zoom_level INTEGER, tile_column INTEGER, "
+                         "tile_row INTEGER, tile_data BLOB);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  // Whatever the class's image holds (an earlier window's tint, or bytes
+  // a new slot had): magenta.
+  if (!LayerImages[1]) LayerImages[1] = static_cast<uint8_t*>(std::malloc(size_t(512) * 512 * 4));
+  ASSERT_NE(LayerImages[1], nullptr);
+  for (size_t i = 0; i < size_t(512) * 512; ++i) {
+    uint8_t* p = LayerImages[1] + i * 4;
+    p[0] = 255, p[1] = 0, p[2] = 255, p[3] = 255;
+  }
+  RenderEditorObjectType(1);
+  const std::vector<uint8_t> after = PreviewCopy();
+  CloseTileDatabases();
+  SaveTestPng("editor_preview_no_elevation", after.data(), 512, 512);
+  size_t magenta = 0;
+  for (size_t i = 0; i < size_t(512) * 512; ++i)
+    magenta += after[i * 4] > 200 && after[i * 4 + 1] < 60 && after[i * 4 + 2] > 200;
+  EXPECT_EQ(magenta, 0u) << "the class image's old bytes show as a height tint";
+}
