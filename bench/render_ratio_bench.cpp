@@ -52,6 +52,7 @@
 #include <vector>
 
 #include "bench/bench_data.h"
+#include "bench/bench_export.h"
 #include "core/core.h"
 #include "core/ui_seams.h"
 #include "platform/map_library.h"
@@ -67,17 +68,7 @@ extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-double ProcessCpu() {
-  timespec ts;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
+using Clock = BenchClock;
 
 // ---- Memory and machine ------------------------------------------------------------
 
@@ -331,7 +322,7 @@ void CompareFullRender(int size, int projection, int runs, int cores) {
       const double c0 = ProcessCpu();
       const auto start = Clock::now();
       RenderMap(0, 0, 0);
-      ours.wall.push_back(Seconds(start));
+      ours.wall.push_back(SecondsSince(start));
       ours.cpu.push_back(ProcessCpu() - c0);
       ours.peak.push_back(PeakMb());
     };
@@ -369,25 +360,8 @@ void CompareFullRender(int size, int projection, int runs, int cores) {
 
 // ---- MBTiles export against tiles_parallel.sh -------------------------------------------
 
-constexpr int kZoom = 15;
-constexpr int kTileSize = 256;
+constexpr int kZoom = kBenchExportZoom;
 constexpr int kMeta = 8;
-
-double LowerLevelsStart = 0.0, LowerLevelsCpu = 0.0;
-Clock::time_point ExportStart;
-int NoteProgress(int, float, const char* text, int) {
-  if (text && LowerLevelsStart == 0.0 &&
-      std::strcmp(text, "Die unteren Kacheln berechnen...") == 0) {
-    LowerLevelsStart = Seconds(ExportStart);
-    LowerLevelsCpu = ProcessCpu();
-  }
-  return 0;
-}
-std::string ChosenPath;
-int ChooseBenchFile(int, char16_t* path, const char16_t*, int) {
-  U16Copy(path, kPathUnits, ToUtf16(ChosenPath));
-  return 1;
-}
 
 int CountTiles(const std::string& path, int zoom) {
   sqlite3* db = nullptr;
@@ -414,25 +388,8 @@ double ExportArea[4] = {9.515, 47.145, 9.525, 47.135};
 // tile: 1 + 1/4 + 1/16 + ...
 constexpr double kLevelsBelowTop = 4.0 / 3.0;
 
-// The export's record: the grid of pieces around the area, Web Mercator,
-// 256-px PNG tiles into MBTiles.
-void SetExportRecord(int pieceSize) {
-  ResetMapStyleDefaults();
-  MapStyle.projection = 1;
-  MapStyle.mapMode = 2;
-  MapStyle.zoomLevel = kZoom;
-  MapStyle.tileSize = kTileSize;
-  MapStyle.areaWest = ExportArea[0];
-  MapStyle.areaNorth = ExportArea[1];
-  MapStyle.areaEast = ExportArea[2];
-  MapStyle.areaSouth = ExportArea[3];
-  MapStyle.imageWidth = MapStyle.imageHeight = 1024;
-  ViewMode = 1;
-  RenderCancelled = 0;
-  AppSettings.tilesAsMbtiles = 1;
-  AppSettings.tileFormat = 1;
-  ExportPieceSizeOverride = pieceSize;
-}
+// The export's record: the grid of pieces around the area.
+void SetExportRecord(int pieceSize) { SetBenchExportRecord(ExportArea, pieceSize); }
 
 struct ExportFigures {
   double topSeconds = 0, totalSeconds = 0, topCpu = 0, cpu = 0, peak = 0;
@@ -441,27 +398,15 @@ struct ExportFigures {
 
 ExportFigures RunOurExport(int pieceSize, const std::string& folder) {
   SetExportRecord(pieceSize);
-  ChosenPath = folder + "Bench.mbtiles";
-  const std::string db = folder + "Bench/Bench.mbtiles";
-  std::remove(db.c_str());
-  ChooseFileSeam = ChooseBenchFile;
-  UpdateDualProgressSeam = NoteProgress;
-  MbtilesUpdateMode = 0;
-  LowerLevelsStart = 0.0;
   ResetPeak();
-  const double c0 = ProcessCpu();
-  ExportStart = Clock::now();
-  ExportMap();
+  const BenchExport e = RunBenchExport(folder);
   ExportFigures f;
-  f.totalSeconds = Seconds(ExportStart);
-  f.cpu = ProcessCpu() - c0;
+  f.topSeconds = e.topSeconds;
+  f.totalSeconds = e.totalSeconds;
+  f.topCpu = e.topCpu;
+  f.cpu = e.cpu;
   f.peak = PeakMb();
-  f.tiles = CountTiles(db, kZoom);
-  f.topSeconds = LowerLevelsStart > 0 ? LowerLevelsStart : f.totalSeconds;
-  f.topCpu = LowerLevelsStart > 0 ? LowerLevelsCpu - c0 : f.cpu;
-  UpdateDualProgressSeam = DefaultUpdateDualProgress;
-  ChooseFileSeam = DefaultChooseFile;
-  ExportPieceSizeOverride = 0;
+  f.tiles = CountTiles(e.database, kZoom);
   return f;
 }
 

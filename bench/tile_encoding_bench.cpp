@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "bench/bench_data.h"
+#include "bench/bench_export.h"
 #include "core/core.h"
 #include "core/ui_seams.h"
 #include "platform/platform.h"
@@ -44,20 +45,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 double ThreadCpu() {
   timespec ts;
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-double ProcessCpu() {
-  timespec ts;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-double Seconds(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
 struct Tile {
@@ -69,57 +60,20 @@ struct Tile {
 
 double Area[4] = {9.47, 47.27, 9.64, 47.05};
 bool WithPictures = false;  // the satellite picture under the map, and the relief
-std::string ChosenPath;
-int ChooseExportFile(int, char16_t* path, const char16_t*, int) {
-  U16Copy(path, kPathUnits, ToUtf16(ChosenPath));
-  return 1;
-}
-Clock::time_point ExportStart;
-double LowerStart = 0.0, LowerCpu = 0.0;
-int NoteLowerLevels(int, float, const char* text, int) {
-  if (text && LowerStart == 0.0 && std::strcmp(text, "Die unteren Kacheln berechnen...") == 0) {
-    LowerStart = Seconds(ExportStart);
-    LowerCpu = ProcessCpu();
-  }
-  return 0;
-}
-
 // Exports the area at zoom 15 into an MBTiles file; its path, empty when the
 // export failed.
 std::string ExportArea() {
-  ResetMapStyleDefaults();
-  MapStyle.projection = 1;
-  MapStyle.mapMode = 2;
-  MapStyle.zoomLevel = 15;
-  MapStyle.tileSize = 256;
-  MapStyle.areaWest = Area[0];
-  MapStyle.areaNorth = Area[1];
-  MapStyle.areaEast = Area[2];
-  MapStyle.areaSouth = Area[3];
-  MapStyle.imageWidth = MapStyle.imageHeight = 1024;
-  if (WithPictures) MapStyle.backgroundMode = MapStyle.showRelief = 1;
-  ViewMode = 1;
-  RenderCancelled = 0;
-  AppSettings.tilesAsMbtiles = 1;
-  AppSettings.tileFormat = 1;
-  MbtilesUpdateMode = 0;
+  SetBenchExportRecord(Area, 0, WithPictures);
   const std::string folder = BenchRendering.scratch + "/export/";
   MakeFolders(folder);
-  ChosenPath = folder + "Bench.mbtiles";
-  ChooseFileSeam = ChooseExportFile;
-  UpdateDualProgressSeam = NoteLowerLevels;
-  const double c0 = ProcessCpu();
-  ExportStart = Clock::now();
-  ExportMap();
-  const double wall = Seconds(ExportStart), cpu = ProcessCpu() - c0;
-  UpdateDualProgressSeam = DefaultUpdateDualProgress;
-  ChooseFileSeam = DefaultChooseFile;
-  if (RenderCancelled != 0 || LowerStart == 0.0) return {};
+  const BenchExport e = RunBenchExport(folder);
+  if (RenderCancelled != 0 || !e.lowerLevels) return {};
+  const double lowerWall = e.totalSeconds - e.topSeconds, lowerCpu = e.cpu - e.topCpu;
   std::printf("export (edition %d): top level %.2f s wall, %.2f s CPU; lower levels %.2f s wall, "
               "%.2f s CPU (%.1f cores busy)\n",
-              TV_EDITION, LowerStart, LowerCpu - c0, wall - LowerStart, cpu - (LowerCpu - c0),
-              (cpu - (LowerCpu - c0)) / std::max(wall - LowerStart, 1e-9));
-  return folder + "Bench/Bench.mbtiles";
+              TV_EDITION, e.topSeconds, e.topCpu, lowerWall, lowerCpu,
+              lowerCpu / std::max(lowerWall, 1e-9));
+  return e.database;
 }
 
 // ---- Tiles --------------------------------------------------------------------------
