@@ -24,6 +24,7 @@
 #include "render/render_seams.h"
 #include "stylewriter/stylewriter.h"
 #include "render/mbtiles_query.h"
+#include "render/tile_fixture.h"
 #include "test_support.h"
 #include "demo_workers.h"
 
@@ -83,24 +84,8 @@ std::vector<uint8_t> FirstTileOfLevel(const std::string& path, int zoom, int* si
           DWORD(sqlite3_column_bytes(stmt, 0)));
       FIBITMAP* loaded =
           FreeImage_LoadFromMemory(FreeImage_GetFileTypeFromMemory(memory, 0), memory, 0);
-      if (loaded) {
-        FIBITMAP* bitmap = FreeImage_ConvertTo32Bits(loaded);
-        const int n = int(FreeImage_GetWidth(bitmap));
-        *size = n;
-        out.resize(size_t(n) * n * 4);
-        for (int y = 0; y < n; ++y) {
-          const uint8_t* row = FreeImage_GetScanLine(bitmap, n - 1 - y);
-          for (int x = 0; x < n; ++x) {
-            uint8_t* o = &out[(size_t(y) * n + x) * 4];
-            o[0] = row[x * 4 + FI_RGBA_RED];
-            o[1] = row[x * 4 + FI_RGBA_GREEN];
-            o[2] = row[x * 4 + FI_RGBA_BLUE];
-            o[3] = row[x * 4 + FI_RGBA_ALPHA];
-          }
-        }
-        FreeImage_Unload(bitmap);
-        FreeImage_Unload(loaded);
-      }
+      if (loaded) *size = int(FreeImage_GetWidth(loaded));
+      out = RgbaRowsAndUnload(loaded);
       FreeImage_CloseMemory(memory);
     }
   }

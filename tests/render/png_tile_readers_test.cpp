@@ -217,16 +217,7 @@ Pixels DecodeRgba(const std::vector<uint8_t>& png) {
   FIMEMORY* memory = FreeImage_OpenMemory(const_cast<BYTE*>(png.data()), DWORD(png.size()));
   FIBITMAP* loaded = FreeImage_LoadFromMemory(FIF_PNG, memory, 0);
   FreeImage_CloseMemory(memory);
-  FIBITMAP* bitmap = loaded ? FreeImage_ConvertTo32Bits(loaded) : nullptr;
-  FreeImage_Unload(loaded);
-  if (!bitmap) return {};
-  const int t = int(FreeImage_GetWidth(bitmap));
-  Pixels out = MakeTile(t, [&](int x, int y, uint8_t* p) {
-    const uint8_t* s = FreeImage_GetScanLine(bitmap, t - 1 - y) + x * 4;
-    Set(p, s[FI_RGBA_RED], s[FI_RGBA_GREEN], s[FI_RGBA_BLUE], s[FI_RGBA_ALPHA]);
-  });
-  FreeImage_Unload(bitmap);
-  return out;
+  return RgbaRowsAndUnload(loaded);
 }
 
 // Two maps of 4 x 4 tiles at about zoom 15: the centre of Vaduz as drawn

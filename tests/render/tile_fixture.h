@@ -47,6 +47,30 @@ inline std::vector<uint8_t> SavedPngAndUnload(FIBITMAP* bmp, int flags) {
   return out;
 }
 
+// R, G, B, A rows top-down of a loaded bitmap, which is unloaded; empty for
+// none.
+inline std::vector<uint8_t> RgbaRowsAndUnload(FIBITMAP* loaded) {
+  std::vector<uint8_t> out;
+  if (!loaded) return out;
+  FIBITMAP* bitmap = FreeImage_ConvertTo32Bits(loaded);
+  FreeImage_Unload(loaded);
+  if (!bitmap) return out;
+  const int w = int(FreeImage_GetWidth(bitmap)), h = int(FreeImage_GetHeight(bitmap));
+  out.resize(size_t(w) * h * 4);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* row = FreeImage_GetScanLine(bitmap, h - 1 - y);
+    for (int x = 0; x < w; ++x) {
+      uint8_t* o = &out[(size_t(y) * w + x) * 4];
+      o[0] = row[x * 4 + FI_RGBA_RED];
+      o[1] = row[x * 4 + FI_RGBA_GREEN];
+      o[2] = row[x * 4 + FI_RGBA_BLUE];
+      o[3] = row[x * 4 + FI_RGBA_ALPHA];
+    }
+  }
+  FreeImage_Unload(bitmap);
+  return out;
+}
+
 // A PNG of R, G, B pixels, rows top-down.
 inline std::vector<uint8_t> EncodePngRgb(const uint8_t* rgb, int w, int h) {
   FIBITMAP* bmp = FreeImage_Allocate(w, h, 24);

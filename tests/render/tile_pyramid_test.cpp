@@ -24,6 +24,7 @@
 #include "render/render_seams.h"
 #include "stylewriter/stylewriter.h"
 #include "child_run.h"
+#include "render/tile_fixture.h"
 #include "test_support.h"
 
 #if defined(__SANITIZE_THREAD__)
@@ -49,30 +50,9 @@ std::string ReadText(const std::string& path) {
   return s.str();
 }
 
-// R, G, B, A rows top-down of an image file or blob; empty when unreadable.
-std::vector<uint8_t> Decode(FIBITMAP* loaded) {
-  std::vector<uint8_t> out;
-  if (!loaded) return out;
-  FIBITMAP* bitmap = FreeImage_ConvertTo32Bits(loaded);
-  FreeImage_Unload(loaded);
-  const int w = int(FreeImage_GetWidth(bitmap)), h = int(FreeImage_GetHeight(bitmap));
-  out.resize(size_t(w) * h * 4);
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* row = FreeImage_GetScanLine(bitmap, h - 1 - y);
-    for (int x = 0; x < w; ++x) {
-      uint8_t* o = &out[(size_t(y) * w + x) * 4];
-      o[0] = row[x * 4 + FI_RGBA_RED];
-      o[1] = row[x * 4 + FI_RGBA_GREEN];
-      o[2] = row[x * 4 + FI_RGBA_BLUE];
-      o[3] = row[x * 4 + FI_RGBA_ALPHA];
-    }
-  }
-  FreeImage_Unload(bitmap);
-  return out;
-}
 
 std::vector<uint8_t> LoadTileFile(const std::string& path) {
-  return Decode(FreeImage_Load(FreeImage_GetFileType(path.c_str(), 0), path.c_str(), 0));
+  return RgbaRowsAndUnload(FreeImage_Load(FreeImage_GetFileType(path.c_str(), 0), path.c_str(), 0));
 }
 
 std::vector<uint8_t> LoadTileRow(const std::string& db, int z, int column, int row) {
@@ -91,7 +71,8 @@ std::vector<uint8_t> LoadTileRow(const std::string& db, int z, int column, int r
       FIMEMORY* memory = FreeImage_OpenMemory(
           static_cast<BYTE*>(const_cast<void*>(sqlite3_column_blob(stmt, 0))),
           DWORD(sqlite3_column_bytes(stmt, 0)));
-      out = Decode(FreeImage_LoadFromMemory(FreeImage_GetFileTypeFromMemory(memory, 0), memory, 0));
+      out = RgbaRowsAndUnload(
+          FreeImage_LoadFromMemory(FreeImage_GetFileTypeFromMemory(memory, 0), memory, 0));
       FreeImage_CloseMemory(memory);
     }
   }
