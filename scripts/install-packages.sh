@@ -4,7 +4,8 @@
 # the public-domain world picture and relief of the background pictures;
 # groff makes the PDF user manuals; xdg-utils gives xdg-open, which hands
 # them to the desktop's viewer; openbox is the window manager the updater's
-# window tests run under.
+# window tests run under; the data builder closes coastlines with GEOS, and
+# the coast tests cut extracts with osmium-tool.
 set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git lld
@@ -18,6 +19,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-dejavu-extra fonts-unifont fonts-wine
   marble-qt-data
   groff locales
+  osmium-tool libgeos-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -57,6 +57,86 @@ int StageOsmExtract(const std::string& input, sqlite3** staging, StagingSummary*
 // a GeoNames-style list near them (place_population.cpp).
 int FillPopulationFromPlaceList(sqlite3* staging, const std::string& path, const StagingSummary& area, int* filled);
 
+// ---- Coast (extract_bounds.cpp, coast_*.cpp) -------------------------------------
+// The area an extract was cut to (degrees).
+struct ExtractBox {
+  double west = 0, south = 0, east = 0, north = 0;
+};
+// The box stated in the extract's own header (.pbf) or <bounds> (.osm):
+// 1 found, 0 the file states none, -1 the header is damaged.
+int ReadExtractBox(const std::string& input, ExtractBox* box);
+// The box of the extract's tagged nodes and buildings, for files that state
+// none: 1 found, 0 too few of them, -1 on a database error.
+int MappedPlacesBox(sqlite3* staging, ExtractBox* box);
+
+struct CoastPoint {
+  double x, y;  // longitude, latitude
+};
+using CoastRing = std::vector<CoastPoint>;
+// One natural=coastline way in node order: land on its left.
+struct CoastWay {
+  int64_t id = 0;
+  CoastRing points;
+};
+// Coastline ways joined end to start. `ways` and `firstPoint` say which way
+// each stretch of points came from, for messages.
+struct CoastChain {
+  CoastRing points;
+  std::vector<int64_t> ways;
+  std::vector<size_t> firstPoint;
+  bool closed = false;
+};
+// The land of the extract's box that its coastline gives: polygons of an
+// outer ring (counter-clockwise) and holes (clockwise), in degrees, cut to
+// the box. `problems` lists what was wrong with the coastline; with any
+// problem the land must not be used.
+struct CoastLand {
+  bool hasCoast = false;  // some coastline reaches into the box
+  std::vector<std::vector<CoastRing>> polygons;
+  std::vector<std::string> problems;
+  std::vector<int64_t> edgeWays;  // the ways of the stretches that cross the box's edge
+  int ways = 0, rings = 0, edgeCrossings = 0;
+};
+
+// Whether the staged extract may hold coastline: coastline ways, or islands
+// (whose closed ways the staging may hold only as their relation's area).
+bool MayHoldCoastline(sqlite3* staging);
+// The extract's natural=coastline ways in node order, read anew from it
+// (the staging keeps closed ways as areas, and not all of them).
+int ReadCoastlineWays(const std::string& input, std::vector<CoastWay>* ways);
+// Joins ways that meet end to start; two ways starting (or ending) at one
+// node are reported in `problems`, as one of them runs the wrong way.
+std::vector<CoastChain> JoinCoastlineWays(const std::vector<CoastWay>& ways, std::vector<std::string>* problems);
+// "way 123" or "ways 123, 456 and 789" for messages, shortened when long.
+std::string WayList(const std::vector<int64_t>& ways);
+// The way of a chain that holds point index `at`.
+int64_t WayAtPoint(const CoastChain& chain, size_t at);
+// Builds the land of the box from the chains: chains that cross the box's
+// edge are closed along it with the land kept on their left, closed rings
+// inside it are nested as islands and enclosed seas.
+CoastLand AssembleCoastLand(const std::vector<CoastChain>& chains, const ExtractBox& box);
+// Whether a point lies inside a closed ring (even-odd rule).
+bool PointInRing(const CoastRing& ring, double x, double y);
+// Reads the extract's coastline and builds the land of its box (the box the
+// extract states, else the one its objects span), saying what it found on
+// the standard streams. The land is usable when it has coast and no problem.
+int CoastOfExtract(sqlite3* staging, const std::string& input, const StagingSummary& summary, CoastLand* land,
+                   ExtractBox* box);
+// Checks the assembled land as geometry (rings that cross themselves or each
+// other) and against the extract's mapped objects (buildings and roads that
+// would lie in the sea); adds what it finds to land->problems.
+int CheckCoastLand(sqlite3* staging, const std::vector<CoastChain>& chains, const ExtractBox& box, CoastLand* land);
+// Replaces the box's part of world.shp, ocean.shp and their _mercator twins
+// in `worldFolder` by the land and sea the coastline gives. 0 done, 1 the
+// geometry could not be made and the shapes are left as they were, -1 the
+// shapes could not be written.
+int SpliceCoastIntoWorldShapes(const CoastLand& land, const ExtractBox& box, const std::string& worldFolder);
+// The relief's sea (0 m) in the box follows the coastline's land: the
+// elevation tiles over the box are made again in `elevationFile` (a copy of
+// its own is made first when the file is linked from the cache).
+int PatchElevationSea(const CoastLand& land, const ExtractBox& box, const std::string& reliefFolder,
+                      const std::string& elevationFile);
+
 // ---- Theme databases (theme_databases.cpp) -----------------------------------
 // Writes world/<region>_<theme>.sqlite for every theme into dataFolder.
 int WriteThemeDatabases(sqlite3* staging, const std::string& dataFolder, const std::string& region);

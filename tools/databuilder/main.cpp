@@ -20,12 +20,16 @@ void Usage() {
       "usage:\n"
       "  tervisol-databuilder build --input EXTRACT.osm[.pbf] --output DATAFOLDER\n"
       "        [--region NAME] [--world FOLDER | --world-topojson FOLDER] [--places LIST.tsv]\n"
-      "        [--marble FOLDER] [--background-cache FOLDER]\n"
+      "        [--marble FOLDER] [--background-cache FOLDER] [--no-coastline]\n"
       "      Builds a complete data folder: the regional theme databases of the\n"
       "      extract's region (from its location unless --region is given), the world\n"
       "      and ocean shapes (copied from FOLDER, or made from the world-atlas TopoJSON\n"
       "      files in FOLDER), the background rasters and the symbol pictures. The folder\n"
       "      is built beside DATAFOLDER under a temporary name and renamed at the end.\n"
+      "      Inside the extract's area the land and the sea come from its\n"
+      "      natural=coastline ways (closed along the area's edge where they leave it);\n"
+      "      a coastline with gaps or drawn the wrong way round is reported and the\n"
+      "      world outline kept. --no-coastline keeps the world outline regardless.\n"
       "      --places fills missing populations of places from a GeoNames-style list\n"
       "      (tab-separated, with the columns name, population, lon and lat).\n"
       "      The background pictures (satellite and ocean tiles, GeoTIFF rasters,\n"
@@ -74,6 +78,7 @@ std::string StripTrailingSlashes(std::string path) {
 int BuildDataFolder(int argc, char** argv) {
   std::string input, output, region, world, topojson, places, cache;
   std::string marble = DefaultMarbleFolder;
+  bool coastline = true;
   for (int i = 2; i < argc; i++) {
     std::string arg = argv[i];
     auto value = [&](std::string* target) {
@@ -90,6 +95,7 @@ int BuildDataFolder(int argc, char** argv) {
     else if (arg == "--places") ok = value(&places);
     else if (arg == "--marble") ok = value(&marble);
     else if (arg == "--background-cache") ok = value(&cache);
+    else if (arg == "--no-coastline") coastline = false;
     else ok = false;
     if (!ok) {
       Usage();
@@ -144,15 +150,20 @@ int BuildDataFolder(int argc, char** argv) {
   RemoveTree(temp);
   int result = MakeFolders(temp);
   if (result == 0) result = WriteThemeDatabases(staging, temp, region);
-  sqlite3_close(staging);
   std::printf("theme databases of %s written (%.2f s)\n", region.c_str(), Seconds(start));
+  const bool shapes = !world.empty() || !topojson.empty();
+  CoastLand coast;
+  ExtractBox coastBox;
+  if (result == 0 && shapes && coastline) result = CoastOfExtract(staging, input, summary, &coast, &coastBox);
+  sqlite3_close(staging);
   if (result == 0 && !world.empty()) result = CopyWorldFiles(world, temp + "/world");
   if (result == 0 && world.empty() && !topojson.empty())
     result = MakeWorldFilesFromTopoJson(topojson, temp + "/world");
+  BackgroundSources sources;
+  const std::string missing = MissingBackgroundSources(marble, &sources);
   if (result == 0) {
-    const bool shapes = !world.empty() || !topojson.empty();
-    BackgroundSources sources;
-    const std::string missing = MissingBackgroundSources(marble, &sources);
+    // The pictures are made from the world outline's sea, once for every
+    // folder; the coast's own sea is put into the relief below.
     if (shapes) sources.oceanShapes = temp + "/world/ocean.shp";
     auto backgrounds = std::chrono::steady_clock::now();
     if (missing.empty()) {
@@ -165,10 +176,22 @@ int BuildDataFolder(int argc, char** argv) {
       std::printf("background pictures ready (%.2f s)\n", Seconds(backgrounds));
     } else {
       std::fprintf(stderr, "tervisol-databuilder: no satellite, ocean or relief backgrounds: %s\n", missing.c_str());
-      if (shapes) result = WriteBackgroundRasters(temp + "/world", temp + "/bluemarble");
     }
-    if (shapes) std::printf("world shapes and background rasters written (%.2f s)\n", Seconds(start));
   }
+  if (result == 0 && coast.hasCoast && coast.problems.empty()) {
+    auto spliced = std::chrono::steady_clock::now();
+    result = SpliceCoastIntoWorldShapes(coast, coastBox, temp + "/world");
+    if (result == 1) {
+      std::fprintf(stderr, "tervisol-databuilder: coastline: the world outline is kept for this extract's area\n");
+      result = 0;
+    } else if (result == 0) {
+      if (missing.empty())
+        result = PatchElevationSea(coast, coastBox, sources.reliefFolder, temp + "/elevation/elevation.mbtiles");
+      std::printf("land and sea of the extract's area from its coastline (%.2f s)\n", Seconds(spliced));
+    }
+  }
+  if (result == 0 && shapes && !missing.empty()) result = WriteBackgroundRasters(temp + "/world", temp + "/bluemarble");
+  if (result == 0 && shapes) std::printf("world shapes and background rasters written (%.2f s)\n", Seconds(start));
   if (result == 0) result = DrawSymbolPictures(temp + "/symbols");
   if (result == 0) {
     std::string stamp = "region=" + region + "\ninput=" + input + "\n";

@@ -3,6 +3,14 @@
 // tags, with the osm2pgsql rule for which closed ways are areas.
 #include "osm_config.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
 const char* const OsmDriverConfig = R"INI(
 closed_ways_are_polygons=aeroway,amenity,boundary,building,harbour,historic,landuse,leisure,man_made,military,natural,office,place,power,public_transport,shop,sport,tourism,water,waterway,wetland,building:part,area:highway
 attribute_name_laundering=no
@@ -68,3 +76,71 @@ osm_changeset=no
 attributes=name,type
 other_tags=no
 )INI";
+
+// Only what the coastline needs, with every closed way a line: a closed
+// coastline way staged as an area loses nothing but its direction, yet the
+// driver leaves out closed ways that are the outer ways of a relation
+// (an island's boundary relation holds them).
+const char* const CoastlineDriverConfig = R"INI(
+closed_ways_are_polygons=building
+attribute_name_laundering=no
+[points]
+osm_id=yes
+osm_version=no
+osm_timestamp=no
+osm_uid=no
+osm_user=no
+osm_changeset=no
+attributes=natural
+other_tags=no
+[lines]
+osm_id=yes
+osm_version=no
+osm_timestamp=no
+osm_uid=no
+osm_user=no
+osm_changeset=no
+attributes=natural
+other_tags=no
+[multipolygons]
+osm_id=yes
+osm_version=no
+osm_timestamp=no
+osm_uid=no
+osm_user=no
+osm_changeset=no
+attributes=natural
+other_tags=no
+[multilinestrings]
+osm_id=yes
+attributes=natural
+other_tags=no
+[other_relations]
+osm_id=yes
+attributes=natural
+other_tags=no
+)INI";
+
+std::string WriteDriverConfigFile(const char* config) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tervisol-osmconf-XXXXXX";
+  std::vector<char> path(pattern.begin(), pattern.end());
+  path.push_back('\0');
+  int fd = mkstemp(path.data());
+  if (fd < 0) return "";
+  size_t length = std::strlen(config);
+  bool ok = write(fd, config, length) == static_cast<ssize_t>(length);
+  close(fd);
+  if (!ok) {
+    unlink(path.data());
+    return "";
+  }
+  // The driver picks the format from the name; give the file its extension.
+  std::string named = std::string(path.data()) + ".ini";
+  if (std::rename(path.data(), named.c_str()) != 0) {
+    unlink(path.data());
+    return "";
+  }
+  return named;
+}
+

@@ -204,29 +204,6 @@ bool HasGivenTag(OGRFeatureH feature, const LayerFields& fields, const char* col
          std::strcmp(OGR_F_GetFieldAsString(feature, f), value) == 0;
 }
 
-std::string WriteConfigFile() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tervisol-osmconf-XXXXXX";
-  std::vector<char> path(pattern.begin(), pattern.end());
-  path.push_back('\0');
-  int fd = mkstemp(path.data());
-  if (fd < 0) return "";
-  size_t length = std::strlen(OsmDriverConfig);
-  bool ok = write(fd, OsmDriverConfig, length) == static_cast<ssize_t>(length);
-  close(fd);
-  if (!ok) {
-    unlink(path.data());
-    return "";
-  }
-  // The driver picks the format from the name; give the file its extension.
-  std::string named = std::string(path.data()) + ".ini";
-  if (std::rename(path.data(), named.c_str()) != 0) {
-    unlink(path.data());
-    return "";
-  }
-  return named;
-}
-
 bool LooksLikeOsmFile(const std::string& path) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
@@ -251,7 +228,7 @@ int StageOsmExtract(const std::string& input, sqlite3** stagingOut, StagingSumma
     Fail("%s is not an OpenStreetMap extract (.osm XML or .osm.pbf)", input.c_str());
     return -1;
   }
-  std::string configPath = WriteConfigFile();
+  std::string configPath = WriteDriverConfigFile(OsmDriverConfig);
   if (configPath.empty()) {
     Fail("cannot write the OSM driver configuration into the temporary folder");
     return -1;

@@ -1,0 +1,171 @@
+// Checks of the land a coastline gives before it replaces the world outline:
+// the polygons must be valid geometry (GEOS says where a ring crosses itself
+// or another), and the extract's own buildings and roads must lie on land. A
+// coastline drawn the wrong way round where it crosses the extract's edge
+// cannot be told from its geometry alone, but it puts the town into the sea.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <geos_c.h>
+#include <ogr_api.h>
+#include <sqlite3.h>
+
+#include "databuilder.h"
+
+namespace {
+
+std::string Where(double x, double y) {
+  char text[64];
+  std::snprintf(text, sizeof text, "lon %.5f, lat %.5f", x, y);
+  return text;
+}
+
+GEOSGeometry* GeosRing(GEOSContextHandle_t geos, const CoastRing& ring) {
+  GEOSCoordSequence* seq = GEOSCoordSeq_create_r(geos, unsigned(ring.size()), 2);
+  if (!seq) return nullptr;
+  for (size_t i = 0; i < ring.size(); i++) GEOSCoordSeq_setXY_r(geos, seq, unsigned(i), ring[i].x, ring[i].y);
+  return GEOSGeom_createLinearRing_r(geos, seq);
+}
+
+GEOSGeometry* GeosLand(GEOSContextHandle_t geos, const CoastLand& land) {
+  std::vector<GEOSGeometry*> polygons;
+  for (const std::vector<CoastRing>& rings : land.polygons) {
+    GEOSGeometry* shell = GeosRing(geos, rings[0]);
+    std::vector<GEOSGeometry*> holes;
+    for (size_t h = 1; h < rings.size(); h++) holes.push_back(GeosRing(geos, rings[h]));
+    bool ok = shell != nullptr;
+    for (GEOSGeometry* hole : holes) ok = ok && hole != nullptr;
+    if (!ok) {
+      if (shell) GEOSGeom_destroy_r(geos, shell);
+      for (GEOSGeometry* hole : holes)
+        if (hole) GEOSGeom_destroy_r(geos, hole);
+      for (GEOSGeometry* p : polygons) GEOSGeom_destroy_r(geos, p);
+      return nullptr;
+    }
+    polygons.push_back(GEOSGeom_createPolygon_r(geos, shell, holes.data(), unsigned(holes.size())));
+  }
+  return GEOSGeom_createCollection_r(geos, GEOS_MULTIPOLYGON, polygons.data(), unsigned(polygons.size()));
+}
+
+// The way whose points lie nearest to a place.
+int64_t WayNear(const std::vector<CoastChain>& chains, double x, double y) {
+  double best = HUGE_VAL;
+  int64_t way = 0;
+  for (const CoastChain& chain : chains)
+    for (size_t i = 0; i < chain.points.size(); i++) {
+      const double d = std::hypot(chain.points[i].x - x, chain.points[i].y - y);
+      if (d < best) best = d, way = WayAtPoint(chain, i);
+    }
+  return way;
+}
+
+struct LandIndex {
+  struct Entry {
+    const std::vector<CoastRing>* rings;
+    double minX, minY, maxX, maxY;
+  };
+  std::vector<Entry> entries;
+  explicit LandIndex(const CoastLand& land) {
+    for (const std::vector<CoastRing>& rings : land.polygons) {
+      Entry e{&rings, HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+      for (const CoastPoint& p : rings[0]) {
+        e.minX = std::min(e.minX, p.x), e.maxX = std::max(e.maxX, p.x);
+        e.minY = std::min(e.minY, p.y), e.maxY = std::max(e.maxY, p.y);
+      }
+      entries.push_back(e);
+    }
+  }
+  bool Land(double x, double y) const {
+    for (const Entry& e : entries) {
+      if (x < e.minX || x > e.maxX || y < e.minY || y > e.maxY || !PointInRing((*e.rings)[0], x, y)) continue;
+      bool inHole = false;
+      for (size_t h = 1; h < e.rings->size() && !inHole; h++) inHole = PointInRing((*e.rings)[h], x, y);
+      if (!inHole) return true;
+    }
+    return false;
+  }
+};
+
+// Where the extract's buildings and roads lie: a sample of them inside the
+// box, each at one point (a building's label point, a road's middle node).
+int SampleMappedPlaces(sqlite3* staging, const ExtractBox& box, std::vector<CoastPoint>* places) {
+  const char* sql =
+      "SELECT way_label FROM staged_polygons WHERE building IS NOT NULL AND way_label IS NOT NULL "
+      "UNION ALL SELECT way FROM staged_lines WHERE highway IS NOT NULL AND coalesce(bridge,'no') = 'no' "
+      "AND coalesce(man_made,'') <> 'pier' AND coalesce(route,'') <> 'ferry'";
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(staging, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+    Fail("SQLite: %s", sqlite3_errmsg(staging));
+    return -1;
+  }
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    OGRGeometryH g = nullptr;
+    if (OGR_G_CreateFromWkb(sqlite3_column_blob(stmt, 0), nullptr, &g, sqlite3_column_bytes(stmt, 0)) != OGRERR_NONE ||
+        !g)
+      continue;
+    const int n = OGR_G_GetPointCount(g);
+    if (n > 0) {
+      const CoastPoint p{OGR_G_GetX(g, n / 2), OGR_G_GetY(g, n / 2)};
+      if (p.x > box.west && p.x < box.east && p.y > box.south && p.y < box.north) places->push_back(p);
+    }
+    OGR_G_DestroyGeometry(g);
+  }
+  sqlite3_finalize(stmt);
+  return 0;
+}
+
+}  // namespace
+
+int CheckCoastLand(sqlite3* staging, const std::vector<CoastChain>& chains, const ExtractBox& box, CoastLand* land) {
+  if (!land->problems.empty() || !land->hasCoast) return 0;
+  GEOSContextHandle_t geos = GEOS_init_r();
+  GEOSGeometry* all = GeosLand(geos, *land);
+  if (!all) {
+    land->problems.push_back("the coastline gives rings of fewer than four points");
+  } else {
+    char* reason = nullptr;
+    GEOSGeometry* location = nullptr;
+    if (GEOSisValidDetail_r(geos, all, 0, &reason, &location) == 0) {
+      double x = 0, y = 0;
+      if (location) {
+        GEOSGeomGetX_r(geos, location, &x);
+        GEOSGeomGetY_r(geos, location, &y);
+      }
+      land->problems.push_back("the coastline near " + Where(x, y) + " (" + WayList({WayNear(chains, x, y)}) +
+                               "): " + (reason ? reason : "invalid geometry") +
+                               " (rings that cross themselves or each other)");
+    }
+    if (reason) GEOSFree_r(geos, reason);
+    if (location) GEOSGeom_destroy_r(geos, location);
+    GEOSGeom_destroy_r(geos, all);
+  }
+  GEOS_finish_r(geos);
+  if (!land->problems.empty()) return 0;
+
+  std::vector<CoastPoint> places;
+  if (SampleMappedPlaces(staging, box, &places) != 0) return -1;
+  // Every object of a small extract; an even sample of a large one.
+  const size_t step = std::max<size_t>(1, places.size() / 4000);
+  const LandIndex index(*land);
+  int sampled = 0, atSea = 0;
+  CoastPoint firstAtSea{0, 0};
+  for (size_t i = 0; i < places.size(); i += step) {
+    sampled++;
+    if (!index.Land(places[i].x, places[i].y)) {
+      if (atSea++ == 0) firstAtSea = places[i];
+    }
+  }
+  // Harbour buildings and quays stand at the water's edge; a coast that
+  // puts most of the town into the sea is wrong.
+  if (sampled >= 20 && atSea * 2 > sampled) {
+    land->problems.push_back(std::to_string(atSea) + " of " + std::to_string(sampled) +
+                             " buildings and roads of the extract would lie in the sea (the first near " +
+                             Where(firstAtSea.x, firstAtSea.y) + "): the coastline " +
+                             (land->edgeWays.empty() ? std::string("rings") : WayList(land->edgeWays)) +
+                             " must run the wrong way round");
+  }
+  return 0;
+}

@@ -1,0 +1,3 @@
+// (being written)
+#include "databuilder.h"
+int PatchElevationSea(const CoastLand&, const ExtractBox&, const std::string&, const std::string&) { return 0; }
