@@ -339,3 +339,23 @@ int RunFontRename(const std::vector<std::string>& args) {
     step = std::min(step * 2, std::chrono::milliseconds(50));
   }
 }
+
+std::string OsmiumCut(const std::string& input, const std::string& box, const std::string& name, std::string* why) {
+  const std::string base = std::string(TV_BUILD_DIR) + "/test-data";
+  const std::string cut = base + "/" + name;
+  std::error_code ec;
+  fs::create_directories(base, ec);
+  const int lock = open((base + "/.cut-lock").c_str(), O_CREAT | O_RDWR, 0644);
+  if (lock >= 0) flock(lock, LOCK_EX);
+  if (!Exists(cut)) {
+    const std::string temp = base + "/.cut-" + std::to_string(getpid()) + "-" + name;
+    if (RunProgramAndWait("osmium", {"extract", "-b", box, input, "-o", temp, "--overwrite"}) == 0)
+      fs::rename(temp, cut, ec);
+    else
+      fs::remove(temp, ec);
+  }
+  if (lock >= 0) close(lock);
+  if (Exists(cut)) return cut;
+  *why = "osmium extract (Debian's osmium-tool) did not cut " + input;
+  return {};
+}

@@ -85,3 +85,8 @@ class ScopedEnv {
     if (SharedDataFolder().empty())                                           \
       GTEST_SKIP() << "../shared/data is absent: test needs the real data"; \
   } while (0)
+
+// A cut of an OpenStreetMap extract made once into build/test-data by
+// "osmium extract -b BOX" (Debian's osmium-tool; the name's extension picks
+// the format). Its path, or empty with the reason in `why`.
+std::string OsmiumCut(const std::string& input, const std::string& box, const std::string& name, std::string* why);

@@ -141,19 +141,10 @@ std::string CoastFolder(const std::string& name, const std::vector<std::string>&
 
 std::string MaltaExtract() { return SharedDataFolder() + "/osm/malta-2018-08-28.osm.pbf"; }
 
-// The main island cut by osmium through its middle (made once per build
-// folder): the coast leaves the cut on its west, north and south edges.
+// The main island cut by osmium through its middle: the coast leaves the
+// cut on its west, north and south edges.
 std::string MaltaCut(std::string* why) {
-  const std::string cut = std::string(TV_BUILD_DIR) + "/test-data/malta-cut-14.40-35.82-14.60-35.95.osm.pbf";
-  if (Exists(cut)) return cut;
-  const std::string temp = MakeScratchFolder("malta-cut") + "cut.osm.pbf";
-  if (RunProgramAndWait("osmium", {"extract", "-b", "14.40,35.82,14.60,35.95", MaltaExtract(), "-o", temp,
-                                   "--overwrite"}) != 0) {
-    *why = "osmium extract (Debian's osmium-tool) did not cut the Malta extract";
-    return {};
-  }
-  std::rename(temp.c_str(), cut.c_str());
-  return cut;
+  return OsmiumCut(MaltaExtract(), "14.40,35.82,14.60,35.95", "malta-cut-14.40-35.82-14.60-35.95.osm.pbf", why);
 }
 
 class CoastRender : public ::testing::Test {

@@ -10,8 +10,8 @@
 
 #include "databuilder.h"
 
-int CoastOfExtract(sqlite3* staging, const std::string& input, const StagingSummary& summary, CoastLand* land,
-                   ExtractBox* box) {
+int CoastOfExtract(sqlite3* staging, const std::string& input, const StagingSummary& summary,
+                   const std::string& outlineLand, CoastLand* land, ExtractBox* box) {
   const auto start = std::chrono::steady_clock::now();
   std::vector<CoastWay> ways;
   *land = CoastLand();
@@ -31,7 +31,7 @@ int CoastOfExtract(sqlite3* staging, const std::string& input, const StagingSumm
   }
   std::vector<std::string> problems;
   const std::vector<CoastChain> chains = JoinCoastlineWays(ways, &problems);
-  *land = AssembleCoastLand(chains, *box);
+  *land = AssembleCoastLand(chains, *box, LandShareOfBox(outlineLand, *box));
   land->problems.insert(land->problems.begin(), problems.begin(), problems.end());
   if (CheckCoastLand(staging, chains, *box, land) != 0) return -1;
 

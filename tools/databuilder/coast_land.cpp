@@ -210,7 +210,7 @@ bool PointInRing(const CoastRing& ring, double x, double y) {
   return inside;
 }
 
-CoastLand AssembleCoastLand(const std::vector<CoastChain>& chains, const ExtractBox& box) {
+CoastLand AssembleCoastLand(const std::vector<CoastChain>& chains, const ExtractBox& box, double outlineLand) {
   CoastLand land;
   const BoxEdge edge{box};
   // An end this close to the edge is taken to be cut there (an extract cut
@@ -288,6 +288,7 @@ CoastLand AssembleCoastLand(const std::vector<CoastChain>& chains, const Extract
   for (const Piece& piece : pieces)
     for (int64_t id : piece.ways)
       if (std::find(land.edgeWays.begin(), land.edgeWays.end(), id) == land.edgeWays.end()) land.edgeWays.push_back(id);
+  std::sort(land.edgeWays.begin(), land.edgeWays.end());
 
   // Walk the edge: sorted by place, a piece leaving must be followed by one
   // entering; two leaving in a row means one of them runs the wrong way.
@@ -358,7 +359,6 @@ CoastLand AssembleCoastLand(const std::vector<CoastChain>& chains, const Extract
     if (std::find(enclosing.begin(), enclosing.end(), i) == enclosing.end()) order.push_back(i);
   std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return shapes[x].area > shapes[y].area; });
   std::vector<int> placed;
-  int topLand = 0, topSea = 0;
   for (int i : order) {
     Shape& s = shapes[i];
     if (!s.walked) {
@@ -370,7 +370,6 @@ CoastLand AssembleCoastLand(const std::vector<CoastChain>& chains, const Extract
           break;
         }
       }
-      if (s.parent < 0) (s.land ? topLand : topSea)++;
     }
     placed.push_back(i);
   }
@@ -378,8 +377,9 @@ CoastLand AssembleCoastLand(const std::vector<CoastChain>& chains, const Extract
   if (!land.hasCoast) return land;
 
   // What the box holds outside every ring: sea where pieces cross it, else
-  // what the smallest ring round the box holds, else the opposite of what
-  // most outermost rings hold (islands in a sea, or seas in a land).
+  // what the smallest ring round the box holds, else what the world outline
+  // mostly holds there (a ring alone cannot tell an island drawn the wrong
+  // way round from a sea enclosed by land).
   bool boxLand = false;
   if (pieces.empty()) {
     if (!enclosing.empty()) {
@@ -388,7 +388,7 @@ CoastLand AssembleCoastLand(const std::vector<CoastChain>& chains, const Extract
         if (shapes[i].area < shapes[smallest].area) smallest = i;
       boxLand = shapes[smallest].land;
     } else {
-      boxLand = topSea > topLand;
+      boxLand = outlineLand > 0.5;
     }
   }
   for (int i : order) {

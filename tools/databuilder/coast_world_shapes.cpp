@@ -180,6 +180,30 @@ const char* const kShapeParts[] = {".shp", ".shx", ".dbf", ".prj"};
 
 }  // namespace
 
+double LandShareOfBox(const std::string& landShapes, const ExtractBox& box) {
+  GDALAllRegister();
+  GDALDatasetH source = GDALOpenEx(landShapes.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+  if (!source) return 0;
+  OGRLayerH layer = GDALDatasetGetLayer(source, 0);
+  OGRGeometryH cut = Rectangle(box.west, box.south, box.east, box.north);
+  OGR_L_SetSpatialFilterRect(layer, box.west, box.south, box.east, box.north);
+  double area = 0;
+  OGRFeatureH feature;
+  while ((feature = OGR_L_GetNextFeature(layer)) != nullptr) {
+    if (OGRGeometryH shape = OGR_F_GetGeometryRef(feature)) {
+      if (OGRGeometryH part = OGR_G_Intersection(shape, cut)) {
+        area += OGR_G_Area(part);
+        OGR_G_DestroyGeometry(part);
+      }
+    }
+    OGR_F_Destroy(feature);
+  }
+  const double share = area / OGR_G_Area(cut);
+  OGR_G_DestroyGeometry(cut);
+  GDALClose(source);
+  return share;
+}
+
 int SpliceCoastIntoWorldShapes(const CoastLand& land, const ExtractBox& box, const std::string& worldFolder) {
   GDALAllRegister();
   const std::string work = worldFolder + "/.coast";

@@ -113,15 +113,19 @@ std::string WayList(const std::vector<int64_t>& ways);
 int64_t WayAtPoint(const CoastChain& chain, size_t at);
 // Builds the land of the box from the chains: chains that cross the box's
 // edge are closed along it with the land kept on their left, closed rings
-// inside it are nested as islands and enclosed seas.
-CoastLand AssembleCoastLand(const std::vector<CoastChain>& chains, const ExtractBox& box);
+// inside it are nested as islands and enclosed seas. `outlineLand` is the
+// share of the box the world outline has as land.
+CoastLand AssembleCoastLand(const std::vector<CoastChain>& chains, const ExtractBox& box, double outlineLand);
+// The share of the box that the land shapes of a shapefile cover.
+double LandShareOfBox(const std::string& landShapes, const ExtractBox& box);
 // Whether a point lies inside a closed ring (even-odd rule).
 bool PointInRing(const CoastRing& ring, double x, double y);
 // Reads the extract's coastline and builds the land of its box (the box the
 // extract states, else the one its objects span), saying what it found on
-// the standard streams. The land is usable when it has coast and no problem.
-int CoastOfExtract(sqlite3* staging, const std::string& input, const StagingSummary& summary, CoastLand* land,
-                   ExtractBox* box);
+// the standard streams (`outlineLand`: the world outline's land shapes). The
+// land is usable when it has coast and no problem.
+int CoastOfExtract(sqlite3* staging, const std::string& input, const StagingSummary& summary,
+                   const std::string& outlineLand, CoastLand* land, ExtractBox* box);
 // Checks the assembled land as geometry (rings that cross themselves or each
 // other) and against the extract's mapped objects (buildings and roads that
 // would lie in the sea); adds what it finds to land->problems.
@@ -131,10 +135,10 @@ int CheckCoastLand(sqlite3* staging, const std::vector<CoastChain>& chains, cons
 // geometry could not be made and the shapes are left as they were, -1 the
 // shapes could not be written.
 int SpliceCoastIntoWorldShapes(const CoastLand& land, const ExtractBox& box, const std::string& worldFolder);
-// The relief's sea (0 m) in the box follows the coastline's land: the
-// elevation tiles over the box are made again in `elevationFile` (a copy of
-// its own is made first when the file is linked from the cache).
-int PatchElevationSea(const CoastLand& land, const ExtractBox& box, const std::string& reliefFolder,
+// The relief's sea (0 m) over the box follows the spliced ocean shapes: the
+// elevation tiles over the box are made again in `elevationFile`, a copy of
+// its own being made first (it is linked from the shared cache).
+int PatchElevationSea(const ExtractBox& box, const std::string& oceanShapes, const std::string& reliefFolder,
                       const std::string& elevationFile);
 
 // ---- Theme databases (theme_databases.cpp) -----------------------------------
@@ -225,6 +229,16 @@ int RasteriseOceanMask(const std::string& oceanShapes, int width, int height, st
 constexpr int kReliefSeaGrey = 96, kReliefTopGrey = 247;
 constexpr int16_t kNoHeight = -9999;
 int HeightOfReliefGrey(int grey);
+// The relief source: 10800 x 5400 grey cells over the whole earth, in 8 x 16
+// pictures; the elevation levels sample it 256 samples to a tile.
+constexpr int kReliefSourceWidth = 10800, kReliefSourceHeight = 5400, kElevationSamples = 256;
+// Grey levels of a window of the relief source (cells, from the north-west).
+int LoadReliefWindow(const std::string& folder, int left, int top, int width, int height, std::vector<uint8_t>* grey);
+// A sample's height: the mean of its land cells, or sea level when at most
+// half of its cells are land.
+int16_t LandMeanHeight(int64_t sum, int land, int all);
+// 16-bit elevation tile of width x height samples from its stored JPEG XL.
+int DecodeElevationTile(const void* blob, size_t size, int width, int height, std::vector<int16_t>* heights);
 int WriteElevationDatabase(const std::string& reliefFolder, const std::string& oceanShapes,
                            const std::string& outputFile);
 

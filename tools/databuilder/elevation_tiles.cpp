@@ -31,13 +31,14 @@
 
 namespace {
 constexpr int kSourceTile = 675, kSourceRows = 8, kSourceColumns = 16;
-constexpr int kSourceWidth = kSourceTile * kSourceColumns, kSourceHeight = kSourceTile * kSourceRows;
-constexpr int kSamples = 256, kStored = 257;
+constexpr int kSourceWidth = kReliefSourceWidth, kSourceHeight = kReliefSourceHeight;
+constexpr int kSamples = kElevationSamples, kStored = kElevationSamples + 1;
+}  // namespace
 
-int LoadReliefRaster(const std::string& folder, std::vector<uint8_t>* grey) {
-  grey->assign(size_t(kSourceWidth) * kSourceHeight, 0);
-  for (int r = 0; r < kSourceRows; r++)
-    for (int c = 0; c < kSourceColumns; c++) {
+int LoadReliefWindow(const std::string& folder, int left, int top, int width, int height, std::vector<uint8_t>* grey) {
+  grey->assign(size_t(width) * height, 0);
+  for (int r = top / kSourceTile; r <= (top + height - 1) / kSourceTile && r < kSourceRows; r++)
+    for (int c = left / kSourceTile; c <= (left + width - 1) / kSourceTile && c < kSourceColumns; c++) {
       char name[64];
       std::snprintf(name, sizeof name, "/%06d/%06d_%06d.jpg", r, r, c);
       const std::string path = folder + name;
@@ -46,11 +47,14 @@ int LoadReliefRaster(const std::string& folder, std::vector<uint8_t>* grey) {
         Fail("cannot read the relief tile %s", path.c_str());
         return -1;
       }
+      // The part of this tile inside the window.
+      const int x0 = std::max(left, c * kSourceTile), x1 = std::min(left + width, (c + 1) * kSourceTile);
+      const int y0 = std::max(top, r * kSourceTile), y1 = std::min(top + height, (r + 1) * kSourceTile);
       CPLErr err = CE_Failure;
       if (GDALGetRasterXSize(ds) == kSourceTile && GDALGetRasterYSize(ds) == kSourceTile)
-        err = GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Read, 0, 0, kSourceTile, kSourceTile,
-                           grey->data() + size_t(r) * kSourceTile * kSourceWidth + size_t(c) * kSourceTile,
-                           kSourceTile, kSourceTile, GDT_Byte, 1, kSourceWidth);
+        err = GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Read, x0 - c * kSourceTile, y0 - r * kSourceTile, x1 - x0,
+                           y1 - y0, grey->data() + size_t(y0 - top) * width + size_t(x0 - left), x1 - x0, y1 - y0,
+                           GDT_Byte, 1, width);
       GDALClose(ds);
       if (err != CE_None) {
         Fail("the relief tile %s is not a %d x %d grey picture", path.c_str(), kSourceTile, kSourceTile);
@@ -59,7 +63,10 @@ int LoadReliefRaster(const std::string& folder, std::vector<uint8_t>* grey) {
     }
   return 0;
 }
-}  // namespace
+
+int16_t LandMeanHeight(int64_t sum, int land, int all) {
+  return int16_t(land * 2 > all ? (sum + land / 2) / land : 0);
+}
 
 int HeightOfReliefGrey(int grey) {
   if (grey <= kReliefSeaGrey) return 0;
@@ -71,7 +78,7 @@ int WriteElevationDatabase(const std::string& reliefFolder, const std::string& o
                            const std::string& outputFile) {
   GDALAllRegister();
   std::vector<uint8_t> grey;
-  if (LoadReliefRaster(reliefFolder, &grey) != 0) return -1;
+  if (LoadReliefWindow(reliefFolder, 0, 0, kSourceWidth, kSourceHeight, &grey) != 0) return -1;
   std::vector<uint8_t> ocean;
   if (!oceanShapes.empty() && RasteriseOceanMask(oceanShapes, kSourceWidth, kSourceHeight, &ocean) != 0) return -1;
   std::vector<int16_t> heights(grey.size());
@@ -122,10 +129,7 @@ int WriteElevationDatabase(const std::string& reliefFolder, const std::string& o
           if (row[sx] != kNoHeight) sum[size_t(x)] += row[sx], land[size_t(x)]++;
         }
       }
-      for (int x = 0; x < w; x++)
-        level[size_t(y) * w + x] = int16_t(land[size_t(x)] * 2 > all[size_t(x)]
-                                               ? (sum[size_t(x)] + land[size_t(x)] / 2) / land[size_t(x)]
-                                               : 0);
+      for (int x = 0; x < w; x++) level[size_t(y) * w + x] = LandMeanHeight(sum[size_t(x)], land[size_t(x)], all[size_t(x)]);
       y0 = y1;
     }
     std::vector<std::vector<uint8_t>> blobs;

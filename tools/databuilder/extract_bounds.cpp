@@ -220,12 +220,22 @@ int MappedPlacesBox(sqlite3* staging, ExtractBox* box) {
   }
   sqlite3_finalize(stmt);
   if (xs.size() < 50) return 0;
-  // A few tagged nodes lie on ways that were kept whole across the edge
-  // (a crossing on a road, a ferry's far end): the outermost thousandth on
-  // each side is left out.
   std::sort(xs.begin(), xs.end());
   std::sort(ys.begin(), ys.end());
-  const size_t trim = xs.size() / 1000;
-  *box = ExtractBox{xs[trim], ys[trim], xs[xs.size() - 1 - trim], ys[ys.size() - 1 - trim]};
+  // The area's edge is where its places end. A few tagged nodes lie on ways
+  // kept whole across the edge (a crossing on a road, a ferry's far end):
+  // from the innermost 98 percent outwards, a place counts while it is no
+  // further from the last one than a hundredth of the area's width.
+  auto edges = [](const std::vector<double>& v, double* low, double* high) {
+    const size_t n = v.size(), a = n / 100, b = n - 1 - n / 100;
+    const double gap = (v[b] - v[a]) / 100;
+    size_t i = a, j = b;
+    while (i > 0 && v[i] - v[i - 1] <= gap) i--;
+    while (j + 1 < n && v[j + 1] - v[j] <= gap) j++;
+    *low = v[i];
+    *high = v[j];
+  };
+  edges(xs, &box->west, &box->east);
+  edges(ys, &box->south, &box->north);
   return box->west < box->east && box->south < box->north ? 1 : 0;
 }

@@ -152,13 +152,14 @@ int BuildDataFolder(int argc, char** argv) {
   if (result == 0) result = WriteThemeDatabases(staging, temp, region);
   std::printf("theme databases of %s written (%.2f s)\n", region.c_str(), Seconds(start));
   const bool shapes = !world.empty() || !topojson.empty();
-  CoastLand coast;
-  ExtractBox coastBox;
-  if (result == 0 && shapes && coastline) result = CoastOfExtract(staging, input, summary, &coast, &coastBox);
-  sqlite3_close(staging);
   if (result == 0 && !world.empty()) result = CopyWorldFiles(world, temp + "/world");
   if (result == 0 && world.empty() && !topojson.empty())
     result = MakeWorldFilesFromTopoJson(topojson, temp + "/world");
+  CoastLand coast;
+  ExtractBox coastBox;
+  if (result == 0 && shapes && coastline)
+    result = CoastOfExtract(staging, input, summary, temp + "/world/world.shp", &coast, &coastBox);
+  sqlite3_close(staging);
   BackgroundSources sources;
   const std::string missing = MissingBackgroundSources(marble, &sources);
   if (result == 0) {
@@ -186,7 +187,8 @@ int BuildDataFolder(int argc, char** argv) {
       result = 0;
     } else if (result == 0) {
       if (missing.empty())
-        result = PatchElevationSea(coast, coastBox, sources.reliefFolder, temp + "/elevation/elevation.mbtiles");
+        result = PatchElevationSea(coastBox, temp + "/world/ocean.shp", sources.reliefFolder,
+                                   temp + "/elevation/elevation.mbtiles");
       std::printf("land and sea of the extract's area from its coastline (%.2f s)\n", Seconds(spliced));
     }
   }

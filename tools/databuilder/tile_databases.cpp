@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include <jxl/decode.h>
 #include <jxl/encode.h>
 #include <sqlite3.h>
 
@@ -89,6 +90,35 @@ int EncodeElevationTile(const int16_t* heights, int width, int height, std::vect
   if (ok) JxlEncoderCloseInput(encoder);
   ok = ok && FinishEncoding(encoder, out);
   JxlEncoderDestroy(encoder);
+  return ok ? 0 : -1;
+}
+
+int DecodeElevationTile(const void* blob, size_t size, int width, int height, std::vector<int16_t>* heights) {
+  JxlDecoder* decoder = JxlDecoderCreate(nullptr);
+  if (!decoder) return -1;
+  heights->assign(size_t(width) * height, 0);
+  const JxlPixelFormat format = {1, JXL_TYPE_UINT16, JXL_NATIVE_ENDIAN, 0};
+  bool ok = JxlDecoderSubscribeEvents(decoder, JXL_DEC_BASIC_INFO | JXL_DEC_FULL_IMAGE) == JXL_DEC_SUCCESS &&
+            JxlDecoderSetInput(decoder, static_cast<const uint8_t*>(blob), size) == JXL_DEC_SUCCESS;
+  JxlDecoderCloseInput(decoder);
+  bool done = false;
+  while (ok && !done) {
+    switch (JxlDecoderProcessInput(decoder)) {
+      case JXL_DEC_BASIC_INFO: {
+        JxlBasicInfo info;
+        ok = JxlDecoderGetBasicInfo(decoder, &info) == JXL_DEC_SUCCESS && int(info.xsize) == width &&
+             int(info.ysize) == height && info.num_color_channels == 1;
+        break;
+      }
+      case JXL_DEC_NEED_IMAGE_OUT_BUFFER:
+        // The heights' two's complement was stored as unsigned samples.
+        ok = JxlDecoderSetImageOutBuffer(decoder, &format, heights->data(), heights->size() * 2) == JXL_DEC_SUCCESS;
+        break;
+      case JXL_DEC_FULL_IMAGE: done = true; break;
+      default: ok = false; break;
+    }
+  }
+  JxlDecoderDestroy(decoder);
   return ok ? 0 : -1;
 }
 
