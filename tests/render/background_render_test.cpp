@@ -2,15 +2,19 @@
 // Marble picture and the SRTM30 relief show in full renders of the Alps and
 // of Europe at country scale: the satellite background, the ocean picture,
 // the hillshade and the height tint each change the pixels where they should
-// (sea, mountains) and leave the flat lowland alone where they should.
+// (sea, mountains) and leave the flat lowland alone where they should; and
+// the Mercator world map's ocean off Antarctica shows the source picture's
+// rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "render/tile_fixture.h"
 #include "render_test_support.h"
 
 namespace {
@@ -222,6 +226,67 @@ TEST_F(BackgroundRender, EuropeAtCountryScaleShowsEveryBackgroundInBothProjectio
       EXPECT_GT(sahara.r, 150);
       EXPECT_GT(sahara.r, sahara.b);
     }
+  }
+}
+
+// The Blue Marble picture of marble-qt-data holds a flat, nearly black
+// rectangle in the Southern Ocean (about 75 W to 95 E, from 60 S to the
+// coast of Antarctica, R, G, B about 1, 0, 18) where the ocean around it
+// shows the sea floor's relief: the Mercator world map with the Blue Marble
+// background and the ocean picture "Ocean Classic" shows it as a dark band.
+// The map must show that picture's rows and no band of its own: each map row
+// of the open ocean between 45 S and 64 S, inside that rectangle and east of
+// it, has the mean colour of the source rows it covers, within 12 levels
+// (the pyramid's area average, its lossy tiles and the bilinear rows smooth
+// the picture by up to 7; rows moved by 0.7 degrees differ by 16, a black
+// tile by 70).
+TEST_F(BackgroundRender, MercatorWorldOceanOffAntarcticaShowsTheSourcePicturesRows) {
+  const std::string source = "/usr/share/marble/data/maps/earth/bluemarble/bluemarble.jpg";
+  const std::vector<uint8_t> picture = RgbaRowsAndUnload(FreeImage_Load(FIF_JPEG, source.c_str(), JPEG_ACCURATE));
+  if (picture.empty()) GTEST_SKIP() << "cannot read " << source << " (marble-qt-data is not installed)";
+  constexpr int kSourceWidth = 2700, kSourceHeight = 1350;
+  ASSERT_EQ(picture.size(), size_t(kSourceWidth) * kSourceHeight * 4);
+  // The user's world extent: the map library widens it to 720 degrees, and
+  // the world (square, 85.05 S to 85.05 N) lies in the middle half.
+  const Area world = {"world", -180, 90, 180, -90, 2048, 1024};
+  const std::vector<uint8_t> map = Render(world, 1, [] {
+    MapStyle.backgroundMode = 2;
+    MapStyle.oceanStyle = 1;
+  });
+  ASSERT_EQ(map.size(), size_t(world.width) * world.height * 4);
+  SaveTestPng("background_world_mercator_pictures", map.data(), world.width, world.height);
+  constexpr int kWorld = 1024, kWorldX = 512;
+  auto latitudeOfRow = [](double y) { return std::atan(std::sinh((1 - 2 * y / kWorld) * M_PI)) * 180 / M_PI; };
+  const struct {
+    const char* what;
+    double west, east;
+  } strips[] = {{"inside the picture's dark rectangle", 5, 35}, {"east of it", 120, 160}};
+  for (const auto& strip : strips) {
+    SCOPED_TRACE(strip.what);
+    const int x0 = kWorldX + int((strip.west + 180) / 360 * kWorld), x1 = kWorldX + int((strip.east + 180) / 360 * kWorld);
+    const int sx0 = int((strip.west + 180) / 360 * kSourceWidth), sx1 = int((strip.east + 180) / 360 * kSourceWidth);
+    int rows = 0, worstRow = -1;
+    double worst = 0;
+    for (int y = 0; y < world.height; ++y) {
+      const double north = latitudeOfRow(y), south = latitudeOfRow(y + 1);
+      if (north > -45 || south < -64) continue;
+      const int sy0 = int((90 - north) / 180 * kSourceHeight);
+      const int sy1 = std::max(sy0 + 1, int((90 - south) / 180 * kSourceHeight));
+      double onMap[3] = {0, 0, 0}, inSource[3] = {0, 0, 0};
+      for (int x = x0; x < x1; ++x)
+        for (int k = 0; k < 3; ++k) onMap[k] += map[(size_t(y) * world.width + x) * 4 + k];
+      for (int sy = sy0; sy < sy1; ++sy)
+        for (int sx = sx0; sx < sx1; ++sx)
+          for (int k = 0; k < 3; ++k) inSource[k] += picture[(size_t(sy) * kSourceWidth + sx) * 4 + k];
+      for (int k = 0; k < 3; ++k) {
+        const double d = std::fabs(onMap[k] / (x1 - x0) - inSource[k] / (double(sx1 - sx0) * (sy1 - sy0)));
+        if (d > worst) worst = d, worstRow = y;
+      }
+      ++rows;
+    }
+    EXPECT_GT(rows, 60) << "map rows compared";
+    EXPECT_LE(worst, 12) << "mean colour of map row " << worstRow << " (latitude " << latitudeOfRow(worstRow)
+                        << ") against the source rows it covers";
   }
 }
 
