@@ -3,16 +3,20 @@
 // another size count as missing, children that cannot be read as lost; an
 // old tile file is replaced whole.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/core.h"
 #include "render/render.h"
+#include "child_run.h"
 #include "test_support.h"
 
 namespace {
@@ -248,6 +252,49 @@ TEST_F(TileStorageTest, JpegXlChildWithDeepSamplesIsMissing) {
   std::vector<uint8_t> parent(size_t(kT) * kT * 4, 77);
   EXPECT_EQ(ReduceChildTile(3, 2, 5, 0, 0, parent.data()), 0);
   for (uint8_t v : parent) ASSERT_EQ(v, 77);
+}
+
+// An encoder that finds no memory for a tile says so, in every format: the
+// export then gives the memory text, not the write-error one. Run in a
+// child whose address space is limited to what it holds now and 3 MiB.
+TEST_F(TileStorageTest, EncodersWithoutMemorySaySo) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own mappings fail first under an address space limit";
+#endif
+  if (!InTestChild()) {
+    std::string output;
+    EXPECT_EQ(RunTestInChild(&output), 0) << output;
+    return;
+  }
+  // Tiles of many colours. The FreeImage formats and PNG need a copy of a
+  // large one; libjxl ends the process when its own images find no memory,
+  // so its tile is a small one that the encoder takes, short only of the
+  // 4 MiB that the encoded bytes are written into.
+  auto noise = [](int edge) {
+    std::vector<uint8_t> tile(size_t(edge) * edge * 4);
+    uint32_t seed = 12345;
+    for (uint8_t& v : tile) {
+      seed = seed * 1103515245u + 12345u;
+      v = uint8_t(seed >> 24);
+    }
+    return tile;
+  };
+  const std::vector<uint8_t> large = noise(2048), small = noise(128);
+  std::vector<uint8_t> bytes;
+  long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  ASSERT_GT(pages, 0);
+  const rlim_t room = rlim_t(pages) * sysconf(_SC_PAGESIZE) + (3u << 20);
+  const rlimit limit{room, room};
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+  for (int format = 0; format < 5; ++format) {
+    AppSettings.tileFormat = format;
+    const int edge = format == 4 ? 128 : 2048;
+    EXPECT_EQ(EncodeTileByFormat((format == 4 ? small : large).data(), edge, edge, &bytes),
+              kTileEncoderNoMemory)
+        << "format " << format;
+    EXPECT_TRUE(bytes.empty());
+  }
 }
 
 }  // namespace
