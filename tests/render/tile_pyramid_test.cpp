@@ -7,7 +7,6 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -491,22 +490,10 @@ TEST_F(TilePyramidTest, AnEncoderOutOfMemoryGivesTheMemoryText) {
 // exception that ends the program, and nothing stored. Run in a child, whose
 // address space is limited to what it holds now.
 TEST_F(TilePyramidTest, NoTileThreadIsAnErrorNotAnAbort) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizers' own mappings fail first under an address space limit";
-#endif
-  if (!InTestChild()) {
-    std::string output;
-    EXPECT_EQ(RunTestInChild(&output), 0) << output;
-    return;
-  }
+  TV_RUN_ADDRESS_LIMIT_TEST_IN_CHILD();
   GeographicPiece(2, 1);
-  long pages = 0;
-  std::ifstream("/proc/self/statm") >> pages;
-  ASSERT_GT(pages, 0);
   // A thread's stack takes 8 MiB; small allocations still find room.
-  const rlimit limit{rlim_t(pages) * sysconf(_SC_PAGESIZE) + (2u << 20),
-                     rlim_t(pages) * sysconf(_SC_PAGESIZE) + (2u << 20)};
-  ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+  ASSERT_TRUE(LimitAddressSpaceToHeldPlus(2u << 20));
   RunTileThread(0);
   EXPECT_EQ(TileThreadError, kTileNoMemory);
   EXPECT_EQ(TilesDone, 0);

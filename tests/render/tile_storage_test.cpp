@@ -1,16 +1,13 @@
 // Tile storage: every tile format written as a file and as an MBTiles row and
 // read back halved into a quadrant; the alpha-weighted halving; children of
 // another size count as missing, children that cannot be read as lost; an
-// old tile file is replaced whole.
+// old tile file is replaced whole; an encoder without memory says so.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -258,14 +255,7 @@ TEST_F(TileStorageTest, JpegXlChildWithDeepSamplesIsMissing) {
 // export then gives the memory text, not the write-error one. Run in a
 // child whose address space is limited to what it holds now and 3 MiB.
 TEST_F(TileStorageTest, EncodersWithoutMemorySaySo) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizers' own mappings fail first under an address space limit";
-#endif
-  if (!InTestChild()) {
-    std::string output;
-    EXPECT_EQ(RunTestInChild(&output), 0) << output;
-    return;
-  }
+  TV_RUN_ADDRESS_LIMIT_TEST_IN_CHILD();
   // Tiles of many colours. The FreeImage formats and PNG need a copy of a
   // large one; libjxl ends the process when its own images find no memory,
   // so its tile is a small one that the encoder takes, short only of the
@@ -281,12 +271,7 @@ TEST_F(TileStorageTest, EncodersWithoutMemorySaySo) {
   };
   const std::vector<uint8_t> large = noise(2048), small = noise(128);
   std::vector<uint8_t> bytes;
-  long pages = 0;
-  std::ifstream("/proc/self/statm") >> pages;
-  ASSERT_GT(pages, 0);
-  const rlim_t room = rlim_t(pages) * sysconf(_SC_PAGESIZE) + (3u << 20);
-  const rlimit limit{room, room};
-  ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+  ASSERT_TRUE(LimitAddressSpaceToHeldPlus(3u << 20));
   for (int format = 0; format < 5; ++format) {
     AppSettings.tileFormat = format;
     const int edge = format == 4 ? 128 : 2048;
