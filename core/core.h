@@ -103,7 +103,7 @@ double PreviewRowToLatitude(double row);  // MapStyle and PreviewWidth
 // pairs ended by a second NUL, which is why every entry carries its size.
 // Ids 474 to 482 are the texts of the program's own file chooser (the
 // toolkit names them).
-constexpr int UiTextCount = 486;
+constexpr int UiTextCount = 487;
 struct UiText {
   const char16_t* text;
   uint32_t size;  // UTF-16 units including the closing zero
@@ -243,9 +243,10 @@ int DeleteExportResumeFile();  // 0 deleted or nothing to delete, -1 unnamed pro
 // 1024 x 1024 R, G, B preview, lossy at AppSettings.quality (the codec is
 // platform/jxl_codec.h). The output buffer is malloc'ed and handed out at once
 // (the caller frees it, also when the result is 0); the result is the encoded
-// size, 0 on failure.
+// size, 0 on failure, with `noMemory` (when given) set where that was a lack
+// of memory.
 size_t EncodeJxlTile(const uint8_t* pixels, size_t byteCount, int width, int height,
-                     uint8_t** out);
+                     uint8_t** out, bool* noMemory = nullptr);
 size_t EncodeJxlPreview(const uint8_t* pixels, uint8_t** out);
 
 // Preset files (colour schemes).

@@ -4,10 +4,11 @@
 #include "platform/jxl_codec.h"
 
 size_t EncodeJxlTile(const uint8_t* pixels, size_t byteCount, int width, int height,
-                     uint8_t** out) {
+                     uint8_t** out, bool* noMemory) {
   *out = nullptr;
+  if (noMemory) *noMemory = false;
   if (width <= 0 || height <= 0 || byteCount != size_t(width) * size_t(height) * 4) return 0;
-  return EncodeJxlImage(pixels, width, height, 4, AppSettings.quality, out);
+  return EncodeJxlImage(pixels, width, height, 4, AppSettings.quality, out, noMemory);
 }
 
 size_t EncodeJxlPreview(const uint8_t* pixels, uint8_t** out) {

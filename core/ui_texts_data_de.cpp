@@ -492,5 +492,7 @@ extern constexpr UiText UiTextsGerman[] = {
     /* 483 */ MakeUiText(u"Keine Vorschau"),
     /* 484 */ MakeUiText(u"Es konnte kein Programm für PDF-Dateien gestartet werden. Installieren Sie einen PDF-Betrachter oder öffnen Sie das Handbuch mit einem anderen Programm:"),
     /* 485 */ MakeUiText(u"Das Programm für PDF-Dateien wurde mit einem Fehler beendet. Installieren Sie einen PDF-Betrachter oder öffnen Sie das Handbuch mit einem anderen Programm:"),
+    // The tile export's message for a stored tile it cannot read back.
+    /* 486 */ MakeUiText(u"Fehler, die Datei konnte nicht gelesen werden!"),
 };
 static_assert(std::size(UiTextsGerman) == UiTextCount, "one text for every id");

@@ -493,5 +493,7 @@ extern constexpr UiText UiTextsEnglish[] = {
     /* 483 */ MakeUiText(u"No preview"),
     /* 484 */ MakeUiText(u"No program for PDF files could be started. Install a PDF viewer, or open the manual with another program:"),
     /* 485 */ MakeUiText(u"The program for PDF files ended with an error. Install a PDF viewer, or open the manual with another program:"),
+    // The tile export's message for a stored tile it cannot read back.
+    /* 486 */ MakeUiText(u"Error, file could not be read!"),
 };
 static_assert(std::size(UiTextsEnglish) == UiTextCount, "one text for every id");

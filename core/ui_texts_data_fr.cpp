@@ -492,5 +492,7 @@ extern constexpr UiText UiTextsFrench[] = {
     /* 483 */ MakeUiText(u"Pas d'aperçu"),
     /* 484 */ MakeUiText(u"Aucun programme pour les fichiers PDF n'a pu être lancé. Installez un lecteur PDF ou ouvrez le manuel avec un autre programme :"),
     /* 485 */ MakeUiText(u"Le programme pour les fichiers PDF s'est terminé avec une erreur. Installez un lecteur PDF ou ouvrez le manuel avec un autre programme :"),
+    // The tile export's message for a stored tile it cannot read back.
+    /* 486 */ MakeUiText(u"Erreur, le fichier n'a pas pu être lu!"),
 };
 static_assert(std::size(UiTextsFrench) == UiTextCount, "one text for every id");

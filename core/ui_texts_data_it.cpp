@@ -492,5 +492,7 @@ extern constexpr UiText UiTextsItalian[] = {
     /* 483 */ MakeUiText(u"Nessuna anteprima"),
     /* 484 */ MakeUiText(u"Non è stato possibile avviare un programma per i file PDF. Installi un visualizzatore PDF o apra il manuale con un altro programma:"),
     /* 485 */ MakeUiText(u"Il programma per i file PDF è terminato con un errore. Installi un visualizzatore PDF o apra il manuale con un altro programma:"),
+    // The tile export's message for a stored tile it cannot read back.
+    /* 486 */ MakeUiText(u"Errore, impossibile leggere il file!"),
 };
 static_assert(std::size(UiTextsItalian) == UiTextCount, "one text for every id");

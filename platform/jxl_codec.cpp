@@ -135,11 +135,16 @@ constexpr size_t kOutputStep = 0x400000;  // the output grows in 4 MiB steps
 }  // namespace
 
 size_t EncodeJxlImage(const uint8_t* pixels, int width, int height, int channels, int quality,
-                      uint8_t** out) {
+                      uint8_t** out, bool* noMemory) {
   *out = nullptr;
+  bool outOfMemory = false;
+  if (noMemory) *noMemory = false;
   if (pixels == nullptr || width <= 0 || height <= 0) return 0;
   JxlEncoder* encoder = JxlEncoderCreate(nullptr);
-  if (encoder == nullptr) return 0;
+  if (encoder == nullptr) {
+    if (noMemory) *noMemory = true;
+    return 0;
+  }
   size_t written = 0;
   bool ok = JxlEncoderSetParallelRunner(encoder, nullptr, nullptr) == JXL_ENC_SUCCESS;
 
@@ -182,6 +187,7 @@ size_t EncodeJxlImage(const uint8_t* pixels, int width, int height, int channels
   size_t capacity = kOutputStep;
   uint8_t* buffer = ok ? static_cast<uint8_t*>(std::malloc(capacity)) : nullptr;
   *out = buffer;
+  if (ok && buffer == nullptr) outOfMemory = true;
   if (buffer != nullptr) {
     uint8_t* next = buffer;
     size_t avail = capacity;
@@ -193,6 +199,7 @@ size_t EncodeJxlImage(const uint8_t* pixels, int width, int height, int channels
         std::free(buffer);
         buffer = nullptr;
         *out = nullptr;
+        outOfMemory = true;
         break;
       }
       buffer = grown;
@@ -204,6 +211,8 @@ size_t EncodeJxlImage(const uint8_t* pixels, int width, int height, int channels
     }
     if (buffer != nullptr && status == JXL_ENC_SUCCESS) written = size_t(next - buffer);
   }
+  if (written == 0 && JxlEncoderGetError(encoder) == JXL_ENC_ERR_OOM) outOfMemory = true;
   JxlEncoderDestroy(encoder);
+  if (noMemory) *noMemory = written == 0 && outOfMemory;
   return written;
 }

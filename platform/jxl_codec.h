@@ -25,9 +25,10 @@ int ConvertJxlSamples(const float* samples, const JxlBasicInfo& info, void* dest
 // Lossy JPEG XL of 8-bit pixels with 3 (R, G, B) or 4 (R, G, B, A) channels,
 // at the distance JxlEncoderDistance(quality). The output buffer is malloc'ed
 // and handed out at once (the caller frees it, also when the result is 0);
-// the result is the encoded size, 0 on failure.
+// the result is the encoded size, 0 on failure, with `noMemory` (when given)
+// set where the failure was a lack of memory.
 size_t EncodeJxlImage(const uint8_t* pixels, int width, int height, int channels, int quality,
-                      uint8_t** out);
+                      uint8_t** out, bool* noMemory = nullptr);
 constexpr int kJxlPreviewEdge = 1024;
 // The encoder's distance for a quality 1..100, as the quality scale defines
 // it (not yet limited to what the library accepts).

@@ -180,7 +180,7 @@ int Encode(const uint8_t* rgba, int width, int height, int level, std::vector<ui
   if (filteredSize / size_t(height) != rowBytes + 1) return -1;
   EncoderScratch& s = Scratch;
   libdeflate_compressor* compressor = s.Compressor(level);
-  if (!compressor) return -1;
+  if (!compressor) return kPngNoMemory;
   // Opaque pixels lose their alpha before filtering; RGBA ones are filtered
   // where they are.
   const uint8_t* rows = rgba;
@@ -236,10 +236,12 @@ int EncodePngImage(const uint8_t* rgba, int width, int height, int level,
   if (!rgba || width < 1 || height < 1 || level < 0 || level > kPngSmallestLevel ||
       uint32_t(width) > kLargestChunk || uint32_t(height) > kLargestChunk)
     return -1;
+  int result = -1;
   try {
-    if (Encode(rgba, width, height, level, out) == 0) return 0;
+    result = Encode(rgba, width, height, level, out);
   } catch (const std::bad_alloc&) {
+    result = kPngNoMemory;
   }
-  out->clear();
-  return -1;
+  if (result != 0) out->clear();
+  return result;
 }

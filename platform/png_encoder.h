@@ -14,7 +14,8 @@ constexpr int kPngFastestLevel = 1, kPngSmallestLevel = 12;
 // otherwise, at 72 dots per inch, the image data in one zlib stream at
 // `level`, its rows unfiltered, or (for smooth shading, where that is
 // smaller) each by the filter whose bytes have the smallest sum of
-// magnitudes. 0, or -1 (no memory, a size PNG cannot hold); `out` is left
-// empty then. Any thread may call it.
+// magnitudes. 0, -1 (a size PNG cannot hold) or kPngNoMemory; `out` is
+// left empty then. Any thread may call it.
+constexpr int kPngNoMemory = -2;
 int EncodePngImage(const uint8_t* rgba, int width, int height, int level,
                    std::vector<uint8_t>* out);

@@ -313,9 +313,12 @@ int WriteWebpTile(const char* path, int level, int column, int row, const uint8_
 int WriteJxlTile(const char* path, int level, int column, int row, const uint8_t* pixels,
                  int width, int height);
 // The tile encoded by AppSettings.tileFormat for the output (a file or an
-// MBTiles row), into `bytes`: 0, or -1. Then stored by StoreEncodedTile (a
-// file needs its path, an MBTiles row its TMS row): 0, or -1. Together they
-// are WriteTileByFormat, and the encoding may run on any thread.
+// MBTiles row), into `bytes`: 0, -1 (the encoder could not make it), or
+// kTileEncoderNoMemory (it had no memory for it). Then stored by
+// StoreEncodedTile (a file needs its path, an MBTiles row its TMS row): 0,
+// or -1. Together they are WriteTileByFormat, and the encoding may run on any
+// thread.
+constexpr int kTileEncoderNoMemory = -2;
 int EncodeTileByFormat(const uint8_t* pixels, int width, int height, std::vector<uint8_t>* bytes);
 int StoreEncodedTile(const char* path, int level, int column, int row, const uint8_t* bytes,
                      size_t size);

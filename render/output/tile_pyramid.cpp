@@ -133,6 +133,15 @@ int StoreTile(int level, int column, int row, int storedRow, const std::vector<u
 constexpr int kTileEncoded = 0, kTileNotEncoded = -1, kTileNotMade = -2, kTileEmpty = 1,
               kTileChildLost = -3;
 
+// Encodes a made tile: kTileEncoded, kTileNotEncoded, or kTileNotMade when
+// the encoder had no memory for it (the run then fails with the memory text,
+// not as a tile that could not be stored).
+int EncodeMadeTile(const uint8_t* tile, int t, std::vector<uint8_t>* bytes) {
+  const int encoded = EncodeTileByFormat(tile, t, t, bytes);
+  if (encoded == kTileEncoderNoMemory) return kTileNotMade;
+  return encoded == 0 ? kTileEncoded : kTileNotEncoded;
+}
+
 // The tiles of one row of a body: made and encoded by make(k, bytes) for the
 // columns k = 0 .. n - 1 (side by side in the top edition: the costly tiles,
 // those with map detail, often crowd into a few rows), then stored in column
@@ -232,7 +241,7 @@ struct TileCutBody {  // ApplyCreateTileMapFalse
         }
       }
     }
-    const int result = EncodeTileByFormat(tile, t, t, bytes) == 0 ? kTileEncoded : kTileNotEncoded;
+    const int result = EncodeMadeTile(tile, t, bytes);
     std::free(fxs);
     return result;
   }
@@ -301,7 +310,7 @@ struct TileReduceBody {  // ApplyCreateTileMapTrue
     int result = kTileEmpty;
     if (bits != 0) {
       FillMissingQuadrants(bits, tile, t);
-      result = EncodeTileByFormat(tile, t, t, bytes) == 0 ? kTileEncoded : kTileNotEncoded;
+      result = EncodeMadeTile(tile, t, bytes);
     }
     std::free(tile);
     return result;
@@ -482,22 +491,24 @@ void TileThreadMain() {
   TileThreadDoneSignal.notify_all();
 }
 
-// The failure as the user reads it: memory that ran out is the memory text;
-// a child that could not be read is named; a tile that could not be written,
-// or a source the tiles cannot be cut from, names the output that is short
-// of its tiles.
+// The failure as the user reads it: memory that ran out (in the tile thread,
+// a body or an encoder) is the memory text; a child that could not be read
+// is named with the read-error text, not the write-error one; a tile that
+// could not be written, or a source the tiles cannot be cut from, names the
+// output that is short of its tiles.
 void ShowTileError() {
   if (TileThreadError == kTileNoMemory) {
     ShowMessageSeam(GetUiText(13), 10);
     return;
   }
   if (TileThreadError == kTileReadFailed) {
-    std::string child;
+    std::u16string text = GetUiText(486);  // the file could not be read
+    text += u"\n\n";
     {
       std::lock_guard<std::recursive_mutex> lock(AppLock);
-      child = UnreadableChild;
+      text += ToUtf16(UnreadableChild);
     }
-    ShowFileError(child);
+    ShowMessageSeam(text.c_str(), 10);
     return;
   }
   std::string output = TileFolderPath;

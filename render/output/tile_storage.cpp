@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "core/core.h"
 #include "platform/platform.h"
 #include "platform/png_encoder.h"
+#include "render/pipeline/fault_injection.h"
 #include "render/render.h"
 
 std::string TileFolderPath;
@@ -121,41 +123,54 @@ void KeepUniformTile(const UniformTileKey& key, const uint8_t* bytes, size_t siz
                     [&](const UniformTileBytes& kept) { return kept.key == key; });
 }
 
-// Encodes a tile by `encode` (0, or -1, with the bytes in `out`); a tile of
-// one colour is encoded only the first time for its key.
+// Encodes a tile by `encode` (0, -1 or kTileEncoderNoMemory, with the bytes
+// in `out`); a tile of one colour is encoded only the first time for its key.
 template <class Encode>
 int EncodeKeepingUniform(UniformTileKey key, const uint8_t* pixels, int width, int height,
                          std::vector<uint8_t>* out, const Encode& encode) {
   out->clear();
   const bool uniform = UniformPixel(pixels, width, height, &key.pixel);
   if (uniform && FindUniformTile(key, out)) return 0;
-  if (encode(out) != 0) {
+  const int result =
+      FaultDue(FaultPoint::TileEncoderMemory) ? kTileEncoderNoMemory : encode(out);
+  if (result != 0) {
     out->clear();
-    return -1;
+    return result;
   }
   if (uniform) KeepUniformTile(key, out->data(), out->size());
   return 0;
 }
 
+// The encoder's bytes into `bytes`: 0, or kTileEncoderNoMemory.
+int TakeEncodedBytes(const uint8_t* data, size_t size, std::vector<uint8_t>* bytes) {
+  try {
+    bytes->assign(data, data + size);
+  } catch (const std::bad_alloc&) {
+    return kTileEncoderNoMemory;
+  }
+  return 0;
+}
+
 // Encodes the tile in memory for the output (a file or an MBTiles row, which
-// may take other settings). 0, or -1.
+// may take other settings). 0, -1 or kTileEncoderNoMemory.
 int EncodeFreeImageTile(FREE_IMAGE_FORMAT fif, int bpp, int fileFlags, int mbtilesFlags,
                         const uint8_t* pixels, int width, int height, std::vector<uint8_t>* out) {
   const int flags = ToMbtiles() ? mbtilesFlags : fileFlags;
   const UniformTileKey key{int(fif), bpp, flags, width, height, 0};
   return EncodeKeepingUniform(key, pixels, width, height, out, [&](std::vector<uint8_t>* bytes) {
+    // The bitmap and the memory stream fail only for lack of memory; a
+    // failed save does not say why.
     FIBITMAP* bitmap = BitmapOfTile(pixels, width, height, bpp);
-    if (!bitmap) return -1;
-    int result = -1;
+    if (!bitmap) return kTileEncoderNoMemory;
+    int result = kTileEncoderNoMemory;
     FIMEMORY* memory = FreeImage_OpenMemory(nullptr, 0);
     if (memory) {
       BYTE* data = nullptr;
       DWORD size = 0;
-      if (FreeImage_SaveToMemory(fif, bitmap, memory, flags) &&
-          FreeImage_AcquireMemory(memory, &data, &size) && size > 0) {
-        bytes->assign(data, data + size);
-        result = 0;
-      }
+      result = FreeImage_SaveToMemory(fif, bitmap, memory, flags) &&
+                       FreeImage_AcquireMemory(memory, &data, &size) && size > 0
+                   ? TakeEncodedBytes(data, size, bytes)
+                   : -1;
       FreeImage_CloseMemory(memory);
     }
     FreeImage_Unload(bitmap);
@@ -167,11 +182,14 @@ int EncodeJxlTileFor(const uint8_t* pixels, int width, int height, std::vector<u
   const UniformTileKey key{kJxlKey, 32, AppSettings.quality, width, height, 0};
   return EncodeKeepingUniform(key, pixels, width, height, out, [&](std::vector<uint8_t>* bytes) {
     uint8_t* encoded = nullptr;
+    bool noMemory = false;
     const size_t size =
-        EncodeJxlTile(pixels, size_t(width) * height * 4, width, height, &encoded);
-    if (size >= 1) bytes->assign(encoded, encoded + size);
+        EncodeJxlTile(pixels, size_t(width) * height * 4, width, height, &encoded, &noMemory);
+    const int result = size >= 1   ? TakeEncodedBytes(encoded, size, bytes)
+                       : noMemory ? kTileEncoderNoMemory
+                                  : -1;
     std::free(encoded);
-    return size >= 1 ? 0 : -1;
+    return result;
   });
 }
 
@@ -184,7 +202,8 @@ constexpr int kPngTileLevel = 8;
 int EncodePngTile(const uint8_t* pixels, int width, int height, std::vector<uint8_t>* out) {
   const UniformTileKey key{kPngKey, 32, kPngTileLevel, width, height, 0};
   return EncodeKeepingUniform(key, pixels, width, height, out, [&](std::vector<uint8_t>* bytes) {
-    return EncodePngImage(pixels, width, height, kPngTileLevel, bytes);
+    const int result = EncodePngImage(pixels, width, height, kPngTileLevel, bytes);
+    return result == kPngNoMemory ? kTileEncoderNoMemory : result;
   });
 }
 

@@ -1,8 +1,9 @@
-// Faults made on purpose: the tests make the pipeline meet the failures it
-// must survive (a class the map library cannot draw, no thread, no memory),
-// and the ratio bench refuses the packing to weigh it. One mechanism for
-// every point: `after` more passes of the point go through, then the next
-// `count` fail. Unarmed, a point costs one atomic load.
+// Faults made on purpose: the tests make the pipeline and the tile export
+// meet the failures they must survive (a class the map library cannot draw,
+// no thread, no memory), and the ratio bench refuses the packing to weigh
+// it. One mechanism for every point: `after` more passes of the point go
+// through, then the next `count` fail. Unarmed, a point costs one atomic
+// load.
 #pragma once
 #include <climits>
 
@@ -12,8 +13,9 @@ enum class FaultPoint {
   NewLayerBuffer,     // no new layer buffer can be mapped (spares are still taken)
   RasterLayerMemory,  // no memory for a layer the compositor builds itself
   Packing,            // no memory to pack a finished layer, as when the pool is spent
+  TileEncoderMemory,  // no memory for the encoder to make a tile of the tile export
 };
-constexpr int kFaultPointCount = 5;
+constexpr int kFaultPointCount = 6;
 // A count that never runs out.
 constexpr int kEveryTime = INT_MAX;
 

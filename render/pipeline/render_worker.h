@@ -46,8 +46,12 @@ struct FinishedClass {
 
 struct RenderWorker : WorkerDefinitionWriter {
   // The layer buffer and its row flags. It belongs to the worker thread
-  // while `busy` is 1 and to the main thread otherwise; only the main
-  // thread allocates, moves or frees it, never while busy.
+  // while `busy` is 1, and otherwise to the one thread that drives the
+  // workers: the main thread, or while the export cuts its last piece into
+  // tiles, the export's releaser thread, which takes the buffers back and
+  // frees them (ReleaseWorkerBuffers in export_driver.cpp; the main thread
+  // touches no worker until it has joined it). Only that thread allocates,
+  // moves or frees the buffer, never while busy.
   LayerBuffer layerBuffer;
   RegionsMapArea regionsOfMap{};  // copy of RegionsOfMap taken at render start
   int index = 0;                 // slot in RenderWorkers

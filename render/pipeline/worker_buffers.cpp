@@ -1,8 +1,9 @@
 // Who holds a layer buffer, and its release. A buffer has one holder at a
-// time: a worker, a parked layer or the spares. Only the main thread moves
-// or frees a worker's buffer, and never while the worker is busy, as the
-// worker draws into it then; the checks here end the process rather than
-// let two threads write one buffer.
+// time: a worker, a parked layer or the spares. Only the thread that drives
+// the workers (the main thread, or the export's releaser thread while the
+// main thread cuts the last piece's tiles) moves or frees a worker's buffer,
+// and never while the worker is busy, as the worker draws into it then; the
+// checks here end the process rather than let two threads write one buffer.
 #include <atomic>
 #include <utility>
 

@@ -204,6 +204,15 @@ bool StartWorkerThread(RenderWorker* worker) {
 // the scheduler's wake-ups) would go from under it, and the end would hang
 // or crash. The program's own ways out stop the workers first; this is for
 // every other. A worker ends after the class it draws.
+//
+// The end runs exit handlers and static destructors in the reverse order of
+// their making, so this runs before the teardown only of what existed when
+// the workers were first started: this file's statics, and the map
+// library's plugin and font registries, which every program sets up before
+// it starts the workers (InitMapLibrary). What the library makes later, at
+// its first use in a worker (its memory-mapped file and marker caches, its
+// text registries, its function-local statics), is torn down before this
+// runs, while a worker may still be drawing.
 void EndWorkersAtExit() {
   StopRenderWorkers();
   if (WaitRenderWorkersEnded(60000) == 0) return;
@@ -216,8 +225,8 @@ void EndWorkersAtExit() {
 int StartRenderWorkers() {
   if (!WorkersStarted) {
     WorkersStarted = true;
-    // Registered after the statics the workers use were made, so it runs
-    // before they are torn down.
+    // Runs before the teardown of what exists now, not of what the map
+    // library makes later (see EndWorkersAtExit).
     std::atexit(EndWorkersAtExit);
     // The core renders preset previews through the workers from now on.
     RenderPresetMapSeam = RenderPresetMap;

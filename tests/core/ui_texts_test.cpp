@@ -220,6 +220,9 @@ TEST(UiTexts, RowsGivenForEveryLanguage) {
       {477, u"Datei speichern", u"Save file", u"Enregistrer le fichier", u"Salva file"},
       {481, u"existiert bereits. Ersetzen?", u"exists already. Replace it?",
        u"existe déjà. Le remplacer ?", u"esiste già. Sostituirlo?"},
+      // The tile export's read failure, beside the write failure of text 12.
+      {486, u"Fehler, die Datei konnte nicht gelesen werden!", u"Error, file could not be read!",
+       u"Erreur, le fichier n'a pas pu être lu!", u"Errore, impossibile leggere il file!"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE("text " + std::to_string(r.id));

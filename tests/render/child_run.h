@@ -1,7 +1,9 @@
 // Runs the current test once more in a child process (this test program with
 // a filter naming the test), for what must not touch the test program itself:
 // a file size or address space limit, a crash that is to be shown not to
-// happen. The same test body runs in both: InTestChild() tells which.
+// happen. The same test body runs in both: InTestChild() tells which. Tests
+// under an address space limit start with TV_RUN_ADDRESS_LIMIT_TEST_IN_CHILD
+// and set it with LimitAddressSpaceToHeldPlus.
 #pragma once
 #include <gtest/gtest.h>
 #include <errno.h>
@@ -120,3 +122,29 @@ inline int RunTestInChild(std::string* output, const std::vector<std::string>& e
           "the child's user to fall under its task limit", std::chrono::minutes(1));
   return result;
 }
+
+// Limits the address space of this process (a test child) to what it holds
+// now and `extraBytes` more. False when the limit cannot be read or set.
+inline bool LimitAddressSpaceToHeldPlus(size_t extraBytes) {
+  long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  if (pages <= 0) return false;
+  const rlim_t bytes = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + extraBytes;
+  const rlimit limit{bytes, bytes};
+  return setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+// The start of a test whose body runs in a child under an address space
+// limit: the test itself only checks that the child passed. Skipped under
+// the sanitizers, whose own mappings fail first under such a limit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TV_RUN_ADDRESS_LIMIT_TEST_IN_CHILD() \
+  GTEST_SKIP() << "the sanitizers' own mappings fail first under an address space limit"
+#else
+#define TV_RUN_ADDRESS_LIMIT_TEST_IN_CHILD()                 \
+  if (!InTestChild()) {                                      \
+    std::string childOutput;                                 \
+    EXPECT_EQ(RunTestInChild(&childOutput), 0) << childOutput; \
+    return;                                                  \
+  }
+#endif

@@ -7,7 +7,6 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,6 +19,7 @@
 
 #include "core/core.h"
 #include "core/ui_seams.h"
+#include "render/pipeline/fault_injection.h"
 #include "render/render.h"
 #include "render/render_seams.h"
 #include "stylewriter/stylewriter.h"
@@ -110,6 +110,9 @@ class TilePyramidTest : public ::testing::Test {
       }
     ExportSourceWidth = ExportSourceHeight = kSource;
     RenderCancelled = 0;
+    // The messages' words are checked in English.
+    savedLanguage_ = UiLanguage;
+    UiLanguage = 2;
     messages_ = 0;
     ShowMessageSeam = [](const char16_t* text, int) {
       lastMessage_ = text;
@@ -118,6 +121,8 @@ class TilePyramidTest : public ::testing::Test {
     };
   }
   void TearDown() override {
+    InjectFaults(FaultPoint::TileEncoderMemory, 0, 0);
+    UiLanguage = savedLanguage_;
     FreeMapBuffer();
     CloseMbtilesOutput();
     ShowMessageSeam = DefaultShowMessage;
@@ -152,6 +157,7 @@ class TilePyramidTest : public ::testing::Test {
            std::to_string(row) + ".png";
   }
   std::string folder_;
+  int savedLanguage_ = 0;
   static int messages_;
   static std::u16string lastMessage_;
 };
@@ -424,7 +430,10 @@ TEST_F(TilePyramidTest, AChildThatCannotBeDecodedFailsTheLowerLevels) {
     RunTileThread(1);
     EXPECT_EQ(TileThreadError, kTileReadFailed);
     EXPECT_EQ(messages_, 1);
-    EXPECT_EQ(ToUtf8(lastMessage_), ToUtf8(GetUiText(12)) + "\n\n" + child);
+    // The read-error text, not the write-error one: nothing failed to be
+    // written.
+    EXPECT_EQ(lastMessage_, GetUiText(486) + (u"\n\n" + ToUtf16(child)));
+    EXPECT_EQ(ToUtf8(lastMessage_), "Error, file could not be read!\n\n" + child);
     if (mbtiles) {
       ASSERT_EQ(CloseMbtilesOutput(), 0);
       EXPECT_TRUE(LoadTileRow(db, 2, 5, 1).empty());
@@ -437,26 +446,54 @@ TEST_F(TilePyramidTest, AChildThatCannotBeDecodedFailsTheLowerLevels) {
   }
 }
 
+// An encoder without memory for a tile, at the top level and in the lower
+// levels, into files and MBTiles, fails the run with the memory text as any
+// other lack of memory does, not with the write-error text that sends the
+// user to the disk; nothing of the failed level is stored or described.
+TEST_F(TilePyramidTest, AnEncoderOutOfMemoryGivesTheMemoryText) {
+  for (const bool mbtiles : {false, true})
+    for (const int mode : {0, 1}) {
+      SCOPED_TRACE(std::string(mbtiles ? "MBTiles" : "files") +
+                   (mode == 0 ? ", top level" : ", lower levels"));
+      AppSettings.tilesAsMbtiles = mbtiles;
+      const std::string db = folder_ + "memory" + std::to_string(mode) + ".mbtiles";
+      if (mbtiles) ASSERT_EQ(OpenMbtilesOutput(db.c_str(), "Synth"), 0);
+      GeographicPiece(2, 1);  // level 3, columns 10 to 13, north rows 3 to 6
+      if (mode == 1) {
+        RunTileThread(0);
+        ASSERT_EQ(TileThreadError, kTileOk);
+        WholeGridAsSource();
+      }
+      messages_ = 0;
+      InjectFaults(FaultPoint::TileEncoderMemory, 0, kEveryTime);
+      RunTileThread(mode);
+      InjectFaults(FaultPoint::TileEncoderMemory, 0, 0);
+      EXPECT_EQ(TileThreadError, kTileNoMemory);
+      EXPECT_EQ(messages_, 1);
+      EXPECT_EQ(lastMessage_, GetUiText(13));
+      EXPECT_EQ(ToUtf8(lastMessage_),
+                "Error, map creation failed, not enough memory!\n\nReduce the map size in the "
+                "projekt settings and try again.");
+      // A tile the level has when it is made: (10, 3) of level 3, (5, 2) of level 2.
+      const int z = 3 - mode, column = 10 >> mode, row = 3 - mode;
+      if (mbtiles) {
+        ASSERT_EQ(CloseMbtilesOutput(), 0);
+        EXPECT_TRUE(LoadTileRow(db, z, column, (1 << z) - row - 1).empty());
+      } else {
+        EXPECT_FALSE(Exists(Tile(z, column, row)));
+        EXPECT_FALSE(Exists(folder_ + "Synth/tms.xml"));
+      }
+    }
+}
+
 // No thread for the tiles (the address space is spent): a clear error, not an
 // exception that ends the program, and nothing stored. Run in a child, whose
 // address space is limited to what it holds now.
 TEST_F(TilePyramidTest, NoTileThreadIsAnErrorNotAnAbort) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizers' own mappings fail first under an address space limit";
-#endif
-  if (!InTestChild()) {
-    std::string output;
-    EXPECT_EQ(RunTestInChild(&output), 0) << output;
-    return;
-  }
+  TV_RUN_ADDRESS_LIMIT_TEST_IN_CHILD();
   GeographicPiece(2, 1);
-  long pages = 0;
-  std::ifstream("/proc/self/statm") >> pages;
-  ASSERT_GT(pages, 0);
   // A thread's stack takes 8 MiB; small allocations still find room.
-  const rlimit limit{rlim_t(pages) * sysconf(_SC_PAGESIZE) + (2u << 20),
-                     rlim_t(pages) * sysconf(_SC_PAGESIZE) + (2u << 20)};
-  ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+  ASSERT_TRUE(LimitAddressSpaceToHeldPlus(2u << 20));
   RunTileThread(0);
   EXPECT_EQ(TileThreadError, kTileNoMemory);
   EXPECT_EQ(TilesDone, 0);

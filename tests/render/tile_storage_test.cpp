@@ -1,7 +1,7 @@
 // Tile storage: every tile format written as a file and as an MBTiles row and
 // read back halved into a quadrant; the alpha-weighted halving; children of
 // another size count as missing, children that cannot be read as lost; an
-// old tile file is replaced whole.
+// old tile file is replaced whole; an encoder without memory says so.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 
 #include "core/core.h"
 #include "render/render.h"
+#include "child_run.h"
 #include "test_support.h"
 
 namespace {
@@ -248,6 +249,37 @@ TEST_F(TileStorageTest, JpegXlChildWithDeepSamplesIsMissing) {
   std::vector<uint8_t> parent(size_t(kT) * kT * 4, 77);
   EXPECT_EQ(ReduceChildTile(3, 2, 5, 0, 0, parent.data()), 0);
   for (uint8_t v : parent) ASSERT_EQ(v, 77);
+}
+
+// An encoder that finds no memory for a tile says so, in every format: the
+// export then gives the memory text, not the write-error one. Run in a
+// child whose address space is limited to what it holds now and 3 MiB.
+TEST_F(TileStorageTest, EncodersWithoutMemorySaySo) {
+  TV_RUN_ADDRESS_LIMIT_TEST_IN_CHILD();
+  // Tiles of many colours. The FreeImage formats and PNG need a copy of a
+  // large one; libjxl ends the process when its own images find no memory,
+  // so its tile is a small one that the encoder takes, short only of the
+  // 4 MiB that the encoded bytes are written into.
+  auto noise = [](int edge) {
+    std::vector<uint8_t> tile(size_t(edge) * edge * 4);
+    uint32_t seed = 12345;
+    for (uint8_t& v : tile) {
+      seed = seed * 1103515245u + 12345u;
+      v = uint8_t(seed >> 24);
+    }
+    return tile;
+  };
+  const std::vector<uint8_t> large = noise(2048), small = noise(128);
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(LimitAddressSpaceToHeldPlus(3u << 20));
+  for (int format = 0; format < 5; ++format) {
+    AppSettings.tileFormat = format;
+    const int edge = format == 4 ? 128 : 2048;
+    EXPECT_EQ(EncodeTileByFormat((format == 4 ? small : large).data(), edge, edge, &bytes),
+              kTileEncoderNoMemory)
+        << "format " << format;
+    EXPECT_TRUE(bytes.empty());
+  }
 }
 
 }  // namespace
