@@ -84,6 +84,10 @@ void CollectWindowRegions(const MapStyleRecord& window, const RegionsMapArea& ma
                           int flags[kRegionCount]);
 void CollectAvailableLayerRegions(int layerClass);
 bool AnyRegionFlagSet();
+// Whether an installed region has data of its own in MapStyle's area: of a
+// class other than those that span a region's whole territory or that the
+// program fills in itself.
+bool AnyRegionDetailInView();
 
 // ---- Web-Mercator helpers ---------------------------------------------------
 constexpr double kEarthCircumference = 40075016.6856;  // metres, sphere of 6378137 m

@@ -107,9 +107,12 @@ int SavePresetWith(int mode, bool needRenders) {
     PresetStyle.areaNorth = PresetPreviewAreas[entry][1];
     PresetStyle.areaEast = PresetPreviewAreas[entry][2];
     PresetStyle.areaSouth = PresetPreviewAreas[entry][3];
-    if (RenderPresetPreview(entry) != 0) {
+    const int outcome = RenderPresetPreview(entry);
+    if (outcome != 0) {
       rendered = false;
-      if (needRenders) break;  // nothing will be written
+      // Nothing will be written. A failed render ends the renders; a place
+      // without data leaves the others to be rendered and shown.
+      if (needRenders && outcome < 0) break;
       // The picture holds nothing of this preset (blank, or another
       // preset's): the entry is written without one.
       DropPresetPreviewBlob(entry);
@@ -220,10 +223,20 @@ void FreePresetPreviewImages() {
   std::fill(std::begin(PresetPreviewReady), std::end(PresetPreviewReady), 0);
 }
 
+// 0 when the entry's picture holds the preset's preview; 1 when no installed
+// region has data of its own in the style's area (nothing rendered); -1 when
+// the render failed.
 int RenderPresetPreview(int entry) {
   if (entry < 0 || entry >= kPresetPreviewCount) return -1;
   StyleBackup = MapStyle;
   MapStyle = PresetStyle;
+  // Where no installed region has data of its own the render draws nothing of
+  // the place but the land: no picture of the preset to show or to store.
+  if (!AnyRegionDetailInView()) {
+    MapStyle = StyleBackup;
+    PresetPreviewReady[entry] = 0;
+    return 1;
+  }
   const uint8_t* rgba = nullptr;
   const bool haveMap = RenderPresetMapSeam(entry, &rgba) == 0 && rgba != nullptr &&
                        MapStyle.imageWidth == kPresetPreviewEdge &&

@@ -137,3 +137,15 @@ bool AnyRegionFlagSet() {
     if (RegionsInView[b]) return true;
   return false;
 }
+
+bool AnyRegionDetailInView() {
+  for (int c = 0; c < kLayerClassCount; ++c) {
+    // Background (0), land (2) and the borders with the ocean (119) cover a
+    // region's whole territory; relief (1, 79) and the ocean texture (83)
+    // follow them or lie everywhere.
+    if (c == 0 || c == 1 || c == 2 || c == 79 || c == 83 || c == 119) continue;
+    CollectAvailableLayerRegions(c);
+    if (AnyRegionFlagSet()) return true;
+  }
+  return false;
+}

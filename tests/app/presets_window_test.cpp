@@ -1,12 +1,16 @@
 // The presets window over the scripted back-end: the rows rule, the list
 // around the middle row, arrows at the ends, Ok keeping the project's
-// geometry, Cancel restoring the record.
+// geometry, Cancel restoring the record, and the placeholder in place of a
+// preview that can be neither decoded nor rendered with data of its place.
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "app_requester_fixture.h"
+#include "core/preset_coverage_fixture.h"
+#include "core/ui_seams.h"
 #include "platform/platform.h"
+#include "preset_preview_pixels.h"
 #include "test_support.h"
 #include "toolkit/toolkit_fixture.h"
 
@@ -28,11 +32,15 @@ class PresetsWindowTest : public CoreRequesters {
     MapStyle.projection = 1;
   }
   void TearDown() override {
+    RenderPresetMapSeam = DefaultRenderPresetMap;
+    PresetPreviewIndex = 0;
     SetUserAppDataFolder("");
     CoreRequesters::TearDown();
   }
-  // A preset file without previews, told apart by its land colour.
-  void WritePreset(const std::string& name, uint32_t landColor) {
+  // A preset file without previews, told apart by its land colour; with
+  // `cutPreviews`, three previews that cannot be decoded (JPEG XL streams cut
+  // short).
+  void WritePreset(const std::string& name, uint32_t landColor, bool cutPreviews = false) {
     MapStyleRecord r;
     ResetMapStyleDefaults(r);
     r.signature = kPresetSignature;
@@ -41,8 +49,26 @@ class PresetsWindowTest : public CoreRequesters {
     r.areaWest = -5;
     r.imageWidth = 1024;
     r.mapMode = 2;
+    const std::string cut = "\xff\x0a\x01\x02\x03\x04";
     std::memset(r.presetPreviewSizes, 0, sizeof r.presetPreviewSizes);
-    std::ofstream(presets + name, std::ios::binary).write(reinterpret_cast<const char*>(&r), sizeof r);
+    if (cutPreviews)
+      for (int i = 0; i < 3; ++i) r.presetPreviewSizes[i] = uint32_t(cut.size());
+    std::ofstream out(presets + name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&r), sizeof r);
+    if (cutPreviews) out << cut << cut << cut;
+  }
+  // Opens the window and cancels it; the window's pixels as it was shown.
+  std::vector<uint8_t> ShownAndCancelled() {
+    static std::vector<uint8_t> seen;
+    seen.clear();
+    RequesterShownHook = [] { seen = BackBufferRgba(MainWindow, 800, 600); };
+    Click(L + S + 341 + 40, T + S + 82 + 12);  // Cancel
+    EXPECT_EQ(PresetsWindow(&MapStyle, 0, 800, 600), 1);
+    return seen;
+  }
+  // The preview's square in a picture of the window.
+  PresetPreviewPixels CountPreview(const std::vector<uint8_t>& shot, uint32_t rgb) const {
+    return CountPresetPreview(shot, 800, L + 14, T + 67, S, rgb);
   }
   void WriteFive() {
     const char* names[] = {"A.prs", "B.prs", "C.prs", "D.prs", "E.prs"};
@@ -82,7 +108,6 @@ TEST_F(PresetsWindowTest, OkAppliesTheStyleButKeepsTheGeometry) {
   EXPECT_EQ(MapStyle.imageWidth, 3000);
   EXPECT_EQ(MapStyle.mapMode, 1);
   EXPECT_EQ(MapStyle.projection, 1);
-  PresetPreviewIndex = 0;
 }
 
 TEST_F(PresetsWindowTest, ListClicksAreClampedAndTheLastPresetStopsTheDownArrow) {
@@ -107,38 +132,65 @@ TEST_F(PresetsWindowTest, ListClicksAreClampedAndTheLastPresetStopsTheDownArrow)
 // no render side) shows a placeholder with its name and "No preview" in the
 // preview's place, not a blank picture.
 TEST_F(PresetsWindowTest, UndecodablePreviewShowsAPlaceholderWithTheName) {
-  MapStyleRecord r;
-  ResetMapStyleDefaults(r);
-  r.signature = kPresetSignature;
-  r.version = kFormatVersion;
-  const std::string cut = "\xff\x0a\x01\x02\x03\x04";  // a JPEG XL cut short
-  std::memset(r.presetPreviewSizes, 0, sizeof r.presetPreviewSizes);
-  for (int i = 0; i < 3; ++i) r.presetPreviewSizes[i] = uint32_t(cut.size());
-  {
-    std::ofstream out(presets + "Broken scheme.prs", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(&r), sizeof r);
-    out << cut << cut << cut;
-  }
-  static std::vector<uint8_t> seen;
-  static int width = 0;
-  width = 800;
-  RequesterShownHook = [] { seen = BackBufferRgba(MainWindow, width, 600); };
-  Click(L + S + 341 + 40, T + S + 82 + 12);  // Cancel
-  EXPECT_EQ(PresetsWindow(&MapStyle, 0, 800, 600), 1);
+  WritePreset("Broken scheme.prs", 0xFFE0D0B0, true);
+  const std::vector<uint8_t> seen = ShownAndCancelled();
   ASSERT_EQ(seen.size(), size_t(800) * 600 * 4);
   SaveTestPng("presets_window_undecodable_preview", seen.data(), 800, 600);
   // The preview's square: the panel's grey, with light text in its middle.
-  size_t panel = 0, text = 0, total = 0;
-  for (int y = T + 67; y < T + 67 + S; ++y)
-    for (int x = L + 14; x < L + 14 + S; ++x, ++total) {
-      const uint8_t* p = &seen[(size_t(y) * 800 + x) * 4];
-      panel += p[0] == 96 && p[1] == 96 && p[2] == 96;
-      text += p[0] > 200 && p[1] > 200 && p[2] > 200;
-    }
-  EXPECT_GT(panel, total * 8 / 10) << "no placeholder";
+  const PresetPreviewPixels n = CountPreview(seen, 0);
+  EXPECT_GT(n.panel, n.total * 8 / 10) << "no placeholder";
   // The name (in the large font) and "No preview": well over the pixels
   // of either alone.
-  EXPECT_GT(text, 150u) << "no name on the placeholder";
+  EXPECT_GT(n.text, 150u) << "no name on the placeholder";
+}
+
+// Rendered again in place of previews that cannot be decoded, a preview
+// whose place no installed region has data of its own at would be a plain
+// square of the land's colour: the placeholder stands there instead, and
+// only where a region's own data lies is the render shown.
+std::vector<uint8_t> g_landSquare(size_t(1024) * 1024 * 4);
+int RenderLandSquare(int, const uint8_t** rgba) {
+  const uint32_t c = MapStyle.landColor;
+  for (size_t i = 0; i < g_landSquare.size(); i += 4) {
+    g_landSquare[i] = uint8_t(c >> 16);
+    g_landSquare[i + 1] = uint8_t(c >> 8);
+    g_landSquare[i + 2] = uint8_t(c);
+    g_landSquare[i + 3] = 255;
+  }
+  *rgba = g_landSquare.data();
+  return 0;
+}
+
+TEST_F(PresetsWindowTest, RenderedPreviewOfAPlaceWithoutDataShowsThePlaceholder) {
+  RenderPresetMapSeam = RenderLandSquare;
+  UseGridWithEuropesPlacesInOneCell();
+  struct Case {
+    const char* png;
+    bool europeInstalled;
+    int previewIndex;
+    bool placeholder;
+  } cases[] = {
+      {"presets_window_country_nothing_installed", false, 2, true},
+      {"presets_window_district_europe_elsewhere", true, 0, true},
+      {"presets_window_country_europe_at_its_edge", true, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.png);
+    for (int b = 0; b < kRegionCount; ++b) RegionInstalled[b] = b == 7 && c.europeInstalled;
+    PresetPreviewIndex = c.previewIndex;
+    WritePreset("Standard.prs", 0xFFE0D0B0, true);
+    const std::vector<uint8_t> seen = ShownAndCancelled();
+    ASSERT_EQ(seen.size(), size_t(800) * 600 * 4);
+    const std::string png = SaveTestPng(c.png, seen.data(), 800, 600);
+    const PresetPreviewPixels n = CountPreview(seen, 0xE0D0B0);
+    if (c.placeholder) {
+      EXPECT_GT(n.panel, n.total * 8 / 10) << "no placeholder: " << png;
+      EXPECT_GT(n.text, 150u) << "no name on the placeholder: " << png;
+      EXPECT_EQ(n.ofColor, 0u) << "the land's colour: " << png;
+    } else {
+      EXPECT_EQ(n.ofColor, n.total) << "not the rendered preview: " << png;
+    }
+  }
 }
 
 TEST_F(PresetsWindowTest, CancelRestoresTheRecord) {

@@ -155,6 +155,18 @@ class ProgramOnXvfb : public ::testing::Test {
   // window then shows the world map, rendered.
   void OpenNewProject() {
     StartProgram();
+    OpenPresetsWindowOfNewProject();
+    if (::testing::Test::HasFatalFailure()) return;
+    // The presets window: Cancel; the map display requester follows.
+    ASSERT_TRUE(ClickAndWait(kPresetsLeft + 504 + 341 + 46, kPresetsTop + 504 + 82 + 12, "shown",
+                             "the presets window's Cancel"));
+    // The map display requester (440 x 727): Cancel; the first preview.
+    ASSERT_TRUE(ClickAndWait(wx + (1024 - 440) / 2 + 440 - 114 + 46, wy + (740 - 727) / 2 + 685 + 4 + 12,
+                             "rendered", "the map display requester's Cancel"));
+  }
+  // In the started program, "Create new project" on the start screen and Ok
+  // on the map mode requester: the presets window is then shown.
+  void OpenPresetsWindowOfNewProject() {
     // The start screen (680 x 578, centred) offers its choices once started.
     const int sx = (kScreenW - 680) / 2, sy = (kScreenH - 578) / 2;
     ASSERT_TRUE(WaitForSignal("start choices", 0, "start-up"));
@@ -170,13 +182,6 @@ class ProgramOnXvfb : public ::testing::Test {
     const int okX = wx + L + 570 + 46, okY = wy + T + extra + 351 + 12;
     // Map mode: Ok (single image); the presets window follows.
     ASSERT_TRUE(ClickAndWait(okX, okY, "shown", "the map mode's Ok"));
-    // The presets window (21 rows of 24 pixels: 963 x 626): Cancel; the map
-    // display requester follows.
-    ASSERT_TRUE(ClickAndWait(wx + (1024 - 963) / 2 + 504 + 341 + 46, wy + (740 - 626) / 2 + 504 + 82 + 12,
-                             "shown", "the presets window's Cancel"));
-    // The map display requester (440 x 727): Cancel; the first preview.
-    ASSERT_TRUE(ClickAndWait(wx + (1024 - 440) / 2 + 440 - 114 + 46, wy + (740 - 727) / 2 + 685 + 4 + 12,
-                             "rendered", "the map display requester's Cancel"));
   }
   // The zoom-in tool, then clicks at the demo town (47.80 N, 10.90 E) until
   // the area is a few kilometres wide. The fitted picture of a 4320 x 2160
@@ -210,6 +215,9 @@ class ProgramOnXvfb : public ::testing::Test {
   }
   // The main window (client 1024 x 740, centred on the screen).
   static constexpr int wx = (kScreenW - 1024) / 2, wy = (kScreenH - 740) / 2;
+  // The presets window in it (21 rows of 24 pixels: previews of 504 x 504,
+  // the window 963 x 626, centred).
+  static constexpr int kPresetsLeft = wx + (1024 - 963) / 2, kPresetsTop = wy + (740 - 626) / 2;
 
   // The screen's pixels in the rectangle, as RGBA.
   std::vector<uint8_t> Grab(int x, int y, int w, int h) { return GrabScreen(d, x, y, w, h); }

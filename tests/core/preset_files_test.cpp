@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "core/preset_coverage_fixture.h"
 #include "core/ui_seams.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -83,6 +84,10 @@ class PresetFilesTest : public ::testing::Test {
     MapStyle = Defaults();
     PresetCount = 0;
     PresetSelected = 0;
+    // Without the grid every region lies everywhere: europe's data covers
+    // the previews' places.
+    LoadRegionCoverageGrid("/nonexistent/sqliteArea.bin");
+    for (int b = 0; b < kRegionCount; ++b) RegionInstalled[b] = b == 7;
   }
   void TearDown() override {
     RenderPresetMapSeam = DefaultRenderPresetMap;
@@ -255,18 +260,21 @@ TEST_F(PresetFilesTest, ConversionWithoutARenderLeavesTheFileAlone) {
   EXPECT_EQ(ReadFileBytes(presets_ + "Old.prs"), bytes);
 }
 
+// A current preset whose three previews are JPEG XL streams cut short.
+std::string PresetWithCutPreviews() {
+  MapStyleRecord broken = Defaults();
+  broken.signature = kPresetSignature;
+  const std::string cut = "\xff\x0a\x01\x02\x03\x04";
+  for (int i = 0; i < 3; ++i) broken.presetPreviewSizes[i] = uint32_t(cut.size());
+  return std::string(reinterpret_cast<const char*>(&broken), sizeof broken) + cut + cut + cut;
+}
+
 // The pictures are ready only when they hold the loaded preset's previews:
 // a preset whose previews can be neither decoded nor rendered again leaves
 // the last preset's pictures behind, not ready to be shown as its own.
 TEST_F(PresetFilesTest, PreviewsNeitherDecodedNorRenderedAreNotReady) {
   SaveNamed("Red.prs", 0xFFC80000);
-  MapStyleRecord broken = Defaults();
-  broken.signature = kPresetSignature;
-  const std::string cut = "\xff\x0a\x01\x02\x03\x04";  // a JPEG XL cut short
-  for (int i = 0; i < 3; ++i) broken.presetPreviewSizes[i] = uint32_t(cut.size());
-  ASSERT_TRUE(WriteFileBytes(presets_ + "Broken.prs",
-                             std::string(reinterpret_cast<const char*>(&broken), sizeof broken) +
-                                 cut + cut + cut));
+  ASSERT_TRUE(WriteFileBytes(presets_ + "Broken.prs", PresetWithCutPreviews()));
   SelectOnly("Red.prs");
   ASSERT_EQ(LoadPreset(), 0);
   for (int e = 0; e < 3; ++e) EXPECT_EQ(PresetPreviewReady[e], 1) << e;
@@ -276,6 +284,36 @@ TEST_F(PresetFilesTest, PreviewsNeitherDecodedNorRenderedAreNotReady) {
   for (int e = 0; e < 3; ++e) {
     EXPECT_NE(PresetPreviewImages[e], nullptr) << e;  // Red's pictures
     EXPECT_EQ(PresetPreviewReady[e], 0) << e;
+  }
+}
+
+// Where no installed region has data of its own at a preview's place, the
+// render would draw nothing of the place but the land: that entry is neither
+// rendered nor shown, the places with data are, and the preset's file keeps
+// what it had (no blank pictures stored as its previews).
+TEST_F(PresetFilesTest, PreviewsOfPlacesWithoutDataAreNeitherRenderedNorStored) {
+  const std::string bytes = PresetWithCutPreviews();
+  UseGridWithEuropesPlacesInOneCell();
+  struct Case {
+    const char* what;
+    bool europeInstalled;
+    std::vector<int> rendered;
+    int ready[3];
+  } cases[] = {
+      {"nothing installed", false, {}, {0, 0, 0}},
+      {"europe installed", true, {2}, {0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RegionInstalled[7] = c.europeInstalled;
+    ASSERT_TRUE(WriteFileBytes(presets_ + "Broken.prs", bytes));
+    SelectOnly("Broken.prs");
+    g_renderedEntries.clear();
+    ASSERT_EQ(LoadPreset(), 0);
+    EXPECT_EQ(PresetStyleValid, 1);
+    EXPECT_EQ(g_renderedEntries, c.rendered);
+    for (int e = 0; e < 3; ++e) EXPECT_EQ(PresetPreviewReady[e], c.ready[e]) << e;
+    EXPECT_EQ(ReadFileBytes(presets_ + "Broken.prs"), bytes);
   }
 }
 

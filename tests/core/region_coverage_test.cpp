@@ -101,6 +101,27 @@ TEST_F(RegionCoverage, InstalledRegions) {
   EXPECT_TRUE(AnyRegionFlagSet());
 }
 
+// A region's own data: not the classes that span its whole territory
+// (background, land, borders with the ocean) nor those the program fills in
+// (relief, the ocean texture everywhere).
+TEST_F(RegionCoverage, DetailOfInstalledRegions) {
+  DatabaseFolder = folder;
+  std::filesystem::create_directories(folder + "world/");
+  std::fclose(std::fopen((folder + "world/europe_points_lite.sqlite").c_str(), "wb"));
+  DetectRegionDatabases();
+  for (int cls : {0, 119}) RegionCoverageGrid[Cell(cls, 41, 191)] = 0x80;  // 11E..12E
+  ApplyCoveragePostProcessing();
+  struct Case { double w, n, e, s; bool detail; } cases[] = {
+      {9.0, 48.9, 10.0, 48.5, true},    // europe's class 40
+      {11.2, 48.9, 11.8, 48.5, false},  // only europe's territory-wide classes
+      {9.0, 46.9, 10.0, 46.5, false},   // asia's class 40: not installed
+  };
+  for (const auto& c : cases) {
+    SetArea(c.w, c.n, c.e, c.s);
+    EXPECT_EQ(AnyRegionDetailInView(), c.detail) << c.w << "," << c.n;
+  }
+}
+
 TEST(RegionCoverageMissing, MissingGridMeansEverywhere) {
   EXPECT_EQ(-1, LoadRegionCoverageGrid("/nonexistent/sqliteArea.bin"));
   SetArea(9.0, 47.5, 10.0, 47.1);
