@@ -154,6 +154,11 @@ void ApplyPreviewCheckerboard(uint8_t* image, int width, int height);
 // Preview render.
 void SetupPreviewArea();
 void RenderPreview();
+// The Preview's picture of the record as it is while the style editor runs
+// (its piece view left for the whole area), rendered off the screen for the
+// editor's map view; the record comes back bitwise and the main view renders
+// its picture anew before showing it. 0, or -1 without Preview pictures.
+int RenderPreviewForEditor();
 void RenderAndShowMap();
 void FreePreviewImages();
 // Latitudes held within +-90 with the longitudes shrunk in proportion.

@@ -1,7 +1,8 @@
 // The "Preview" picture: the whole map area fitted into the main window,
 // rendered on the main thread in a few passes (background, height tint,
 // land, the reduced preview map), shown over a grey checkerboard. The full-size
-// view goes through the render scheduler instead.
+// view goes through the render scheduler instead. The style editor has the
+// picture rendered again, off the screen, for its map view.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -117,18 +118,9 @@ int RenderPreviewPass(int layerClass, int fullDefinition, bool render) {
 
 void ClearCopy() { std::memset(PreviewImageCopy, 0, size_t(PreviewWidth) * PreviewHeight * 4); }
 
-
-}  // namespace
-
-void RenderPreview() {
-  if (!PreviewImage || !PreviewImageCopy || PreviewNeedsRender != 1) {
-    ShowPreviewPicture();
-    SignalTestProgress("rendered");
-    return;
-  }
-  CollectAvailableLayerRegions(-1);
-  PreviewNeedsRender = 0;
-  OpenPreviewProgressSeam(GetUiText(382));
+// The passes of the record's whole area into PreviewImage, over the
+// checkerboard; the caller has both pictures.
+void RenderPreviewPicture() {
   ScaleDenominator = getScaleDenominator(MainMapContext, MapStyle.areaWest, MapStyle.areaNorth,
                                          MapStyle.areaEast, MapStyle.areaSouth, MapStyle.imageWidth,
                                          MapStyle.imageHeight, MapStyle.projection);
@@ -186,10 +178,44 @@ void RenderPreview() {
     }
   }
   CloseTileDatabases();
-  ClosePreviewProgressSeam();
   ApplyPreviewCheckerboard(PreviewImage, PreviewWidth, PreviewHeight);
+}
+
+}  // namespace
+
+void RenderPreview() {
+  if (!PreviewImage || !PreviewImageCopy || PreviewNeedsRender != 1) {
+    ShowPreviewPicture();
+    SignalTestProgress("rendered");
+    return;
+  }
+  CollectAvailableLayerRegions(-1);
+  PreviewNeedsRender = 0;
+  OpenPreviewProgressSeam(GetUiText(382));
+  RenderPreviewPicture();
+  ClosePreviewProgressSeam();
   ShowPreviewPicture();
   SignalTestProgress("rendered");
+}
+
+int RenderPreviewForEditor() {
+  if (!PreviewImage || !PreviewImageCopy) return -1;
+  const MapStyleRecord kept = MapStyle;
+  const int savedView = ViewMode;
+  const double savedScale = ScaleDenominator;
+  // The Preview shows the whole area, the editor's piece view one piece of it.
+  LeavePieceView();
+  ViewMode = 0;
+  CollectAvailableLayerRegions(-1);
+  RenderPreviewPicture();
+  // The passes settle the area on the picture; the editor's stays as it was.
+  MapStyle = kept;
+  ViewMode = savedView;
+  ScaleDenominator = savedScale;
+  // The picture shows the style being edited, which a Cancel drops again:
+  // the main view renders it anew before it shows it.
+  PreviewNeedsRender = 1;
+  return 0;
 }
 
 void RenderAndShowMap() {

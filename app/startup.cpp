@@ -294,6 +294,7 @@ void InstallMainWindowRequesters() {
   EffectSettingsRequesterSeam = EffectSettingsRequester;
   LabelStyleRequesterSeam = LabelStyleRequester;
   ColorSchemeRequesterSeam = ColorSchemeRequester;
+  RenderPlacePictureSeam = RenderPreviewForEditor;
   InstallPlaceSearchRequester();
   MapModeRequesterSeam = CallMapModeRequester;
   PresetsWindowSeam = CallPresetsWindow;

@@ -74,7 +74,12 @@ void RestoreEditorMapArea();
 void EndEditorViewport();
 void ResetEditorScrollers();
 void DrawEditorPreview();
+// The map view at the offsets: the full-size map, or without one the last
+// composite moved there with the Preview's picture of the place around it.
 void DrawEditorMapView(int offsetX, int offsetY);
+// The Preview's picture shows the record as it is now (the editor's
+// opening); after a change the map view has it rendered again before use.
+void KeepPlacePictureStyle();
 int HitTestEditorPreview(int x, int y);
 // Renders the object type's render group at preview size, composites and draws.
 void RenderEditorObjectType(int objectType);

@@ -14,6 +14,7 @@
 
 #include "core/ui_seams.h"
 #include "editor/editor_internal.h"
+#include "editor/editor_seams.h"
 
 int EditorScrollX = 0, EditorScrollY = 0;
 EditorRenderCalls EditorRender = {RenderSingleLayer, RenderEditorPreview, CompositeEditorLayer,
@@ -44,6 +45,10 @@ int ViewportDepth = 0;
 // map view slides that composite while a scroller moves when there is no
 // full-size map to show.
 int RenderedScrollX = 0, RenderedScrollY = 0;
+// The record the Preview's picture shows (the map view's picture around the
+// composite), and whether there is such a picture.
+MapStyleRecord PlacePictureStyle;
+bool PlacePictureShown = false;
 
 int PreviewSize() { return EditorPreviewWidth; }
 
@@ -204,6 +209,18 @@ bool ScaledPreviewUnderWindow(uint8_t* rgb, int offsetX, int offsetY) {
   return true;
 }
 
+// True when the Preview's picture shows the record as it is. After a change
+// the picture is rendered again, once, when the map view first needs it: the
+// picture of the style before the change must not stand around the
+// composite, which shows the new one.
+bool PlacePictureCurrent() {
+  if (std::memcmp(&PlacePictureStyle, &MapStyle, sizeof MapStyle) != 0) {
+    std::memcpy(&PlacePictureStyle, &MapStyle, sizeof MapStyle);
+    PlacePictureShown = RenderPlacePictureSeam() == 0;
+  }
+  return PlacePictureShown;
+}
+
 // The map view without a full-size map (the editor opens without rendering
 // one): the last composite, moved by how far the window has moved since it
 // was rendered, and around it the Preview's picture of the place (or the
@@ -222,7 +239,8 @@ void DrawMovedComposite(int offsetX, int offsetY) {
       std::memcpy(moved + (size_t(y) * z + x0) * 4,
                   EditorPreviewImage + (size_t(y + dy) * z + x0 + dx) * 4, size_t(x1 - x0) * 4);
     BlendOverCheckerboard(moved, size_t(z) * 4, z, z, picture);
-    if (ScaledPreviewUnderWindow(around, offsetX, offsetY)) {
+    const bool beyond = x0 > 0 || x1 < z || y0 > 0 || y1 < z;
+    if (beyond && PlacePictureCurrent() && ScaledPreviewUnderWindow(around, offsetX, offsetY)) {
       for (int y = 0; y < z; ++y) {
         const size_t row = size_t(y) * z * 3;
         if (y < y0 || y >= y1 || x0 >= x1) {
@@ -242,6 +260,11 @@ void DrawMovedComposite(int offsetX, int offsetY) {
 }
 
 }  // namespace
+
+void KeepPlacePictureStyle() {
+  std::memcpy(&PlacePictureStyle, &MapStyle, sizeof MapStyle);
+  PlacePictureShown = true;
+}
 
 void DrawEditorMapView(int offsetX, int offsetY) {
   const int z = PreviewSize();

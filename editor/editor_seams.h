@@ -1,4 +1,5 @@
-// Seams between the style editor's pages and the map style requesters.
+// Seams between the style editor and what lives beside or above it: the map
+// style requesters its pages open, and the main view's Preview render.
 //
 // The pages' settings buttons open the relief, effect, label style and colour
 // scheme requesters, which live beside the editor and cannot be named from
@@ -38,3 +39,10 @@ inline int (*LabelStyleRequesterSeam)(PlaceLabelStyle* style, char16_t* fontFile
 // `stops` is MapStyleRecord.reliefColorStops (16 stops).
 inline int (*ColorSchemeRequesterSeam)(ReliefColorStop* stops, int areaWidth, int areaHeight) =
     [](ReliefColorStop*, int, int) { return MissingEditorRequester("colour scheme"); };
+
+// The Preview's picture (PreviewImage) rendered again from the record as it
+// is now, for the map view while a scroller moves the window beyond its last
+// composite; the record comes back bitwise. 0 when rendered. The application
+// sets it to RenderPreviewForEditor; until then there is no picture (-1) and
+// the map view shows the checkerboard there, never a picture of another style.
+inline int (*RenderPlacePictureSeam)() = [] { return -1; };

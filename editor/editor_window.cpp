@@ -267,6 +267,7 @@ int RunStyleEditor(MapStyleRecord* record, int areaWidth, int areaHeight) {
   DrawEditorFrame();
   EnterPieceView();
   ResetEditorScrollers();
+  KeepPlacePictureStyle();
   DrawAllGadgets(EditorGadgets);
   RefreshWindow(MainWindow);
   DrawEditorMapView(0, 0);

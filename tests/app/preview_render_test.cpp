@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "app/app.h"
@@ -70,4 +72,53 @@ TEST(PreviewRender, LiechtensteinShowsLandAndRoads) {
   EXPECT_TRUE(std::equal(before.begin(), before.end(), PreviewImage));
   FreePreviewImages();
   EXPECT_EQ(PreviewImage, nullptr);
+}
+
+// The style editor's map view has the Preview's picture rendered again off
+// the screen while the editor runs (one-class definitions, in the big-map
+// modes a piece view): it shows the style being edited over the whole area,
+// as the main view's render of that style does; the record comes back
+// bitwise, and the main view renders its picture anew before showing it (a
+// Cancel drops the edit).
+TEST(PreviewRender, EditorsPictureShowsTheEditedStyleOfTheWholeArea) {
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  ASSERT_EQ(SetUpProcessPaths(), 0);
+  MainWindow = nullptr;
+  AppSettings.windowWidth = 1024;  // the big-map modes lay the window out from the settings
+  AppSettings.windowHeight = 740;
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE("map mode " + std::to_string(mode));
+    SetLiechtensteinMap(1600, 1200, 0);
+    MapStyle.mapMode = mode;
+    ViewMode = 0;
+    LayoutMainWindow(1024, 740);
+    SetupPreviewArea();
+    ASSERT_NE(PreviewImage, nullptr);
+    const uint32_t before = MapStyle.landColor;
+    const uint32_t edited = (before & 0xFF000000u) | 0x204060u;
+    auto render = [](uint32_t land) {
+      MapStyle.landColor = land;
+      PreviewNeedsRender = 1;
+      RenderPreview();
+      return PreviewPictureAsRgba();
+    };
+    const std::vector<uint8_t> expected = render(edited);
+    const std::vector<uint8_t> old = render(before);
+    ASSERT_NE(old, expected);
+
+    ViewMode = 1;
+    EnterPieceView();
+    MapStyle.landColor = edited;
+    const MapStyleRecord editing = MapStyle;
+    ASSERT_EQ(RenderPreviewForEditor(), 0);
+    EXPECT_EQ(std::memcmp(&MapStyle, &editing, sizeof MapStyle), 0);
+    EXPECT_EQ(ViewMode, 1);
+    EXPECT_EQ(PreviewNeedsRender, 1);
+    const std::vector<uint8_t> picture = PreviewPictureAsRgba();
+    const std::string png = SaveTestPng("preview-for-editor-mode-" + std::to_string(mode),
+                                        picture.data(), PreviewWidth, PreviewHeight);
+    EXPECT_TRUE(picture == expected) << "not the main view's picture of the edited style: " << png;
+    LeavePieceView();
+  }
+  FreePreviewImages();
 }

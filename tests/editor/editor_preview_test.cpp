@@ -5,6 +5,7 @@
 #include "editor_fixture.h"
 
 #include "core/ui_seams.h"
+#include "editor/editor_seams.h"
 
 namespace {
 
@@ -23,8 +24,37 @@ class PreviewTest : public EditorTest {
   }
   void TearDown() override {
     FreePreviewPictures();
+    PreviewImage = savedPreview;
+    PreviewWidth = savedPreviewWidth;
+    PreviewHeight = savedPreviewHeight;
+    RenderPlacePictureSeam = savedPlaceRender;
     EditorTest::TearDown();
   }
+  // Opened from the fitted Preview: no full-size map, and the Preview's
+  // picture of the whole map, 200 x 150 for the 2000 x 1500 map, each pixel
+  // holding its own column and row and `blue`, as the main view shows it
+  // (bytes 1 to 3 R, G, B). The picture shows the record as it is.
+  void OpenOnThePreview(uint8_t blue) {
+    std::free(MapImage);
+    MapImage = nullptr;
+    PreviewWidth = 200;
+    PreviewHeight = 150;
+    placePicture.assign(size_t(200) * 150 * 4, 0);
+    PreviewImage = placePicture.data();
+    PaintPlace(blue);
+    KeepPlacePictureStyle();
+  }
+  static void PaintPlace(uint8_t blue) {
+    for (int y = 0; y < 150; ++y)
+      for (int x = 0; x < 200; ++x) {
+        uint8_t* p = &PreviewImage[(size_t(y) * 200 + x) * 4];
+        p[1] = uint8_t(x), p[2] = uint8_t(y), p[3] = blue;
+      }
+  }
+  std::vector<uint8_t> placePicture;
+  uint8_t* savedPreview = PreviewImage;
+  int savedPreviewWidth = PreviewWidth, savedPreviewHeight = PreviewHeight;
+  int (*savedPlaceRender)() = RenderPlacePictureSeam;
   // Back-buffer pixel as R, G, B.
   std::array<int, 3> Screen(int x, int y) {
     const uint8_t* p = MainWindow->backBuffer + (size_t(y) * MainWindow->stride + x) * 4;
@@ -226,23 +256,10 @@ TEST_F(PreviewTest, MapViewWithoutAMapSlidesTheComposite) {
 
 // Opened from the fitted Preview, the editor has the Preview's picture of
 // the whole map: while a scroller moves the window beyond the last
-// composite, the window shows that picture scaled to the map's scale (here
-// 200 x 150 for the 2000 x 1500 map, each pixel holding its own column and
-// row), never a bare checkerboard.
+// composite, the window shows that picture scaled to the map's scale, never
+// a bare checkerboard.
 TEST_F(PreviewTest, MapViewWithoutAMapShowsThePreviewsPictureBeyondTheComposite) {
-  std::free(MapImage);
-  MapImage = nullptr;
-  const int previewWidth = PreviewWidth, previewHeight = PreviewHeight;
-  PreviewWidth = 200;
-  PreviewHeight = 150;
-  std::vector<uint8_t> picture(size_t(200) * 150 * 4);
-  for (int y = 0; y < 150; ++y)
-    for (int x = 0; x < 200; ++x) {
-      // As the main view shows it: bytes 1 to 3 are R, G, B.
-      uint8_t* p = &picture[(size_t(y) * 200 + x) * 4];
-      p[1] = uint8_t(x), p[2] = uint8_t(y), p[3] = 77;
-    }
-  PreviewImage = picture.data();
+  OpenOnThePreview(77);
   Scene = {{0, {0, 0, 64, 64}}};
   RenderAllEditorLayers();  // rendered at (37, 11)
   const std::array<int, 3> ground{0, 200, 255};
@@ -253,9 +270,55 @@ TEST_F(PreviewTest, MapViewWithoutAMapShowsThePreviewsPictureBeyondTheComposite)
   DrawEditorMapView(37 + 40, 11);  // the composite covers the left 24 columns
   EXPECT_EQ(Screen(100 + 10, 50 + 5), ground);
   EXPECT_EQ(Screen(100 + 30, 50 + 5), (std::array<int, 3>{10, 1, 77}));
-  PreviewImage = nullptr;
-  PreviewWidth = previewWidth;
-  PreviewHeight = previewHeight;
+}
+
+namespace {
+int PlaceRenders = 0;
+uint32_t LandOfPlaceRender = 0;
+}  // namespace
+
+// After a change the Preview's picture shows the style before it: the map
+// view has it rendered again from the record as it is, once, when the
+// window first leaves the composite (which shows the new style). A picture
+// that cannot be rendered leaves the checkerboard there, never the old one,
+// and is not tried again at every move.
+TEST_F(PreviewTest, MapViewBeyondTheCompositeShowsThePlaceInTheStyleBeingEdited) {
+  OpenOnThePreview(77);
+  PlaceRenders = 0;
+  RenderPlacePictureSeam = [] {
+    ++PlaceRenders;
+    LandOfPlaceRender = MapStyle.landColor;
+    PaintPlace(99);
+    return 0;
+  };
+  Scene = {{0, {0, 0, 64, 64}}};
+  RenderAllEditorLayers();  // rendered at (37, 11)
+  DrawEditorMapView(1000, 700);
+  EXPECT_EQ(PlaceRenders, 0) << "nothing changed since the opening";
+  EXPECT_EQ(Screen(100, 50), (std::array<int, 3>{100, 70, 77}));
+
+  MapStyle.landColor = 0xFF102030;
+  DrawEditorMapView(37, 11);
+  EXPECT_EQ(PlaceRenders, 0) << "the window lies on the composite";
+  DrawEditorMapView(1000, 700);
+  EXPECT_EQ(PlaceRenders, 1);
+  EXPECT_EQ(LandOfPlaceRender, 0xFF102030u);
+  EXPECT_EQ(Screen(100, 50), (std::array<int, 3>{100, 70, 99}));
+  DrawEditorMapView(1010, 700);
+  EXPECT_EQ(PlaceRenders, 1);
+  EXPECT_EQ(Screen(100, 50), (std::array<int, 3>{101, 70, 99}));
+
+  RenderPlacePictureSeam = [] {
+    ++PlaceRenders;
+    return -1;
+  };
+  MapStyle.landColor = 0xFF405060;
+  DrawEditorMapView(1000, 700);
+  EXPECT_EQ(PlaceRenders, 2);
+  EXPECT_EQ(Screen(100 + 0, 50 + 0), (std::array<int, 3>{96, 96, 96}));
+  EXPECT_EQ(Screen(100 + 8, 50 + 0), (std::array<int, 3>{160, 160, 160}));
+  DrawEditorMapView(1010, 700);
+  EXPECT_EQ(PlaceRenders, 2);
 }
 
 // A class of a change that cannot be drawn is reported once for the change,

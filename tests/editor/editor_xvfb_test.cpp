@@ -1,7 +1,9 @@
 // The style editor opened from the tool bar of the running program on a
 // private Xvfb display: the land colour changed through the colour requester,
-// the motorway width stepped up, Ok; the main map shows the change. The
-// screens are saved for a look.
+// the motorway width stepped up, Ok; the main map shows the change. After a
+// land colour change the editor's preview shows what the map shows, also
+// while a scroller is held beyond its last composite. The screens are saved
+// for a look.
 #include "app/program_on_xvfb.h"
 
 #include <cstdlib>
@@ -80,69 +82,134 @@ TEST_F(ProgramOnXvfb, StyleEditorFromTheToolBarChangesTheMap) {
   EXPECT_GT(changed, total / 4) << png;
 }
 
+// The style editor opened from the Preview of the demo town (the tool bar's
+// button), its land colour changed to a dark one through the colour
+// requester.
+class StyleEditorOnXvfb : public ProgramOnXvfb {
+ protected:
+  // The client (1024 x 740) gives a 512-pixel preview in a 991 x 673 window.
+  static constexpr int Z = 512, EW = 991, EH = 673, EX = (1024 - EW) / 2, EY = (740 - EH) / 2;
+  static constexpr int ex = wx + EX, ey = wy + EY;
+  static constexpr int px = ex + 15, py = ey + 46;  // the preview picture
+
+  // Pixels of an R, G, B, A picture within 6 of `colour` (summed over R, G, B).
+  static size_t PixelsOf(const std::vector<uint8_t>& picture, const std::vector<uint8_t>& colour) {
+    size_t n = 0;
+    for (size_t i = 0; i + 3 < picture.size(); i += 4)
+      n += std::abs(int(picture[i]) - colour[0]) + std::abs(int(picture[i + 1]) - colour[1]) +
+               std::abs(int(picture[i + 2]) - colour[2]) <= 6;
+    return n;
+  }
+
+  // Opens the editor, picks the dark land colour and waits until the
+  // preview shows land of it: `oldLand` and `land` are the swatch's colours
+  // before and after, `preview` the preview picture then.
+  void ChangeLandColour() {
+    OpenNewProject();
+    if (HasFatalFailure()) return;
+    ZoomToDemoTown();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(ClickAndWait(wx + 290 + 18, wy + 640 + 64 + 16, "progress closed", "the style editor button"));
+    const int cl = wx + (1024 - 360) / 2, ct = wy + (740 - 288) / 2;
+    // The swatch left of the colour button shows the land's colour.
+    const int sx = ex + Z + 230 + 16, sy = ey + 179 + 12;
+    oldLand = Grab(sx, sy, 1, 1);
+    ASSERT_EQ(oldLand.size(), 4u);
+    // A requester dims the window under it: a piece of the editor's frame
+    // shows when it has gone.
+    const int fx = ex + 4, fy = ey + EH - 12;
+    const std::vector<uint8_t> frame = Grab(fx, fy, 8, 8);
+    ASSERT_TRUE(ClickAndWaitForChange(ex + Z + 230 + 40, ey + 179 + 10, cl + 10, ct + 30, 100, 100,
+                                      "the colour requester's colour field"));
+    Click(cl + 112, ct + 138);  // the square's lower right: a dark colour
+    // Ok: the requester closes, the swatch takes the colour picked and the
+    // land classes are drawn again. The preview under the requester is
+    // repainted at once with the picture it had, so the wait is for the
+    // new colour on the screen.
+    Click(cl + 154 + 46, wy + 481);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          if (Grab(fx, fy, 8, 8) != frame) return false;
+          land = Grab(sx, sy, 1, 1);
+          return land.size() == 4 && land != oldLand;
+        },
+        "the requester gone and the swatch showing the colour picked"));
+    const bool landShown = bool(WaitFor(
+        [&] {
+          preview = Grab(px, py, Z, Z);
+          return PixelsOf(preview, land) > size_t(Z) * Z / 4;
+        },
+        "land of the new colour in the editor's preview"));
+    const std::string png = SaveTestPng("editor-xvfb-land-colour-preview", preview.data(), Z, Z);
+    previewPng = png;
+    ASSERT_TRUE(landShown) << "no land of the new colour in the editor's preview: " << png;
+  }
+
+  std::vector<uint8_t> oldLand, land, preview;
+  std::string previewPng;
+};
+
 // Opened from the Preview, the editor's preview keeps the land after a land
 // colour change, and shows there what the full-size map shows after Ok: the
 // editor's window (the map's top-left corner) against the same corner of the
 // "Full screen" view.
-TEST_F(ProgramOnXvfb, LandColourChangeShowsInTheEditorAsOnTheMap) {
-  OpenNewProject();
+TEST_F(StyleEditorOnXvfb, LandColourChangeShowsInTheEditorAsOnTheMap) {
+  ChangeLandColour();
   if (HasFatalFailure()) return;
-  ZoomToDemoTown();
-  if (HasFatalFailure()) return;
-  constexpr int Z = 512, EW = 991, EH = 673, EX = (1024 - EW) / 2, EY = (740 - EH) / 2;
-  const int ex = wx + EX, ey = wy + EY;
-  ASSERT_TRUE(ClickAndWait(wx + 290 + 18, wy + 640 + 64 + 16, "progress closed", "the style editor button"));
-  const int cl = wx + (1024 - 360) / 2, ct = wy + (740 - 288) / 2;
-  // The swatch left of the colour button shows the land's colour.
-  const int sx = ex + Z + 230 + 16, sy = ey + 179 + 12;
-  const std::vector<uint8_t> oldSwatch = Grab(sx, sy, 1, 1);
-  ASSERT_EQ(oldSwatch.size(), 4u);
-  // A requester dims the window under it: a piece of the editor's frame
-  // shows when it has gone.
-  const int fx = ex + 4, fy = ey + EH - 12;
-  const std::vector<uint8_t> frame = Grab(fx, fy, 8, 8);
-  ASSERT_TRUE(ClickAndWaitForChange(ex + Z + 230 + 40, ey + 179 + 10, cl + 10, ct + 30, 100, 100,
-                                    "the colour requester's colour field"));
-  Click(cl + 112, ct + 138);  // the square's lower right: a dark colour
-  // Ok: the requester closes, the swatch takes the colour picked and the
-  // land classes are drawn again. The preview under the requester is
-  // repainted at once with the picture it had, so the wait is for the
-  // new colour on the screen.
-  Click(cl + 154 + 46, wy + 481);
-  std::vector<uint8_t> swatch;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        if (Grab(fx, fy, 8, 8) != frame) return false;
-        swatch = Grab(sx, sy, 1, 1);
-        return swatch.size() == 4 && swatch != oldSwatch;
-      },
-      "the requester gone and the swatch showing the colour picked"));
-  auto landPixels = [&](const std::vector<uint8_t>& picture) {
-    size_t land = 0;
-    for (size_t i = 0; i + 3 < picture.size(); i += 4)
-      land += std::abs(int(picture[i]) - swatch[0]) + std::abs(int(picture[i + 1]) - swatch[1]) +
-                  std::abs(int(picture[i + 2]) - swatch[2]) <= 6;
-    return land;
-  };
-  std::vector<uint8_t> editor;
-  const bool landShown = bool(WaitFor(
-      [&] {
-        editor = Grab(ex + 15, ey + 46, Z, Z);
-        return landPixels(editor) > size_t(Z) * Z / 4;
-      },
-      "land of the new colour in the editor's preview"));
-  const std::string editorPng = SaveTestPng("editor-xvfb-land-colour-preview", editor.data(), Z, Z);
-  ASSERT_TRUE(landShown) << "no land of the new colour in the editor's preview: " << editorPng;
-
   // Ok, then the "Full screen" tab: the full-size map at its top-left corner.
   ASSERT_TRUE(ClickAndWait(ex + EW - 208 + 46, ey + EH - 40 + 12, "rendered", "the style editor's Ok"));
   ASSERT_TRUE(ClickAndWait(wx + 80 + 40, wy + 3 + 12, "rendered", "the Full screen tab"));
   const std::vector<uint8_t> map = Grab(wx, wy + 31, Z, Z);
   const std::string mapPng = SaveTestPng("editor-xvfb-land-colour-map", map.data(), Z, Z);
-  ASSERT_EQ(map.size(), editor.size());
+  ASSERT_EQ(map.size(), preview.size());
   size_t differing = 0;
   for (size_t i = 0; i < map.size(); i += 4)
-    differing += std::abs(int(map[i]) - editor[i]) + std::abs(int(map[i + 1]) - editor[i + 1]) +
-                     std::abs(int(map[i + 2]) - editor[i + 2]) > 24;
-  EXPECT_LT(differing, size_t(Z) * Z / 50) << editorPng << " against " << mapPng;
+    differing += std::abs(int(map[i]) - preview[i]) + std::abs(int(map[i + 1]) - preview[i + 1]) +
+                     std::abs(int(map[i + 2]) - preview[i + 2]) > 24;
+  EXPECT_LT(differing, size_t(Z) * Z / 50) << previewPng << " against " << mapPng;
+}
+
+// While the horizontal scroller's knob is held far to the right, the window
+// lies beyond its last composite and shows the coarse picture of the place:
+// in the land colour just picked, not in the one before the change.
+TEST_F(StyleEditorOnXvfb, HeldScrollerShowsThePlaceInTheNewLandColour) {
+  ChangeLandColour();
+  if (HasFatalFailure()) return;
+  // The scroller (gadget 112) runs under the preview from x + 10, 10 high;
+  // its orange knob starts at the left end. The window's moves are
+  // coalesced and the knob's drag takes its first move as where the pointer
+  // holds it: the pointer goes right by steps until the knob is 100 pixels
+  // on, where the window lies far beyond its composite (9 map pixels a
+  // knob pixel).
+  const int sx = px + 10, sy = py + Z + 7, sw = Z - 20;
+  auto knobAt = [&] {
+    const std::vector<uint8_t> row = Grab(sx, sy + 5, sw, 1);
+    for (int i = 0; i < sw; ++i)
+      if (row[size_t(i) * 4] > 150 && row[size_t(i) * 4] - row[size_t(i) * 4 + 2] > 80) return i;
+    return -1;
+  };
+  ASSERT_EQ(knobAt(), 0);
+  const int rendersBefore = Signals("progress closed");
+  int x = sx + 8;
+  xtest.motion(d, -1, x - 5, sy + 2, 0);
+  xtest.motion(d, -1, x, sy + 5, 0);
+  xtest.button(d, 1, True, 0);
+  XSync(d, False);
+  const bool held = bool(WaitFor(
+      [&] {
+        xtest.motion(d, -1, x += 4, sy + 5, 0);
+        XSync(d, False);
+        return knobAt() >= 100;
+      },
+      "the scroller's knob 100 pixels to the right while held"));
+  const std::vector<uint8_t> picture = Grab(px, py, Z, Z);
+  xtest.button(d, 1, False, 0);
+  XSync(d, False);
+  ASSERT_TRUE(held);
+  const std::string png = SaveTestPng("editor-xvfb-held-scroller", picture.data(), Z, Z);
+  const size_t newLand = PixelsOf(picture, land), formerLand = PixelsOf(picture, oldLand);
+  EXPECT_GT(newLand, size_t(Z) * Z / 8) << "land of the new colour in the held picture: " << png;
+  EXPECT_LT(formerLand, size_t(Z) * Z / 100) << "land of the colour before the change: " << png;
+  // Let go: the window is rendered where it now lies.
+  EXPECT_TRUE(WaitForSignal("progress closed", rendersBefore, "the scroller let go"));
 }
