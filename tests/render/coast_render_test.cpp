@@ -50,6 +50,7 @@ struct View {
 const View kViews[] = {
     {"valletta_10k", 14.5150, 35.8960, 10000, 640, 640, {kValletta, kGrandHarbour}},
     {"marsaskala_10k", 14.5610, 35.8640, 10000, 640, 480, {kMarsaskala, kMarsaskalaBay}},
+    {"island_150k", 14.4200, 35.9300, 150000, 900, 700, {kValletta, kOffshore}},
     {"harbours_50k", 14.5100, 35.8850, 50000, 900, 700,
      {kValletta, kGrandHarbour, kMarsamxett, kXghajra, kQormi, kRinella, kOffshore}},
 };
