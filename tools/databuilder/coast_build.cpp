@@ -29,6 +29,13 @@ int CoastOfExtract(sqlite3* staging, const std::string& input, const StagingSumm
     std::printf("coastline: %s states %s bounding box; the coast is closed along the box of its %s\n", input.c_str(),
                 stated == 0 ? "no" : "a damaged", mapped ? "buildings and tagged nodes" : "objects");
   }
+  if (box->east - box->west > 180) {
+    // Lines across the 180th meridian would be cut the long way round.
+    std::fprintf(stderr,
+                 "tervisol-databuilder: coastline: the extract's area reaches across the 180th meridian; the world "
+                 "outline is kept for it\n");
+    return 0;
+  }
   std::vector<std::string> problems;
   const std::vector<CoastChain> chains = JoinCoastlineWays(ways, &problems);
   *land = AssembleCoastLand(chains, *box, LandShareOfBox(outlineLand, *box));

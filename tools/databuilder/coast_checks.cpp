@@ -62,27 +62,21 @@ int64_t WayNear(const std::vector<CoastChain>& chains, double x, double y) {
   return way;
 }
 
+// Whether points lie on the land: inside a polygon's outer ring and none of
+// its holes.
 struct LandIndex {
-  struct Entry {
-    const std::vector<CoastRing>* rings;
-    double minX, minY, maxX, maxY;
-  };
-  std::vector<Entry> entries;
+  std::vector<std::vector<RingIndex>> polygons;
   explicit LandIndex(const CoastLand& land) {
     for (const std::vector<CoastRing>& rings : land.polygons) {
-      Entry e{&rings, HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-      for (const CoastPoint& p : rings[0]) {
-        e.minX = std::min(e.minX, p.x), e.maxX = std::max(e.maxX, p.x);
-        e.minY = std::min(e.minY, p.y), e.maxY = std::max(e.maxY, p.y);
-      }
-      entries.push_back(e);
+      polygons.emplace_back();
+      for (const CoastRing& ring : rings) polygons.back().emplace_back(ring);
     }
   }
   bool Land(double x, double y) const {
-    for (const Entry& e : entries) {
-      if (x < e.minX || x > e.maxX || y < e.minY || y > e.maxY || !PointInRing((*e.rings)[0], x, y)) continue;
+    for (const std::vector<RingIndex>& rings : polygons) {
+      if (!rings[0].Contains(x, y)) continue;
       bool inHole = false;
-      for (size_t h = 1; h < e.rings->size() && !inHole; h++) inHole = PointInRing((*e.rings)[h], x, y);
+      for (size_t h = 1; h < rings.size() && !inHole; h++) inHole = rings[h].Contains(x, y);
       if (!inHole) return true;
     }
     return false;

@@ -34,21 +34,6 @@ double SignedArea2(const CoastRing& ring) {
   return sum;
 }
 
-struct Envelope {
-  double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
-  bool Holds(const CoastPoint& p) const { return p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY; }
-};
-Envelope EnvelopeOf(const CoastRing& ring) {
-  Envelope e;
-  for (const CoastPoint& p : ring) {
-    e.minX = std::min(e.minX, p.x);
-    e.maxX = std::max(e.maxX, p.x);
-    e.minY = std::min(e.minY, p.y);
-    e.maxY = std::max(e.maxY, p.y);
-  }
-  return e;
-}
-
 // The box's edge as one loop, counter-clockwise from the south-west corner:
 // south edge [0,1), east [1,2), north [2,3), west [3,4).
 enum Edge { South = 0, East = 1, North = 2, West = 3, NoEdge = -1 };
@@ -194,19 +179,51 @@ struct Shape {
   double area = 0;  // absolute, in square degrees
   bool land = false;
   bool walked = false;  // closed along the box's edge
-  Envelope envelope;
   int parent = -1;
   std::vector<int64_t> ways;
 };
 
 }  // namespace
 
-bool PointInRing(const CoastRing& ring, double x, double y) {
+RingIndex::RingIndex(const CoastRing& ring) : points_(ring.data()) {
+  minX = minY = HUGE_VAL;
+  maxX = maxY = -HUGE_VAL;
+  for (const CoastPoint& p : ring) {
+    minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+  }
+  const size_t n = ring.size() < 2 ? 0 : ring.size() - 1;
+  bands_ = int(std::clamp<size_t>(n / 16, 1, 4096));
+  const double height = maxY > minY ? maxY - minY : 1;
+  auto band = [&](double y) { return std::clamp(int((y - minY) / height * bands_), 0, bands_ - 1); };
+  std::vector<uint32_t> count(size_t(bands_) + 1, 0);
+  for (int pass = 0; pass < 2; pass++) {
+    if (pass == 1) {
+      first_.assign(size_t(bands_) + 1, 0);
+      for (int b = 0; b < bands_; b++) first_[size_t(b) + 1] = first_[size_t(b)] + count[size_t(b)];
+      edges_.resize(first_.back());
+      std::fill(count.begin(), count.end(), 0);
+    }
+    for (size_t i = 0; i < n; i++) {
+      const int b0 = band(std::min(ring[i].y, ring[i + 1].y)), b1 = band(std::max(ring[i].y, ring[i + 1].y));
+      for (int b = b0; b <= b1; b++) {
+        if (pass == 1) edges_[first_[size_t(b)] + count[size_t(b)]] = uint32_t(i);
+        count[size_t(b)]++;
+      }
+    }
+  }
+}
+
+bool RingIndex::Contains(double x, double y) const {
+  if (edges_.empty() || x < minX || x > maxX || y < minY || y > maxY) return false;
+  const double height = maxY > minY ? maxY - minY : 1;
+  const int b = std::clamp(int((y - minY) / height * bands_), 0, bands_ - 1);
   bool inside = false;
-  for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++)
-    if ((ring[i].y > y) != (ring[j].y > y) &&
-        x < (ring[j].x - ring[i].x) * (y - ring[i].y) / (ring[j].y - ring[i].y) + ring[i].x)
-      inside = !inside;
+  for (uint32_t k = first_[size_t(b)]; k < first_[size_t(b) + 1]; k++) {
+    const CoastPoint& a = points_[edges_[k]];
+    const CoastPoint& z = points_[edges_[k] + 1];
+    if ((a.y > y) != (z.y > y) && x < (z.x - a.x) * (y - a.y) / (z.y - a.y) + a.x) inside = !inside;
+  }
   return inside;
 }
 
@@ -236,7 +253,6 @@ CoastLand AssembleCoastLand(const std::vector<CoastChain>& chains, const Extract
         const double a2 = SignedArea2(points);
         s.area = std::fabs(a2) / 2;
         s.land = a2 > 0;
-        s.envelope = EnvelopeOf(points);
         s.ways = chain.ways;
         if (s.area > 0) shapes.push_back(std::move(s));
         continue;
@@ -248,7 +264,7 @@ CoastLand AssembleCoastLand(const std::vector<CoastChain>& chains, const Extract
       turnedWays.insert(turnedWays.end(), wayOf.begin(), wayOf.begin() + long(outside) + 1);
       const size_t before = pieces.size();
       CutToBox(turned, turnedWays, edge, &pieces);
-      if (pieces.size() == before && PointInRing(points, (box.west + box.east) / 2, (box.south + box.north) / 2)) {
+      if (pieces.size() == before && RingIndex(points).Contains((box.west + box.east) / 2, (box.south + box.north) / 2)) {
         Shape s;
         s.ring = points;
         const double a2 = SignedArea2(points);
@@ -343,7 +359,6 @@ CoastLand AssembleCoastLand(const std::vector<CoastChain>& chains, const Extract
     s.area = std::fabs(a2) / 2;
     s.land = true;
     s.walked = true;
-    s.envelope = EnvelopeOf(s.ring);
     if (a2 < 0)
       land.problems.push_back("the coastline of " + WayList(s.ways) +
                               " closed along the extract's edge encloses no land: it runs the wrong way round");
@@ -359,13 +374,14 @@ CoastLand AssembleCoastLand(const std::vector<CoastChain>& chains, const Extract
     if (std::find(enclosing.begin(), enclosing.end(), i) == enclosing.end()) order.push_back(i);
   std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return shapes[x].area > shapes[y].area; });
   std::vector<int> placed;
+  std::vector<RingIndex> index;
+  for (const Shape& s : shapes) index.emplace_back(s.ring);
   for (int i : order) {
     Shape& s = shapes[i];
     if (!s.walked) {
       const CoastPoint probe = s.ring[0];
       for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
-        const Shape& candidate = shapes[*it];
-        if (candidate.envelope.Holds(probe) && PointInRing(candidate.ring, probe.x, probe.y)) {
+        if (index[size_t(*it)].Contains(probe.x, probe.y)) {
           s.parent = *it;
           break;
         }

@@ -118,8 +118,22 @@ int64_t WayAtPoint(const CoastChain& chain, size_t at);
 CoastLand AssembleCoastLand(const std::vector<CoastChain>& chains, const ExtractBox& box, double outlineLand);
 // The share of the box that the land shapes of a shapefile cover.
 double LandShareOfBox(const std::string& landShapes, const ExtractBox& box);
-// Whether a point lies inside a closed ring (even-odd rule).
-bool PointInRing(const CoastRing& ring, double x, double y);
+// A closed ring made ready for many point tests (a coast of a million
+// points, against thousands of islands and buildings): its edges sorted
+// into horizontal bands, so that a test looks only at those of its band.
+// The ring's points must stay where they are while it is used.
+class RingIndex {
+ public:
+  explicit RingIndex(const CoastRing& ring);
+  // Whether the point lies inside (even-odd rule).
+  bool Contains(double x, double y) const;
+  double minX, minY, maxX, maxY;
+
+ private:
+  const CoastPoint* points_;
+  int bands_;
+  std::vector<uint32_t> first_, edges_;  // edges of band b: edges_[first_[b] .. first_[b + 1])
+};
 // Reads the extract's coastline and builds the land of its box (the box the
 // extract states, else the one its objects span), saying what it found on
 // the standard streams (`outlineLand`: the world outline's land shapes). The
