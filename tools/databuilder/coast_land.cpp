@@ -183,6 +183,17 @@ struct Shape {
   std::vector<int64_t> ways;
 };
 
+// A closed chain as a shape: counter-clockwise rings hold land.
+Shape RingShape(const CoastRing& ring, const std::vector<int64_t>& ways) {
+  Shape s;
+  s.ring = ring;
+  const double a2 = SignedArea2(ring);
+  s.area = std::fabs(a2) / 2;
+  s.land = a2 > 0;
+  s.ways = ways;
+  return s;
+}
+
 }  // namespace
 
 RingIndex::RingIndex(const CoastRing& ring) : points_(ring.data()) {
@@ -248,12 +259,7 @@ CoastLand AssembleCoastLand(const std::vector<CoastChain>& chains, const Extract
         if (edge.Outside(points[i])) outside = i;
       if (outside == points.size()) {
         // Wholly inside the box.
-        Shape s;
-        s.ring = points;
-        const double a2 = SignedArea2(points);
-        s.area = std::fabs(a2) / 2;
-        s.land = a2 > 0;
-        s.ways = chain.ways;
+        Shape s = RingShape(points, chain.ways);
         if (s.area > 0) shapes.push_back(std::move(s));
         continue;
       }
@@ -265,14 +271,8 @@ CoastLand AssembleCoastLand(const std::vector<CoastChain>& chains, const Extract
       const size_t before = pieces.size();
       CutToBox(turned, turnedWays, edge, &pieces);
       if (pieces.size() == before && RingIndex(points).Contains((box.west + box.east) / 2, (box.south + box.north) / 2)) {
-        Shape s;
-        s.ring = points;
-        const double a2 = SignedArea2(points);
-        s.area = std::fabs(a2) / 2;
-        s.land = a2 > 0;
-        s.ways = chain.ways;
         enclosing.push_back(int(shapes.size()));
-        shapes.push_back(std::move(s));
+        shapes.push_back(RingShape(points, chain.ways));
       }
       continue;
     }

@@ -13,8 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include <gdal.h>
-#include <gdal_alg.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -23,37 +21,6 @@
 namespace {
 
 constexpr int kStored = kElevationSamples + 1;
-
-// 1 where the sea shapes cover the centre of a source cell of the window.
-int RasteriseSeaWindow(const std::string& oceanShapes, int left, int top, int width, int height,
-                       std::vector<uint8_t>* sea) {
-  sea->assign(size_t(width) * height, 0);
-  GDALDatasetH vector = GDALOpenEx(oceanShapes.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
-  if (!vector) {
-    Fail("cannot open the ocean shapes %s", oceanShapes.c_str());
-    return -1;
-  }
-  GDALDatasetH raster = GDALCreate(GDALGetDriverByName("MEM"), "", width, height, 1, GDT_Byte, nullptr);
-  const double cell = 360.0 / kReliefSourceWidth;
-  double transform[6] = {-180 + left * cell, cell, 0, 90 - top * cell, 0, -cell};
-  GDALSetGeoTransform(raster, transform);
-  int band = 1;
-  double burn = 1;
-  OGRLayerH layer = GDALDatasetGetLayer(vector, 0);
-  CPLErr err = layer ? GDALRasterizeLayers(raster, 1, &band, 1, &layer, nullptr, nullptr, &burn, nullptr, nullptr,
-                                           nullptr)
-                     : CE_Failure;
-  if (err == CE_None)
-    err = GDALRasterIO(GDALGetRasterBand(raster, 1), GF_Read, 0, 0, width, height, sea->data(), width, height,
-                       GDT_Byte, 0, 0);
-  GDALClose(raster);
-  GDALClose(vector);
-  if (err != CE_None) {
-    Fail("cannot rasterise the ocean shapes %s", oceanShapes.c_str());
-    return -1;
-  }
-  return 0;
-}
 
 // The first cell of the relief source that falls into sample `s` of a level
 // `samples` wide, when the source is `cells` wide (cell c belongs to sample
@@ -114,7 +81,8 @@ int PatchElevationSea(const ExtractBox& box, const std::string& oceanShapes, con
   }
   std::vector<uint8_t> grey, sea;
   if (result == 0) result = LoadReliefWindow(reliefFolder, left, top, right - left, bottom - top, &grey);
-  if (result == 0) result = RasteriseSeaWindow(oceanShapes, left, top, right - left, bottom - top, &sea);
+  if (result == 0) result = RasteriseOceanWindow(oceanShapes, kReliefSourceWidth, kReliefSourceHeight, left, top, right - left,
+                                           bottom - top, &sea);
 
   sqlite3_stmt* read = nullptr;
   sqlite3_stmt* write = nullptr;

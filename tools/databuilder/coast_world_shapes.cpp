@@ -16,13 +16,10 @@
 #include <cpl_error.h>
 #include <gdal.h>
 #include <ogr_api.h>
-#include <ogr_srs_api.h>
 
 #include "databuilder.h"
 
 namespace {
-
-constexpr double kMercatorLimit = 85.0511287798066;
 
 OGRGeometryH RingOf(const CoastRing& points) {
   OGRGeometryH ring = OGR_G_CreateGeometry(wkbLinearRing);
@@ -40,11 +37,6 @@ OGRGeometryH LandGeometry(const CoastLand& land) {
   return multi;
 }
 
-OGRGeometryH Rectangle(double west, double south, double east, double north) {
-  OGRGeometryH polygon = OGR_G_CreateGeometry(wkbPolygon);
-  OGR_G_AddGeometryDirectly(polygon, RingOf({{west, south}, {east, south}, {east, north}, {west, north}, {west, south}}));
-  return polygon;
-}
 
 // Adds the polygons of a geometry (polygon, multipolygon or collection).
 void AddPolygons(OGRGeometryH geometry, OGRGeometryH multi) {
@@ -152,30 +144,6 @@ int SpliceShapefile(const std::string& from, const std::string& to, OGRGeometryH
   return result;
 }
 
-// The geometry in Web Mercator metres, cut at the latitudes the Mercator
-// shapes stop at.
-OGRGeometryH ToMercator(OGRGeometryH geographic) {
-  OGRGeometryH limit = Rectangle(-180, -kMercatorLimit, 180, kMercatorLimit);
-  OGRGeometryH cut = OGR_G_Intersection(geographic, limit);
-  OGR_G_DestroyGeometry(limit);
-  if (!cut) return nullptr;
-  OGRSpatialReferenceH wgs84 = OSRNewSpatialReference(nullptr), mercator = OSRNewSpatialReference(nullptr);
-  OSRImportFromEPSG(wgs84, 4326);
-  OSRImportFromEPSG(mercator, 3857);
-  OSRSetAxisMappingStrategy(wgs84, OAMS_TRADITIONAL_GIS_ORDER);
-  OSRSetAxisMappingStrategy(mercator, OAMS_TRADITIONAL_GIS_ORDER);
-  OGRCoordinateTransformationH transform = OCTNewCoordinateTransformation(wgs84, mercator);
-  const bool ok = transform && OGR_G_Transform(cut, transform) == OGRERR_NONE;
-  if (transform) OCTDestroyCoordinateTransformation(transform);
-  OSRDestroySpatialReference(wgs84);
-  OSRDestroySpatialReference(mercator);
-  if (!ok) {
-    OGR_G_DestroyGeometry(cut);
-    return nullptr;
-  }
-  return cut;
-}
-
 const char* const kShapeParts[] = {".shp", ".shx", ".dbf", ".prj"};
 
 }  // namespace
@@ -185,7 +153,7 @@ double LandShareOfBox(const std::string& landShapes, const ExtractBox& box) {
   GDALDatasetH source = GDALOpenEx(landShapes.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
   if (!source) return 0;
   OGRLayerH layer = GDALDatasetGetLayer(source, 0);
-  OGRGeometryH cut = Rectangle(box.west, box.south, box.east, box.north);
+  OGRGeometryH cut = BoxGeometry(box.west, box.south, box.east, box.north);
   OGR_L_SetSpatialFilterRect(layer, box.west, box.south, box.east, box.north);
   double area = 0;
   OGRFeatureH feature;
@@ -210,10 +178,10 @@ int SpliceCoastIntoWorldShapes(const CoastLand& land, const ExtractBox& box, con
   RemoveTree(work);
   if (MakeFolders(work) != 0) return -1;
   OGRGeometryH coast = LandGeometry(land);
-  OGRGeometryH boxShape = Rectangle(box.west, box.south, box.east, box.north);
+  OGRGeometryH boxShape = BoxGeometry(box.west, box.south, box.east, box.north);
   OGRGeometryH sea = OGR_G_Difference(boxShape, coast);
-  OGRGeometryH coastMercator = ToMercator(coast), seaMercator = sea ? ToMercator(sea) : nullptr,
-               boxMercator = ToMercator(boxShape);
+  OGRGeometryH coastMercator = ToWebMercator(coast), seaMercator = sea ? ToWebMercator(sea) : nullptr,
+               boxMercator = ToWebMercator(boxShape);
   int result = sea && coastMercator && seaMercator && boxMercator ? 0 : -1;
   if (result != 0) Fail("the geometry engine cannot make the coast's sea or its Mercator shapes");
   const struct {

@@ -11,7 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include <ogr_api.h>
+
 struct sqlite3;
+
 
 // The eight regions in coverage-bit order.
 constexpr int RegionCount = 8;
@@ -176,6 +179,12 @@ int CopyWorldFiles(const std::string& source, const std::string& worldFolder);
 // land-110m.json, countries-50m.json) in the given folder.
 int MakeWorldFilesFromTopoJson(const std::string& source, const std::string& worldFolder);
 
+// A polygon of the box (degrees or metres, as given).
+OGRGeometryH BoxGeometry(double west, double south, double east, double north);
+// A copy of a geographic geometry cut at the latitudes Web Mercator reaches
+// and projected to EPSG:3857; null when that fails.
+OGRGeometryH ToWebMercator(OGRGeometryH geographic);
+
 // ---- Pictures and rasters ------------------------------------------------------
 int DrawSymbolPictures(const std::string& symbolsFolder);
 std::vector<std::string> SymbolPictureNames();
@@ -237,7 +246,12 @@ int WriteWorldPictureDatabases(const WorldPicture& picture, const std::string& o
 // The finest zoom level of a plate carree pyramid of tileSize tiles whose
 // world is not wider than the source (-1 when even level 0 is).
 int LargestPictureZoom(int sourceWidth, int tileSize);
+// 1 where the ocean shapes cover the centre of a cell of a width x height
+// grid over the whole earth; the window version gives the cells from `left`,
+// `top` of a worldWidth x worldHeight grid.
 int RasteriseOceanMask(const std::string& oceanShapes, int width, int height, std::vector<uint8_t>* mask);
+int RasteriseOceanWindow(const std::string& oceanShapes, int worldWidth, int worldHeight, int left, int top, int width,
+                         int height, std::vector<uint8_t>* mask);
 
 // The relief scale: grey level 96 is sea level, 247 is 8,848 m, cubic between.
 constexpr int kReliefSeaGrey = 96, kReliefTopGrey = 247;

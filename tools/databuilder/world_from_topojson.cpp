@@ -27,17 +27,6 @@ OGRSpatialReferenceH MakeSrs(int epsg) {
   return srs;
 }
 
-OGRGeometryH Box(double w, double s, double e, double n) {
-  OGRGeometryH ring = OGR_G_CreateGeometry(wkbLinearRing);
-  OGR_G_AddPoint_2D(ring, w, s);
-  OGR_G_AddPoint_2D(ring, e, s);
-  OGR_G_AddPoint_2D(ring, e, n);
-  OGR_G_AddPoint_2D(ring, w, n);
-  OGR_G_AddPoint_2D(ring, w, s);
-  OGRGeometryH poly = OGR_G_CreateGeometry(wkbPolygon);
-  OGR_G_AddGeometryDirectly(poly, ring);
-  return poly;
-}
 
 void ShiftLongitudes(OGRGeometryH g, double dx) {
   int parts = OGR_G_GetGeometryCount(g);
@@ -91,7 +80,7 @@ void AddCutPolygon(OGRGeometryH all, OGRGeometryH polygon) {
   OGR_G_DestroyGeometry(unwrapped);
   if (!valid) return;
   for (int k = -1; k <= 1; k++) {
-    OGRGeometryH window = Box(-180 + 360 * k, -90, 180 + 360 * k, 90);
+    OGRGeometryH window = BoxGeometry(-180 + 360 * k, -90, 180 + 360 * k, 90);
     OGRGeometryH piece = OGR_G_Intersection(valid, window);
     OGR_G_DestroyGeometry(window);
     if (!piece) continue;
@@ -169,20 +158,6 @@ int WriteShapefile(const std::string& path, OGRGeometryH geometry, int epsg, OGR
   return result;
 }
 
-// Clips to the Web Mercator latitude range and projects to EPSG:3857.
-OGRGeometryH ToMercator(OGRGeometryH geographic) {
-  OGRGeometryH clip = Box(-180, -MercatorLatitudeLimit, 180, MercatorLatitudeLimit);
-  OGRGeometryH clipped = OGR_G_Intersection(geographic, clip);
-  OGR_G_DestroyGeometry(clip);
-  if (!clipped) return nullptr;
-  OGRSpatialReferenceH from = MakeSrs(4326), to = MakeSrs(3857);
-  OGRCoordinateTransformationH ct = OCTNewCoordinateTransformation(from, to);
-  OGR_G_Transform(clipped, ct);
-  OCTDestroyCoordinateTransformation(ct);
-  OSRDestroySpatialReference(from);
-  OSRDestroySpatialReference(to);
-  return clipped;
-}
 
 int WriteLandAndOcean(const std::string& topojson, const std::string& folder, const std::string& landStem,
                       const std::string& oceanStem) {
@@ -191,19 +166,19 @@ int WriteLandAndOcean(const std::string& topojson, const std::string& folder, co
   // Antarctica's ring loses its strip along the map's southern edge when it
   // is made valid: the polar cap is added as land of its own and kept out of
   // the ocean (Natural Earth's coasts all lie north of 85 S).
-  OGRGeometryH world = Box(-180, -85, 180, 90);
+  OGRGeometryH world = BoxGeometry(-180, -85, 180, 90);
   // Pieces cut at the antimeridian may touch: subtract their union.
   OGRGeometryH merged = OGR_G_UnionCascaded(land);
   OGRGeometryH ocean = merged ? OGR_G_Difference(world, merged) : nullptr;
   if (merged) OGR_G_DestroyGeometry(merged);
   OGR_G_DestroyGeometry(world);
   int result = ocean ? 0 : -1;
-  OGRGeometryH cap = Box(-180, -90, 180, -84.9);
-  OGRGeometryH capM = ToMercator(cap);
+  OGRGeometryH cap = BoxGeometry(-180, -90, 180, -84.9);
+  OGRGeometryH capM = ToWebMercator(cap);
   if (result == 0) result = WriteShapefile(folder + "/" + landStem + ".shp", land, 4326, cap);
   if (result == 0) result = WriteShapefile(folder + "/" + oceanStem + ".shp", ocean, 4326);
-  OGRGeometryH landM = result == 0 ? ToMercator(land) : nullptr;
-  OGRGeometryH oceanM = result == 0 ? ToMercator(ocean) : nullptr;
+  OGRGeometryH landM = result == 0 ? ToWebMercator(land) : nullptr;
+  OGRGeometryH oceanM = result == 0 ? ToWebMercator(ocean) : nullptr;
   if (result == 0 && (!landM || !oceanM)) result = -1;
   if (result == 0) result = WriteShapefile(folder + "/" + landStem + "_mercator.shp", landM, 3857, capM);
   if (result == 0) result = WriteShapefile(folder + "/" + oceanStem + "_mercator.shp", oceanM, 3857);
@@ -267,6 +242,36 @@ int WriteBoundaries(const std::string& topojson, const std::string& path) {
   return result;
 }
 }  // namespace
+
+OGRGeometryH BoxGeometry(double w, double s, double e, double n) {
+  OGRGeometryH ring = OGR_G_CreateGeometry(wkbLinearRing);
+  OGR_G_AddPoint_2D(ring, w, s);
+  OGR_G_AddPoint_2D(ring, e, s);
+  OGR_G_AddPoint_2D(ring, e, n);
+  OGR_G_AddPoint_2D(ring, w, n);
+  OGR_G_AddPoint_2D(ring, w, s);
+  OGRGeometryH poly = OGR_G_CreateGeometry(wkbPolygon);
+  OGR_G_AddGeometryDirectly(poly, ring);
+  return poly;
+}
+
+OGRGeometryH ToWebMercator(OGRGeometryH geographic) {
+  OGRGeometryH clip = BoxGeometry(-180, -MercatorLatitudeLimit, 180, MercatorLatitudeLimit);
+  OGRGeometryH clipped = OGR_G_Intersection(geographic, clip);
+  OGR_G_DestroyGeometry(clip);
+  if (!clipped) return nullptr;
+  OGRSpatialReferenceH from = MakeSrs(4326), to = MakeSrs(3857);
+  OGRCoordinateTransformationH ct = OCTNewCoordinateTransformation(from, to);
+  const bool ok = ct && OGR_G_Transform(clipped, ct) == OGRERR_NONE;
+  if (ct) OCTDestroyCoordinateTransformation(ct);
+  OSRDestroySpatialReference(from);
+  OSRDestroySpatialReference(to);
+  if (!ok) {
+    OGR_G_DestroyGeometry(clipped);
+    return nullptr;
+  }
+  return clipped;
+}
 
 int MakeWorldFilesFromTopoJson(const std::string& source, const std::string& worldFolder) {
   GDALAllRegister();

@@ -103,8 +103,12 @@ std::string WktOf(int epsg) {
   return out;
 }
 
-// 1 where the ocean shapes cover the cell of a width x height world grid.
 int RasteriseOceanMask(const std::string& oceanShapes, int width, int height, std::vector<uint8_t>* mask) {
+  return RasteriseOceanWindow(oceanShapes, width, height, 0, 0, width, height, mask);
+}
+
+int RasteriseOceanWindow(const std::string& oceanShapes, int worldWidth, int worldHeight, int left, int top, int width,
+                         int height, std::vector<uint8_t>* mask) {
   mask->assign(size_t(width) * height, 0);
   GDALDatasetH vector = GDALOpenEx(oceanShapes.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
   if (!vector) {
@@ -112,7 +116,8 @@ int RasteriseOceanMask(const std::string& oceanShapes, int width, int height, st
     return -1;
   }
   GDALDatasetH raster = GDALCreate(GDALGetDriverByName("MEM"), "", width, height, 1, GDT_Byte, nullptr);
-  double transform[6] = {-180, 360.0 / width, 0, 90, 0, -180.0 / height};
+  const double cellX = 360.0 / worldWidth, cellY = 180.0 / worldHeight;
+  double transform[6] = {-180 + left * cellX, cellX, 0, 90 - top * cellY, 0, -cellY};
   GDALSetGeoTransform(raster, transform);
   int band = 1;
   double burn = 1;
