@@ -242,8 +242,9 @@ CoastLand AssembleCoastLand(const std::vector<CoastChain>& chains, const Extract
   CoastLand land;
   const BoxEdge edge{box};
   // An end this close to the edge is taken to be cut there (an extract cut
-  // at the last node inside its box).
-  const double nearEdge = 0.01 * std::min(box.east - box.west, box.north - box.south);
+  // at the last node inside its box): a hundredth of the box, at most about
+  // a kilometre.
+  const double nearEdge = std::min(0.01, 0.01 * std::min(box.east - box.west, box.north - box.south));
   std::vector<Piece> pieces;
   std::vector<Shape> shapes;
   std::vector<int> enclosing;  // rings round the whole box
