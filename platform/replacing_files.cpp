@@ -212,9 +212,9 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 // Puts the whole, synced temporary in place of `target` and syncs the folder.
 // Until the folder has reached the disk the older file is only swapped to the
 // temporary's name (RENAME_EXCHANGE): when the folder cannot be synced the
-// swap is undone, so a failure reported leaves the older file in place. A new
-// file goes again then; on a file system without the swap the new file stays
-// (the older one is gone), still reported as a failure.
+// swap is undone, so a failure reported leaves the older file in place; a
+// file that had no older one is removed again. On a file system without the
+// swap the new file stays (the older one is gone), still reported a failure.
 bool PutInPlaceSynced(const std::string& temp, const std::string& target) {
   struct stat written;
   if (stat(temp.c_str(), &written) != 0) return false;
