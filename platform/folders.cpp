@@ -21,7 +21,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <signal.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -229,8 +228,7 @@ int RemoveStaleDefinitionFolders() {
       char* end = nullptr;
       const long pid = std::strtol(name + prefix, &end, 10);
       if (pid <= 0 || end == name + prefix || *end != '-') continue;
-      // Still running (or not ours to ask about): keep it.
-      if (kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+      if (!ProcessHasEnded(pid)) continue;
       if (IsPrivateFolder(temp + name)) stale.push_back(temp + name);
     }
     closedir(dir);

@@ -119,12 +119,28 @@ bool MakeFolders(const std::string& path);  // like mkdir -p; true when it exist
 // file, which stays byte for byte as it was until that moment (and after a
 // failure). A `path` that is a symbolic link has the file it names replaced;
 // a replaced file keeps its permissions.
+//
+// The temporary is "<name>.tmp~<pid>.<counter>" (the process id and a counter,
+// so that two processes or threads never share one); for a name too long to
+// take that ending within the file system's limit of 255 bytes, the start of
+// the name and a hash of all of it stand for it. A save removes what earlier
+// saves of its file left when their process was killed (never what a running
+// process is writing).
 struct ReplacingFile {
   std::FILE* file = nullptr;  // null once ended, or for a reserved name
   std::string path;           // the file to replace
   std::string temp;           // the temporary file beside it
   bool failed = false;        // a write failed: the end removes the file
-  bool sync = true;           // false: the caller syncs (SyncFileSystemOf)
+  // false: the caller syncs (SyncFileSystemOf), and removes what killed saves
+  // left (RemoveStaleTemporaries): for the many small files of one job.
+  bool sync = true;
+
+  ReplacingFile() = default;
+  // Left without its end (an early return, an exception): the handle is
+  // closed and the temporary removed; the old file stays.
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
 };
 // Creates the temporary file; false (nothing created) when it cannot be.
 bool BeginReplacingFile(ReplacingFile& file, const std::string& path);
@@ -133,9 +149,9 @@ bool BeginReplacingFile(ReplacingFile& file, const std::string& path);
 bool ReserveReplacingName(ReplacingFile& file, const std::string& path);
 // false once any write has failed; later writes do nothing.
 bool WriteReplacingFile(ReplacingFile& file, const void* data, size_t size);
-// With `keep` and every write done: flush, sync, close and rename, 0.
-// Otherwise, or when any of them fails, the temporary file is removed, the
-// old file stays, -1.
+// With `keep` and every write done: flush, sync, close, rename and sync the
+// folder, 0. Otherwise, or when any of them fails, the temporary file is
+// removed, the old file stays, -1.
 int EndReplacingFile(ReplacingFile& file, bool keep);
 // `count` pieces as one file. 0 or -1.
 int WriteFileReplacing(const std::string& path, const void* const* parts, const size_t* sizes,
@@ -147,6 +163,18 @@ int WriteFileReplacingUnsynced(const std::string& path, const void* const* parts
 // Writes what the file system holding `path` has not yet written to the
 // disk (syncfs). 0 or -1.
 int SyncFileSystemOf(const std::string& path);
+// Removes the temporary files that saves into `folder` of files whose names
+// begin with `namePrefix` (empty: every file) left behind when their process
+// ended first, and with `subfolders` those in the folders below it as well;
+// never those of a process that still runs. The number removed.
+int RemoveStaleTemporaries(const std::string& folder, std::string_view namePrefix,
+                           bool subfolders);
+// The steps of a save, each a point where the tests make it fail: `after`
+// more passes of the step go through, then the next `count` fail (count 0
+// disarms; platform/armed_fault.h).
+enum class WriterStep { Write, Flush, Sync, Close, Rename, FolderSync };
+constexpr int kWriterStepCount = 6;
+void InjectWriterFaults(WriterStep step, int after, int count);
 
 // ---- System -----------------------------------------------------------------
 // Primary Windows language id of the system language: 7 German, 9 English,
@@ -177,6 +205,10 @@ int DesktopOpenerState(int ticket, int* milliseconds = nullptr);
 // 128 + the signal number when a signal ended it, or -1 when it could not be
 // started.
 int RunProgramAndWait(const std::string& program, const std::vector<std::string>& args);
+// Whether the process `pid` (taken from a name one of our processes gave a
+// file or folder) has ended: false while it runs, and for a process we may
+// not ask about (another user's), which is left its files.
+bool ProcessHasEnded(long pid);
 // The top edition's OpenMP runtime reads from the environment, as it
 // loads, how long its idle threads spin before they sleep. Called first in
 // main: when nothing set it, sets a short spin and runs the process again

@@ -10,8 +10,12 @@
 //
 // The temporary name carries the process id and a counter: two processes
 // (or threads) saving the same file at once each rename their own whole
-// file, and the later one wins, never a mixture.
+// file, and the later one wins, never a mixture. The process id also tells
+// the next save whether a temporary it finds was left by a process that has
+// ended (killed in the middle of a save) and is to go.
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,12 +25,130 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "platform/armed_fault.h"
 #include "platform/platform.h"
 
 namespace {
 
 std::atomic<unsigned> g_temporaryCounter{0};
+ArmedFault g_writerFaults[kWriterStepCount];
+
+// A step's result, or a failure (-1, errno EIO) where the tests make the
+// step fail.
+int Checked(WriterStep step, int result) {
+  if (!PassFails(g_writerFaults[int(step)])) return result;
+  errno = EIO;
+  return -1;
+}
+
+constexpr char kTemporaryMark[] = ".tmp~";
+constexpr size_t kMarkLength = sizeof kTemporaryMark - 1;
+// What may follow the part taken from the target's name: the mark, a process
+// id and a counter of up to ten digits each with a dot between, and the side
+// file a library may write beside the temporary (GDAL's ".aux.xml").
+constexpr size_t kLongestEnding = kMarkLength + 10 + 1 + 10 + 8;
+// A shortened name ends in '~' and eight hex digits of the whole name, so
+// that long names alike in their first bytes keep temporaries of their own.
+constexpr size_t kHashEnding = 9;
+
+// The part of a temporary's name taken from the target's name `name`: the
+// name itself, or, where the temporary would pass the file system's limit
+// (NAME_MAX), its first bytes (cut between UTF-8 characters) and the hash.
+std::string TemporaryStem(std::string_view name) {
+  if (name.size() + kLongestEnding <= NAME_MAX) return std::string(name);
+  size_t keep = NAME_MAX - kLongestEnding - kHashEnding;
+  while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  uint32_t hash = 2166136261u;  // FNV-1a
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  char ending[kHashEnding + 1];
+  std::snprintf(ending, sizeof ending, "~%08x", unsigned(hash));
+  return std::string(name.substr(0, keep)) + ending;
+}
+
+// The folder of `path` with its '/' (empty for a bare name) and the name.
+void SplitPath(const std::string& path, std::string* folder, std::string* name) {
+  const size_t slash = path.rfind('/');
+  *folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  *name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The process id in `entry`, a temporary's name whose stem ends at `markAt`
+// ("<stem>.tmp~<pid>.<counter>", perhaps with a side file's ending after a
+// further dot); 0 when the rest has not that form.
+long TemporaryOwner(std::string_view entry, size_t markAt) {
+  if (entry.compare(markAt, kMarkLength, kTemporaryMark) != 0) return 0;
+  size_t i = markAt + kMarkLength;
+  auto number = [&](long* value) {
+    const size_t start = i;
+    long v = 0;
+    while (i < entry.size() && i - start < 10 && entry[i] >= '0' && entry[i] <= '9')
+      v = v * 10 + (entry[i++] - '0');
+    *value = v;
+    return i > start;
+  };
+  long pid = 0, counter = 0;
+  if (!number(&pid) || i == entry.size() || entry[i++] != '.' || !number(&counter)) return 0;
+  return i == entry.size() || entry[i] == '.' ? pid : 0;
+}
+
+// Which temporaries a clean-up takes: those of the one stem `name` (a save's
+// own target), or of every name that begins with it.
+struct StaleMatch {
+  std::string_view name;
+  bool prefix;
+};
+
+bool IsStaleTemporary(std::string_view entry, const StaleMatch& match) {
+  if (entry.compare(0, match.name.size(), match.name) != 0) return false;
+  long owner = 0;
+  if (!match.prefix) {
+    owner = TemporaryOwner(entry, match.name.size());
+  } else {
+    for (size_t at = entry.find(kTemporaryMark, match.name.size());
+         at != std::string_view::npos && owner == 0; at = entry.find(kTemporaryMark, at + 1))
+      owner = TemporaryOwner(entry, at);
+  }
+  return owner != 0 && ProcessHasEnded(owner);
+}
+
+// Removes the stale temporaries in the open folder `folderFd` (taken over and
+// closed), and `depth` levels of folders below it. Only plain files go; links
+// are neither removed nor followed.
+int RemoveStaleIn(int folderFd, const StaleMatch& match, int depth) {
+  DIR* dir = fdopendir(folderFd);
+  if (!dir) {
+    close(folderFd);
+    return 0;
+  }
+  std::vector<std::string> stale, below;
+  while (const dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    const bool wanted = IsStaleTemporary(name, match);
+    if (!wanted && (depth == 0 || (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)))
+      continue;
+    struct stat st;
+    if (fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (wanted && S_ISREG(st.st_mode)) stale.push_back(name);
+    else if (depth > 0 && S_ISDIR(st.st_mode)) below.push_back(name);
+  }
+  int removed = 0;
+  for (const std::string& name : stale)
+    if (unlinkat(dirfd(dir), name.c_str(), 0) == 0) ++removed;
+  for (const std::string& name : below) {
+    const int fd = openat(dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) removed += RemoveStaleIn(fd, match, depth - 1);
+  }
+  closedir(dir);
+  return removed;
+}
+
+int RemoveStale(const std::string& folder, const StaleMatch& match, int depth) {
+  const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return fd < 0 ? 0 : RemoveStaleIn(fd, match, depth);
+}
 
 // The file to replace: `path` itself, or the file a symbolic link at `path`
 // names (an installation may point a file of the program folder elsewhere;
@@ -45,10 +167,11 @@ std::string ResolvedTarget(const std::string& path) {
 // Creates a new temporary file beside `target` (never an existing name, so a
 // link planted there is never followed). -1 when none can be made.
 int CreateTemporary(const std::string& target, std::string* temp) {
-  const std::string pid = std::to_string(getpid());
+  std::string folder, name;
+  SplitPath(target, &folder, &name);
+  const std::string start = folder + TemporaryStem(name) + kTemporaryMark + std::to_string(getpid()) + ".";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    *temp = target + ".tmp~" + pid + "." +
-            std::to_string(g_temporaryCounter.fetch_add(1, std::memory_order_relaxed));
+    *temp = start + std::to_string(g_temporaryCounter.fetch_add(1, std::memory_order_relaxed));
     const int fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -62,22 +185,69 @@ bool KeepMode(int fd, const std::string& target) {
   return fchmod(fd, st.st_mode & 07777) == 0;
 }
 
-// The rename itself reaches the disk with its folder. A folder that cannot be
-// synced (some file systems refuse) does not undo a save that is complete.
-void SyncFolderOf(const std::string& path) {
+// Whether the rename has reached the disk with its folder. A folder that
+// cannot be opened for reading, or a file system that does not sync folders
+// (EINVAL), leaves nothing to check.
+bool SyncFolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
+  if (fd < 0) return true;
+  const bool synced = Checked(WriterStep::FolderSync, fsync(fd)) == 0 || errno == EINVAL;
   close(fd);
+  return synced;
 }
 
 bool SyncFileByName(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  const bool ok = fsync(fd) == 0;
+  const bool ok = Checked(WriterStep::Sync, fsync(fd)) == 0;
   return close(fd) == 0 && ok;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Puts the whole, synced temporary in place of `target` and syncs the folder.
+// Until the folder has reached the disk the older file is only swapped to the
+// temporary's name (RENAME_EXCHANGE): when the folder cannot be synced the
+// swap is undone, so a failure reported leaves the older file in place; a
+// file that had no older one is removed again. On a file system without the
+// swap the new file stays (the older one is gone), still reported a failure.
+bool PutInPlaceSynced(const std::string& temp, const std::string& target) {
+  struct stat written;
+  if (stat(temp.c_str(), &written) != 0) return false;
+  if (Checked(WriterStep::Rename, 0) != 0) return false;
+  // Only a plain file is swapped: anything else at the name (a folder) makes
+  // the rename fail as it should.
+  struct stat older;
+  const bool fresh = lstat(target.c_str(), &older) != 0;
+  const bool swapped = !fresh && S_ISREG(older.st_mode) &&
+                       renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(),
+                                 RENAME_EXCHANGE) == 0;
+  if (!swapped && std::rename(temp.c_str(), target.c_str()) != 0) return false;
+  if (SyncFolderOf(target)) {
+    if (swapped) unlink(temp.c_str());
+    return true;
+  }
+  // Another save may have put its own file there meanwhile: that one stays.
+  struct stat now;
+  if (stat(target.c_str(), &now) == 0 && SameFile(now, written)) {
+    if (swapped)
+      renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
+    else if (fresh)
+      unlink(target.c_str());
+  }
+  return false;
+}
+
+// Closes the handle and removes the temporary: the old file stays.
+void Discard(ReplacingFile& file) {
+  if (file.file) std::fclose(file.file);
+  file.file = nullptr;
+  if (!file.temp.empty()) unlink(file.temp.c_str());
+  file.temp.clear();
 }
 
 int WriteParts(const std::string& path, const void* const* parts, const size_t* sizes, int count,
@@ -91,16 +261,28 @@ int WriteParts(const std::string& path, const void* const* parts, const size_t* 
 
 }  // namespace
 
+ReplacingFile::~ReplacingFile() { Discard(*this); }
+
 bool BeginReplacingFile(ReplacingFile& file, const std::string& path) {
-  file = ReplacingFile{nullptr, {}, {}, false, file.sync};
+  Discard(file);
+  file.path.clear();
+  file.failed = false;
   if (path.empty() || path.back() == '/') return false;
   file.path = ResolvedTarget(path);
+  if (file.sync) {
+    std::string folder, name;
+    SplitPath(file.path, &folder, &name);
+    const std::string stem = TemporaryStem(name);
+    RemoveStale(folder, StaleMatch{stem, false}, 0);
+  }
   const int fd = CreateTemporary(file.path, &file.temp);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    file.temp.clear();
+    return false;
+  }
   if (!KeepMode(fd, file.path) || !(file.file = fdopen(fd, "wb"))) {
     close(fd);
-    unlink(file.temp.c_str());
-    file.temp.clear();
+    Discard(file);
     return false;
   }
   return true;
@@ -110,34 +292,37 @@ bool ReserveReplacingName(ReplacingFile& file, const std::string& path) {
   if (!BeginReplacingFile(file, path)) return false;
   const bool closed = std::fclose(file.file) == 0;
   file.file = nullptr;
-  if (!closed) {
-    unlink(file.temp.c_str());
-    file.temp.clear();
-  }
+  if (!closed) Discard(file);
   return closed;
 }
 
 bool WriteReplacingFile(ReplacingFile& file, const void* data, size_t size) {
   if (file.failed || !file.file) return false;
-  if (size != 0 && std::fwrite(data, 1, size, file.file) != size) file.failed = true;
+  if (size != 0 &&
+      Checked(WriterStep::Write, std::fwrite(data, 1, size, file.file) == size ? 0 : -1) != 0)
+    file.failed = true;
   return !file.failed;
 }
 
 int EndReplacingFile(ReplacingFile& file, bool keep) {
   if (file.temp.empty()) return -1;
   bool ok = keep && !file.failed;
-  if (file.file) {
-    ok = std::fflush(file.file) == 0 && std::ferror(file.file) == 0 && ok;
-    if (ok && file.sync) ok = fsync(fileno(file.file)) == 0;
-    ok = std::fclose(file.file) == 0 && ok;
+  if (ok && file.file) {
+    ok = Checked(WriterStep::Flush, std::fflush(file.file)) == 0 && std::ferror(file.file) == 0;
+    if (ok && file.sync) ok = Checked(WriterStep::Sync, fsync(fileno(file.file))) == 0;
+    const int closed = Checked(WriterStep::Close, std::fclose(file.file));
     file.file = nullptr;
+    ok = closed == 0 && ok;
   } else if (ok && file.sync) {
     ok = SyncFileByName(file.temp);  // written by a library under the reserved name
   }
-  if (ok) ok = std::rename(file.temp.c_str(), file.path.c_str()) == 0;
-  if (!ok) unlink(file.temp.c_str());
-  else if (file.sync) SyncFolderOf(file.path);
-  file.temp.clear();
+  if (ok && file.sync) {
+    ok = PutInPlaceSynced(file.temp, file.path);
+  } else if (ok) {
+    ok = Checked(WriterStep::Rename, 0) == 0 && std::rename(file.temp.c_str(), file.path.c_str()) == 0;
+  }
+  if (ok) file.temp.clear();
+  Discard(file);
   file.failed = !ok;
   return ok ? 0 : -1;
 }
@@ -157,4 +342,14 @@ int SyncFileSystemOf(const std::string& path) {
   if (fd < 0) return -1;
   const bool ok = syncfs(fd) == 0;
   return close(fd) == 0 && ok ? 0 : -1;
+}
+
+int RemoveStaleTemporaries(const std::string& folder, std::string_view namePrefix,
+                           bool subfolders) {
+  // A tile pyramid lies two levels below its folder ("<level>/<column>/").
+  return RemoveStale(folder, StaleMatch{namePrefix, true}, subfolders ? 4 : 0);
+}
+
+void InjectWriterFaults(WriterStep step, int after, int count) {
+  ArmFault(g_writerFaults[int(step)], after, count);
 }

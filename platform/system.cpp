@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -306,6 +307,11 @@ int ThreadsTheSystemGives(int wanted, size_t stackBytes) {
   pthread_attr_destroy(&attributes);
   for (pthread_t thread : probes) pthread_join(thread, nullptr);
   return int(probes.size());
+}
+
+bool ProcessHasEnded(long pid) {
+  if (pid <= 0 || pid != long(pid_t(pid))) return false;
+  return kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
 
 void SleepMilliseconds(int ms) {

@@ -194,6 +194,26 @@ ScopedFileSizeLimit::~ScopedFileSizeLimit() {
   setrlimit(RLIMIT_FSIZE, &limit);
 }
 
+bool EndProcessWhenAFilePasses(unsigned long long bytes) {
+  rlimit core, size;
+  if (getrlimit(RLIMIT_CORE, &core) != 0 || getrlimit(RLIMIT_FSIZE, &size) != 0) return false;
+  core.rlim_cur = 0;
+  size.rlim_cur = rlim_t(bytes);
+  signal(SIGXFSZ, SIG_DFL);
+  return setrlimit(RLIMIT_CORE, &core) == 0 && setrlimit(RLIMIT_FSIZE, &size) == 0;
+}
+
+std::vector<std::string> TemporaryFilesBelow(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename().string().find(".tmp~") != std::string::npos)
+      found.push_back(fs::relative(it->path(), folder).string());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
   const char* old = std::getenv(name);
   had_ = old != nullptr;

@@ -66,6 +66,15 @@ class ScopedFileSizeLimit {
   bool set_ = false;
 };
 
+// A process killed in the middle of a save, for a test's child process:
+// once a file it writes passes `bytes`, the system ends it (SIGXFSZ under
+// RLIMIT_FSIZE), without a core file. false when the limit cannot be set.
+bool EndProcessWhenAFilePasses(unsigned long long bytes);
+
+// The temporary files of saves ("<name>.tmp~...") anywhere below `folder`,
+// by their paths relative to it, sorted.
+std::vector<std::string> TemporaryFilesBelow(const std::string& folder);
+
 // Sets an environment variable (null: unsets it) for one scope.
 class ScopedEnv {
  public:

@@ -186,6 +186,21 @@ bool JoinGeoTiffPieces(const std::vector<std::string>& pieces) {
   return true;
 }
 
+// Removes what saves into the output left when their export was killed
+// before they ended: the pieces, their side files, the list and the joined
+// file begin with the map's name in the chosen folder, the tiles lie below
+// the folder of that name. Tiles do not look for such files as each is
+// saved: a scan of its folder for every tile of a column would grow with the
+// square of the column.
+void RemoveStaleOutputTemporaries(int mode) {
+  const std::string folder = PathForOpen(ExportFolder), name = PathForOpen(ExportMapName);
+  if (folder.empty() || name.empty()) return;
+  if (mode == 1)
+    RemoveStaleTemporaries(folder, name, false);
+  else
+    RemoveStaleTemporaries(JoinPath(folder, name), "", true);
+}
+
 // Tile files are written without a sync each (thousands of small files):
 // a piece's tiles, and at the end the lower levels, reach the disk together
 // before the resume record names them stored or goes. MBTiles commits sync
@@ -221,6 +236,7 @@ void ExportMap() {
     return;
   }
   if (!ChooseTarget(mode)) return;
+  RemoveStaleOutputTemporaries(mode);
   // A land mask is an extra output of the project: it neither supersedes nor
   // records the project's own export (its resume would continue it as a
   // coloured map into the mask's output).

@@ -1,11 +1,11 @@
 // Faults made on purpose: the tests make the pipeline and the tile export
 // meet the failures they must survive (a class the map library cannot draw,
 // no thread, no memory), and the ratio bench refuses the packing to weigh
-// it. One mechanism for every point: `after` more passes of the point go
-// through, then the next `count` fail. Unarmed, a point costs one atomic
-// load.
+// it. The points count their passes as every armed fault does
+// (platform/armed_fault.h); a point may be armed for the passes of one layer
+// class only.
 #pragma once
-#include <climits>
+#include "platform/armed_fault.h"
 
 enum class FaultPoint {
   ClassRender,        // a class's map cannot be loaded (workers and the single-layer render)
@@ -16,8 +16,6 @@ enum class FaultPoint {
   TileEncoderMemory,  // no memory for the encoder to make a tile of the tile export
 };
 constexpr int kFaultPointCount = 6;
-// A count that never runs out.
-constexpr int kEveryTime = INT_MAX;
 
 // Arms the point (count 0 disarms it). With `layerClass` >= 0 only the
 // passes of that class count, and only they fail.

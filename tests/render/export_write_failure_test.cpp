@@ -7,6 +7,8 @@
 // written (a folder standing at its name). A resumed export of PNG pieces over
 // the pieces of an earlier export meets a file size limit too: it stops at
 // the first piece without room, keeps its resume file and the earlier pieces.
+// An export killed in the middle of a save (a GeoTIFF piece, a tile) leaves
+// nothing of it behind once its resume has finished.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -130,6 +132,26 @@ class ExportWriteFailureTest : public ::testing::Test {
     Chosen = folder + chosenName;
     Messages.clear();
     ExportMap();
+  }
+  // The resume file an export into `folder` leaves behind its first piece.
+  void SaveResumeBehindFirstPiece(const std::string& folder) {
+    U16Copy(AppSettings.lastProjectPath, kSettingsTextUnits, ToUtf16(folder + "demo.prj"));
+    ExportResume.pieceColumn = 0;
+    ExportResume.pieceRow = 0;
+    ExportResume.piecesDone = 1;
+    U16Copy(ExportResume.outputFolder, 512, ToUtf16(folder));
+    U16Copy(ExportResume.mapName, 64, u"Town");
+    ASSERT_EQ(SaveExportResumeFile(), 0);
+  }
+  // In the child: the resume of the export in TV_KILLED_FOLDER, killed as
+  // its first file passes `bytes`. The workers write their map definitions
+  // (larger than that) in an export of `warmName` before.
+  void ResumeUntilKilled(unsigned long long bytes, const char* warmName) {
+    Export(MakeScratchFolder("export-killed-warm"), warmName);
+    ASSERT_TRUE(Messages.empty());
+    ASSERT_TRUE(EndProcessWhenAFilePasses(bytes));
+    Resume(std::getenv("TV_KILLED_FOLDER"));
+    ADD_FAILURE() << "the resume was not killed";
   }
   // The next start of the project `folder`/demo.prj: its resume file sends
   // the export on from the last piece it names, without a chooser.
@@ -282,13 +304,7 @@ TEST_F(ExportWriteFailureTest, PngPiecesOverEarlierOnesStopAndKeepTheResumeFile)
   ReadTree(folder, "", &earlier);
   for (const char* piece : {"Town_1_1.png", "Town_1_2.png", "Town_2_1.png", "Town_2_2.png"})
     ASSERT_TRUE(earlier.count(piece)) << piece;
-  // The record an export leaves after its first piece.
-  ExportResume.pieceColumn = 0;
-  ExportResume.pieceRow = 0;
-  ExportResume.piecesDone = 1;
-  U16Copy(ExportResume.outputFolder, 512, ToUtf16(folder));
-  U16Copy(ExportResume.mapName, 64, u"Town");
-  ASSERT_EQ(SaveExportResumeFile(), 0);
+  SaveResumeBehindFirstPiece(folder);
   const std::string resume = ReadFileBytes(folder + "demo.prj.mmp");
   earlier["demo.prj.mmp"] = resume;
 
@@ -300,6 +316,60 @@ TEST_F(ExportWriteFailureTest, PngPiecesOverEarlierOnesStopAndKeepTheResumeFile)
   ReadTree(folder, "", &after);
   EXPECT_EQ(TilesDiffering(earlier, after), 0u);
   EXPECT_EQ(after.size(), earlier.size());
+}
+
+// Killed while it saves the second piece, Town_2_1.tif, the export leaves its
+// temporary; the next start resumes, joins the pieces and leaves nothing else.
+TEST_F(ExportWriteFailureTest, GeoTiffPiecesKilledMidSaveLeaveNothingOnceResumed) {
+  std::string why;
+  if (!SetUpDemoEnvironment(&why)) GTEST_SKIP() << why;
+  MapStyle.mapMode = 1;
+  AppSettings.imageFormat = 5;
+  AppSettings.geotiffPieces = 1;
+  if (InTestChild()) return ResumeUntilKilled(4096, "Warm.tif");
+  // The pieces of an earlier export, not yet joined.
+  const std::string folder = MakeScratchFolder("export-pieces-killed");
+  AppSettings.geotiffPieces = 0;
+  Export(folder, "Town.tif");
+  AppSettings.geotiffPieces = 1;
+  ASSERT_TRUE(Messages.empty());
+  SaveResumeBehindFirstPiece(folder);
+  std::string output;
+  ASSERT_EQ(RunTestInChild(&output, {"TV_KILLED_FOLDER=" + folder}), -2) << output;
+  const std::vector<std::string> left = TemporaryFilesBelow(folder);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].rfind("Town_2_1.tif.tmp~", 0), 0u) << left[0];
+
+  Resume(folder);
+  EXPECT_TRUE(Messages.empty());
+  EXPECT_FALSE(Exists(folder + "demo.prj.mmp"));
+  EXPECT_TRUE(Exists(folder + "Town.tif"));
+  EXPECT_FALSE(Exists(folder + "Town_2_1.tif"));
+  EXPECT_EQ(TemporaryFilesBelow(folder), std::vector<std::string>{});
+}
+
+// Tiles are saved without a look for what killed saves left (a scan per
+// tile): the resumed export clears the tree of its tiles first.
+TEST_F(ExportWriteFailureTest, TileFilesKilledMidSaveLeaveNothingOnceResumed) {
+  std::string why;
+  if (!SetUpDemoEnvironment(&why)) GTEST_SKIP() << why;
+  AppSettings.tilesAsMbtiles = 0;
+  if (InTestChild()) return ResumeUntilKilled(1024, "Warm");
+  const std::string folder = MakeScratchFolder("export-tiles-killed");
+  Export(folder, "Town");
+  ASSERT_TRUE(Messages.empty());
+  SaveResumeBehindFirstPiece(folder);
+  std::string output;
+  ASSERT_EQ(RunTestInChild(&output, {"TV_KILLED_FOLDER=" + folder}), -2) << output;
+  const std::vector<std::string> left = TemporaryFilesBelow(folder);
+  ASSERT_FALSE(left.empty());
+  EXPECT_EQ(left[0].rfind("Town/14/", 0), 0u) << left[0];
+
+  Resume(folder);
+  EXPECT_TRUE(Messages.empty());
+  EXPECT_FALSE(Exists(folder + "demo.prj.mmp"));
+  EXPECT_TRUE(Exists(folder + "Town/tms.xml"));
+  EXPECT_EQ(TemporaryFilesBelow(folder), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Map image files: every format written from MapImage and read back with
 // FreeImage (and GDAL for GeoTIFF) with the right pixels and georeference;
-// the side file texts, the extension fixers, and failures that leave nothing.
+// the side file texts, the extension fixers, names up to the file system's
+// limit, and failures that leave nothing.
 #include <FreeImage.h>
 #include <gdal_priv.h>
 #include <gtest/gtest.h>
@@ -277,6 +278,41 @@ TEST_F(ImageFilesTest, PiecesLeaveTheirMarginOut) {
     ASSERT_EQ(path.substr(path.size() - std::strlen(c.extension)), c.extension);
     EXPECT_EQ(CompareWithFile(path, 5, 5, 30, 20, false), 0);
     EXPECT_NE(ReadFileBytes(path + ".aux.xml").find(", 0.006666666666667, "), std::string::npos);
+  }
+}
+
+// Names the file system takes, up to 255 bytes with the extension: each kind
+// of writer (our own, FreeImage's, GDAL's) saves the picture; a side file
+// whose name would pass the limit cannot be made, and the user hears so.
+TEST_F(ImageFilesTest, PictureNamesUpToTheFileSystemsLimit) {
+  struct Case {
+    int format;
+    const char* extension;
+    const char* character;  // the name is made of it
+    size_t bytes;           // the picture's name with its extension
+  } cases[] = {{0, ".bmp", "m", 244},           {2, ".png", "m", 247}, {5, ".tif", "m", 247},
+               {2, ".png", "\xe5\x9c\xb0", 247}, {0, ".bmp", "m", 255}, {2, ".png", "m", 255},
+               {5, ".tif", "m", 255}};
+  ChooseFileSeam = [](int, char16_t*, const char16_t*, int) { return 1; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.extension) + " " + std::to_string(c.bytes) + " bytes");
+    std::string name;
+    while (name.size() + std::strlen(c.character) + std::strlen(c.extension) <= c.bytes)
+      name += c.character;
+    name.append(c.bytes - std::strlen(c.extension) - name.size(), 'm');
+    AppSettings.imageFormat = uint16_t(c.format);
+    U16Copy(AppSettings.imagesFolder, kSettingsTextUnits, ToUtf16(folder_ + name));
+    messages_ = 0;
+    SaveCurrentMapImage();
+    const std::string path = folder_ + name + c.extension;
+    ASSERT_EQ(name.size() + std::strlen(c.extension), c.bytes);
+    EXPECT_EQ(CompareWithFile(path, 0, 0, 37, 23, c.format != 0), 0);
+    const bool sideFits = c.bytes + std::strlen(".aux.xml") <= 255;
+    EXPECT_EQ(Exists(path + ".aux.xml"), sideFits);
+    EXPECT_EQ(messages_, sideFits ? 0 : 1);
+    EXPECT_EQ(TemporaryFilesBelow(folder_), std::vector<std::string>{});
+    std::remove(path.c_str());
+    std::remove((path + ".aux.xml").c_str());
   }
 }
 

@@ -3,7 +3,8 @@
 // its side file with it. Each format meets a file size limit (RLIMIT_FSIZE,
 // with SIGXFSZ ignored so that the writes fail with EFBIG) in a child
 // process; the PNG meets a real full disk on a small tmpfs where the test may
-// mount one.
+// mount one. A save killed in the middle of the picture leaves nothing once
+// the picture has been saved whole.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -155,6 +156,40 @@ TEST_F(ImageFullDiskTest, PngOntoAFullTmpfsKeepsTheOlderPicture) {
   EXPECT_TRUE(ReadFileBytes(path) == picture) << "the older picture was changed";
   EXPECT_EQ(TemporaryFilesBeside(path), std::vector<std::string>{});
   umount2(disk.c_str(), MNT_DETACH);
+}
+
+// "Save current map" of a 2048-pixel TGA killed three times part-way through
+// the picture, then run to its end: the older picture stays through the
+// kills, and the whole save leaves only the new one.
+TEST_F(ImageFullDiskTest, SavesKilledMidPictureLeaveNothingOnceOneEnds) {
+  const char* folderVariable = "TV_KILLED_FOLDER";
+  if (InTestChild()) {
+    PaintMap(2);
+    ASSERT_TRUE(EndProcessWhenAFilePasses(1 << 20));
+    SaveAs(4, std::string(std::getenv(folderVariable)) + "map.tga");
+    ADD_FAILURE() << "the save was not killed";
+    return;
+  }
+  const std::string folder = MakeScratchFolder("image-killed");
+  const std::string path = folder + "map.tga";
+  PaintMap(1);
+  SaveAs(4, path);
+  ASSERT_EQ(Messages, std::vector<std::string>{});
+  const std::string picture = ReadFileBytes(path);
+  for (int kill = 1; kill <= 3; ++kill) {
+    SCOPED_TRACE("kill " + std::to_string(kill));
+    std::string output;
+    ASSERT_EQ(RunTestInChild(&output, {std::string(folderVariable) + "=" + folder}), -2) << output;
+    EXPECT_TRUE(ReadFileBytes(path) == picture) << "the older picture was changed";
+    // Each killed save removed the one killed before it.
+    EXPECT_EQ(TemporaryFilesBeside(path).size(), 1u);
+  }
+  PaintMap(2);
+  SaveAs(4, path);
+  EXPECT_EQ(Messages, std::vector<std::string>{});
+  EXPECT_FALSE(ReadFileBytes(path) == picture);
+  EXPECT_EQ(TemporaryFilesBeside(path), std::vector<std::string>{});
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
