@@ -18,6 +18,7 @@
 #include <ogr_api.h>
 
 #include "databuilder.h"
+#include "world_geometry.h"
 
 namespace {
 

@@ -11,8 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include <ogr_api.h>
-
 struct sqlite3;
 
 
@@ -178,12 +176,6 @@ int CopyWorldFiles(const std::string& source, const std::string& worldFolder);
 // Makes the same files from the world-atlas TopoJSON files (land-50m.json,
 // land-110m.json, countries-50m.json) in the given folder.
 int MakeWorldFilesFromTopoJson(const std::string& source, const std::string& worldFolder);
-
-// A polygon of the box (degrees or metres, as given).
-OGRGeometryH BoxGeometry(double west, double south, double east, double north);
-// A copy of a geographic geometry cut at the latitudes Web Mercator reaches
-// and projected to EPSG:3857; null when that fails.
-OGRGeometryH ToWebMercator(OGRGeometryH geographic);
 
 // ---- Pictures and rasters ------------------------------------------------------
 int DrawSymbolPictures(const std::string& symbolsFolder);

@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 
 #include "databuilder.h"
+#include "world_geometry.h"
 
 namespace {
 constexpr double MercatorLatitudeLimit = 85.0511287798;
