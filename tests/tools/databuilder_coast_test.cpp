@@ -161,36 +161,46 @@ std::vector<int16_t> ElevationTile(const std::string& folder, int zoom, int colu
 // An extract whose only coastline is a square islet (way 7) in the
 // north-west corner of a box laid over Malta's main island.
 constexpr double kIsletWest = 14.30, kIsletSouth = 35.80, kIsletEast = 14.60, kIsletNorth = 36.00;
-std::string IsletExtract(bool clockwise) {
+// `order` lists the way's nodes: "12341" counter-clockwise, "14321"
+// clockwise, "15241" a bow tie that crosses itself (node 5 lies north-east
+// of the square).
+std::string IsletExtract(const char* order) {
   char head[256];
   std::snprintf(head, sizeof head,
                 "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\">\n"
                 " <bounds minlat=\"%.2f\" minlon=\"%.2f\" maxlat=\"%.2f\" maxlon=\"%.2f\"/>\n",
                 kIsletSouth, kIsletWest, kIsletNorth, kIsletEast);
   std::string osm = head;
-  const double islet[4][2] = {{14.31, 35.98}, {14.312, 35.98}, {14.312, 35.982}, {14.31, 35.982}};
-  for (int i = 0; i < 4; i++) {
+  const double islet[5][2] = {{14.31, 35.98}, {14.312, 35.98}, {14.312, 35.982}, {14.31, 35.982}, {14.314, 35.983}};
+  for (int i = 0; i < 5; i++) {
     char node[160];
     std::snprintf(node, sizeof node, " <node id=\"%d\" version=\"1\" lat=\"%.4f\" lon=\"%.4f\"/>\n", i + 1,
                   islet[i][1], islet[i][0]);
     osm += node;
   }
-  osm += clockwise ? " <way id=\"7\" version=\"1\">\n  <nd ref=\"1\"/>\n  <nd ref=\"4\"/>\n  <nd ref=\"3\"/>\n"
-                     "  <nd ref=\"2\"/>\n  <nd ref=\"1\"/>\n"
-                   : " <way id=\"7\" version=\"1\">\n  <nd ref=\"1\"/>\n  <nd ref=\"2\"/>\n  <nd ref=\"3\"/>\n"
-                     "  <nd ref=\"4\"/>\n  <nd ref=\"1\"/>\n";
+  osm += " <way id=\"7\" version=\"1\">\n";
+  for (const char* n = order; *n; n++) osm += std::string("  <nd ref=\"") + *n + "\"/>\n";
   osm += "  <tag k=\"natural\" v=\"coastline\"/>\n  <tag k=\"place\" v=\"islet\"/>\n </way>\n</osm>\n";
   return osm;
 }
 
 TEST_F(CoastBuild, AnIsletDrawnClockwiseIsReported) {
   std::string errors;
-  ASSERT_EQ(Build("islet_clockwise", IsletExtract(true), &errors), 0) << errors;
+  ASSERT_EQ(Build("islet_clockwise", IsletExtract("14321"), &errors), 0) << errors;
   EXPECT_NE(errors.find("the coastline ring of way 7 near lon 14.31000, lat 35.98000 runs clockwise (an enclosed "
                         "sea) but lies in the sea: it is drawn the wrong way round"),
             std::string::npos)
       << errors;
   EXPECT_TRUE(KeptTheWorldOutline("islet_clockwise"));
+}
+
+TEST_F(CoastBuild, AnIsletThatCrossesItselfIsReported) {
+  std::string errors;
+  ASSERT_EQ(Build("islet_bow_tie", IsletExtract("15241"), &errors), 0) << errors;
+  // Where the ways from node 1 to 5 and from 2 to 4 cross.
+  EXPECT_NE(errors.find("the coastline near lon 14.31114, lat 35.98086 (way 7): Self-intersection"), std::string::npos)
+      << errors;
+  EXPECT_TRUE(KeptTheWorldOutline("islet_bow_tie"));
 }
 
 // An extract whose coastline is one islet far out in the sea, in a box laid
@@ -199,7 +209,7 @@ TEST_F(CoastBuild, AnIsletDrawnClockwiseIsReported) {
 // the box it is untouched.
 TEST_F(CoastBuild, TheReliefsSeaFollowsTheCoastline) {
   if (!Exists("/usr/share/marble/data/maps/earth/srtm/3")) GTEST_SKIP() << "marble-qt-data is not installed";
-  const std::string osm = IsletExtract(false);
+  const std::string osm = IsletExtract("12341");
   const std::string input = scratch + "/islet.osm";
   ASSERT_TRUE(WriteFileBytes(input, osm));
   std::string errors;

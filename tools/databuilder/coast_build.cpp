@@ -3,6 +3,7 @@
 // outline (Natural Earth, 1:50m) everywhere else and whenever they do not.
 // What was wrong is said on the error stream with the ways and places, so
 // that a map maker can mend the data; the folder is still built.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -38,8 +39,11 @@ int CoastOfExtract(sqlite3* staging, const std::string& input, const StagingSumm
   }
   std::vector<std::string> problems;
   const std::vector<CoastChain> chains = JoinCoastlineWays(ways, &problems);
-  *land = AssembleCoastLand(chains, *box, LandShareOfBox(outlineLand, *box));
+  CheckCoastRings(chains, &problems);
+  if (problems.empty()) *land = AssembleCoastLand(chains, *box, LandShareOfBox(outlineLand, *box));
   land->problems.insert(land->problems.begin(), problems.begin(), problems.end());
+  land->ways = int(ways.size());
+  land->rings = int(std::count_if(chains.begin(), chains.end(), [](const CoastChain& c) { return c.closed; }));
   if (CheckCoastLand(staging, chains, *box, land) != 0) return -1;
 
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -113,6 +113,31 @@ int SampleMappedPlaces(sqlite3* staging, const ExtractBox& box, std::vector<Coas
 
 }  // namespace
 
+void CheckCoastRings(const std::vector<CoastChain>& chains, std::vector<std::string>* problems) {
+  GEOSContextHandle_t geos = GEOS_init_r();
+  for (const CoastChain& chain : chains) {
+    if (!chain.closed) continue;
+    GEOSGeometry* ring = GeosRing(geos, chain.points);
+    GEOSGeometry* polygon = ring ? GEOSGeom_createPolygon_r(geos, ring, nullptr, 0) : nullptr;
+    if (!polygon) continue;
+    char* reason = nullptr;
+    GEOSGeometry* location = nullptr;
+    if (GEOSisValidDetail_r(geos, polygon, 0, &reason, &location) == 0) {
+      double x = 0, y = 0;
+      if (location) {
+        GEOSGeomGetX_r(geos, location, &x);
+        GEOSGeomGetY_r(geos, location, &y);
+      }
+      problems->push_back("the coastline near " + Where(x, y) + " (" + WayList({WayNear({chain}, x, y)}) + "): " +
+                          (reason ? reason : "invalid ring") + " (a ring that crosses itself)");
+    }
+    if (reason) GEOSFree_r(geos, reason);
+    if (location) GEOSGeom_destroy_r(geos, location);
+    GEOSGeom_destroy_r(geos, polygon);
+  }
+  GEOS_finish_r(geos);
+}
+
 int CheckCoastLand(sqlite3* staging, const std::vector<CoastChain>& chains, const ExtractBox& box, CoastLand* land) {
   if (!land->problems.empty() || !land->hasCoast) return 0;
   GEOSContextHandle_t geos = GEOS_init_r();

@@ -249,12 +249,10 @@ CoastLand AssembleCoastLand(const std::vector<CoastChain>& chains, const Extract
   std::vector<Shape> shapes;
   std::vector<int> enclosing;  // rings round the whole box
   for (const CoastChain& chain : chains) {
-    land.ways += int(chain.ways.size());
     std::vector<int64_t> wayOf(chain.points.size());
     for (size_t i = 0; i < chain.points.size(); i++) wayOf[i] = WayAtPoint(chain, i);
     CoastRing points = chain.points;
     if (chain.closed) {
-      land.rings++;
       size_t outside = points.size();
       for (size_t i = 0; i < points.size() && outside == points.size(); i++)
         if (edge.Outside(points[i])) outside = i;

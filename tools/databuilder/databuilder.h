@@ -141,6 +141,9 @@ class RingIndex {
 // land is usable when it has coast and no problem.
 int CoastOfExtract(sqlite3* staging, const std::string& input, const StagingSummary& summary,
                    const std::string& outlineLand, CoastLand* land, ExtractBox* box);
+// Checks every closed chain for a ring that crosses itself (its direction,
+// and so which side is land, means nothing then).
+void CheckCoastRings(const std::vector<CoastChain>& chains, std::vector<std::string>* problems);
 // Checks the assembled land as geometry (rings that cross themselves or each
 // other) and against the extract's mapped objects (buildings and roads that
 // would lie in the sea); adds what it finds to land->problems.
