@@ -123,6 +123,7 @@ bool DrawnAsWater(const std::vector<uint8_t>& map, int w, int h, int cx, int cy,
 }
 
 // A data folder built from an extract, with its coverage grid (trailing '/').
+// The extract is there: a folder that cannot be built is a failure.
 std::string CoastFolder(const std::string& name, const std::vector<std::string>& args, std::string* why) {
   std::vector<std::string> all = args;
   all.push_back("--world");
@@ -195,7 +196,7 @@ class CoastRender : public ::testing::Test {
 TEST_F(CoastRender, LandAndSeaFollowTheCoastlineOfTheWholeIsland) {
   std::string why;
   const std::string folder = CoastFolder("malta", {"--input", MaltaExtract()}, &why);
-  if (folder.empty()) GTEST_SKIP() << why;
+  ASSERT_FALSE(folder.empty()) << why;
   const std::vector<std::string> wrong = WrongSpots(folder, "malta", {std::begin(kLooks), std::end(kLooks)});
   for (const std::string& w : wrong) ADD_FAILURE() << w;
 }
@@ -205,7 +206,7 @@ TEST_F(CoastRender, LandAndSeaFollowACoastlineThatLeavesTheExtract) {
   const std::string cut = MaltaCut(&why);
   if (cut.empty()) GTEST_SKIP() << why;
   const std::string folder = CoastFolder("malta-cut", {"--input", cut}, &why);
-  if (folder.empty()) GTEST_SKIP() << why;
+  ASSERT_FALSE(folder.empty()) << why;
   const std::vector<std::string> wrong = WrongSpots(folder, "cut", {std::begin(kLooks), std::end(kLooks)});
   for (const std::string& w : wrong) ADD_FAILURE() << w;
 }
@@ -216,7 +217,7 @@ TEST_F(CoastRender, LandAndSeaFollowACoastlineThatLeavesTheExtract) {
 TEST_F(CoastRender, TheWorldOutlineAloneGetsTheSamePlacesWrong) {
   std::string why;
   const std::string folder = CoastFolder("malta-outline", {"--input", MaltaExtract(), "--no-coastline"}, &why);
-  if (folder.empty()) GTEST_SKIP() << why;
+  ASSERT_FALSE(folder.empty()) << why;
   const std::vector<std::string> wrong = WrongSpots(folder, "outline", {kLooks[0]});
   std::string all;
   for (const std::string& w : wrong) all += w + "\n";

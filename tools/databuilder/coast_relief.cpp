@@ -22,9 +22,9 @@ namespace {
 
 constexpr int kStored = kElevationSamples + 1;
 
-// The first cell of the relief source that falls into sample `s` of a level
-// `samples` wide, when the source is `cells` wide (cell c belongs to sample
-// floor(c * samples / cells)).
+// The first column of the relief source that falls into sample `s` of a
+// level `samples` wide, when the source is `cells` wide (column c belongs to
+// sample floor(c * samples / cells)).
 int FirstCell(int64_t s, int64_t samples, int64_t cells) { return int((s * cells + samples - 1) / samples); }
 
 struct Range {
@@ -76,8 +76,9 @@ int PatchElevationSea(const ExtractBox& box, const std::string& oceanShapes, con
     const int w0 = 2 << 8, h0 = 1 << 8;
     left = FirstCell(ranges[0].x0, w0, W);
     right = FirstCell(ranges[0].x1 + 1, w0, W);
-    top = FirstCell(ranges[0].y0, h0, H);
-    bottom = FirstCell(ranges[0].y1 + 1, h0, H);
+    // Rows go to samples by where they start, as the pyramid was made.
+    top = int(int64_t(ranges[0].y0) * H / h0);
+    bottom = int(int64_t(ranges[0].y1 + 1) * H / h0);
   }
   std::vector<uint8_t> grey, sea;
   if (result == 0) result = LoadReliefWindow(reliefFolder, left, top, right - left, bottom - top, &grey);
