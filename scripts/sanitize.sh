@@ -73,8 +73,8 @@ if [ "$mode" = thread ]; then
   # harness runs belong to the address mode. The end-to-end program tests
   # drive the whole program, thread-sanitized on one core, through waits of
   # a minute per step, which it does not meet there; they run in the
-  # address mode.
-  select=(-E '(_NOT_BUILT|^fuzz_|^ProgramOnXvfb\.)')
+  # address mode (their fixtures are named <what>OnXvfb).
+  select=(-E '(_NOT_BUILT|^fuzz_|^[A-Za-z]*OnXvfb\.)')
 else
   "${run[@]}" cmake --build "$build" -j "$jobs"
   select=()
