@@ -7,10 +7,8 @@
 // the relief's sea follows the coast the folder was built with.
 #include <jxl/codestream_header.h>
 
-#include <cmath>
 #include <cstdio>
 #include <functional>
-#include <set>
 #include <sstream>
 
 #include "databuilder_test_support.h"

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include <cpl_error.h>
 #include <gdal.h>
 #include <ogr_api.h>
 #include <sqlite3.h>
@@ -22,13 +23,13 @@ namespace {
 using Node = std::pair<double, double>;
 Node NodeOf(const CoastPoint& p) { return {p.x, p.y}; }
 
-std::string Where(const CoastPoint& p) {
+}  // namespace
+
+std::string PlaceText(const CoastPoint& p) {
   char text[64];
   std::snprintf(text, sizeof text, "lon %.5f, lat %.5f", p.x, p.y);
   return text;
 }
-
-}  // namespace
 
 std::string WayList(const std::vector<int64_t>& ways) {
   std::string text = ways.size() == 1 ? "way " : "ways ";
@@ -42,9 +43,10 @@ std::string WayList(const std::vector<int64_t>& ways) {
 }
 
 int64_t WayAtPoint(const CoastChain& chain, size_t at) {
-  size_t k = 0;
-  while (k + 1 < chain.firstPoint.size() && chain.firstPoint[k + 1] <= at) k++;
-  return chain.ways.empty() ? 0 : chain.ways[k];
+  if (chain.ways.empty()) return 0;
+  // The last way that begins at or before the point.
+  const auto next = std::upper_bound(chain.firstPoint.begin(), chain.firstPoint.end(), at);
+  return chain.ways[size_t(next - chain.firstPoint.begin()) - 1];
 }
 
 bool MayHoldCoastline(sqlite3* staging) {
@@ -73,6 +75,9 @@ int ReadCoastlineWays(const std::string& input, std::vector<CoastWay>* ways) {
   int result = lines && OGR_L_SetAttributeFilter(lines, "\"natural\" = 'coastline'") == OGRERR_NONE ? 0 : -1;
   if (result != 0) Fail("%s cannot be read for its coastline", input.c_str());
   const int idField = lines ? OGR_FD_GetFieldIndex(OGR_L_GetLayerDefn(lines), "osm_id") : -1;
+  // The driver reports a read error only through the error state and then
+  // ends the layer early: a coast read in part would look like gaps.
+  CPLErrorReset();
   OGRFeatureH feature;
   while (result == 0 && (feature = OGR_L_GetNextFeature(lines)) != nullptr) {
     OGRGeometryH line = OGR_F_GetGeometryRef(feature);
@@ -82,6 +87,10 @@ int ReadCoastlineWays(const std::string& input, std::vector<CoastWay>* ways) {
       for (int i = 0; i < OGR_G_GetPointCount(line); i++) way.points.push_back({OGR_G_GetX(line, i), OGR_G_GetY(line, i)});
     if (way.points.size() >= 2) ways->push_back(std::move(way));
     OGR_F_Destroy(feature);
+  }
+  if (result == 0 && CPLGetLastErrorType() >= CE_Failure) {
+    Fail("%s cannot be read for its coastline: %s", input.c_str(), CPLGetLastErrorMsg());
+    result = -1;
   }
   if (ds) GDALClose(ds);
   unlink(config.c_str());
@@ -105,7 +114,7 @@ std::vector<CoastChain> JoinCoastlineWays(const std::vector<CoastWay>& ways, std
         std::vector<int64_t> ids;
         for (size_t i : list) ids.push_back(ways[i].id);
         problems->push_back("coastline " + WayList(ids) + (table == &startsAt ? " all start" : " all end") +
-                            " at " + Where({node.first, node.second}) +
+                            " at " + PlaceText({node.first, node.second}) +
                             ": one of them runs the wrong way round");
       }
 
@@ -114,7 +123,7 @@ std::vector<CoastChain> JoinCoastlineWays(const std::vector<CoastWay>& ways, std
     const CoastRing& p = ways[w].points;
     const size_t skip = chain->points.empty() ? 0 : 1;
     chain->ways.push_back(ways[w].id);
-    chain->firstPoint.push_back(chain->points.size() - (skip ? 1 : 0));
+    chain->firstPoint.push_back(chain->points.size() - skip);
     chain->points.insert(chain->points.end(), p.begin() + skip, p.end());
     used[w] = true;
   };

@@ -5,7 +5,6 @@
 // cannot be told from its geometry alone, but it puts the town into the sea.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,12 +15,6 @@
 #include "databuilder.h"
 
 namespace {
-
-std::string Where(double x, double y) {
-  char text[64];
-  std::snprintf(text, sizeof text, "lon %.5f, lat %.5f", x, y);
-  return text;
-}
 
 GEOSGeometry* GeosRing(GEOSContextHandle_t geos, const CoastRing& ring) {
   GEOSCoordSequence* seq = GEOSCoordSeq_create_r(geos, unsigned(ring.size()), 2);
@@ -51,15 +44,37 @@ GEOSGeometry* GeosLand(GEOSContextHandle_t geos, const CoastLand& land) {
 }
 
 // The way whose points lie nearest to a place.
-int64_t WayNear(const std::vector<CoastChain>& chains, double x, double y) {
+int64_t WayNear(const std::vector<const CoastChain*>& chains, const CoastPoint& place) {
   double best = HUGE_VAL;
-  int64_t way = 0;
-  for (const CoastChain& chain : chains)
-    for (size_t i = 0; i < chain.points.size(); i++) {
-      const double d = std::hypot(chain.points[i].x - x, chain.points[i].y - y);
-      if (d < best) best = d, way = WayAtPoint(chain, i);
+  const CoastChain* nearest = nullptr;
+  size_t at = 0;
+  for (const CoastChain* chain : chains)
+    for (size_t i = 0; i < chain->points.size(); i++) {
+      const double d = std::hypot(chain->points[i].x - place.x, chain->points[i].y - place.y);
+      if (d < best) best = d, nearest = chain, at = i;
     }
-  return way;
+  return nearest ? WayAtPoint(*nearest, at) : 0;
+}
+
+// What GEOS finds wrong with a geometry, with the place and the way nearest
+// to it; empty when it is valid.
+std::string InvalidityOf(GEOSContextHandle_t geos, const GEOSGeometry* geometry,
+                         const std::vector<const CoastChain*>& chains, const char* kind) {
+  char* reason = nullptr;
+  GEOSGeometry* location = nullptr;
+  std::string problem;
+  if (GEOSisValidDetail_r(geos, geometry, 0, &reason, &location) == 0) {
+    CoastPoint place{0, 0};
+    if (location) {
+      GEOSGeomGetX_r(geos, location, &place.x);
+      GEOSGeomGetY_r(geos, location, &place.y);
+    }
+    problem = "the coastline near " + PlaceText(place) + " (" + WayList({WayNear(chains, place)}) +
+              "): " + (reason ? reason : "invalid geometry") + " (" + kind + ")";
+  }
+  if (reason) GEOSFree_r(geos, reason);
+  if (location) GEOSGeom_destroy_r(geos, location);
+  return problem;
 }
 
 // Whether points lie on the land: inside a polygon's outer ring and none of
@@ -119,20 +134,12 @@ void CheckCoastRings(const std::vector<CoastChain>& chains, std::vector<std::str
     if (!chain.closed) continue;
     GEOSGeometry* ring = GeosRing(geos, chain.points);
     GEOSGeometry* polygon = ring ? GEOSGeom_createPolygon_r(geos, ring, nullptr, 0) : nullptr;
-    if (!polygon) continue;
-    char* reason = nullptr;
-    GEOSGeometry* location = nullptr;
-    if (GEOSisValidDetail_r(geos, polygon, 0, &reason, &location) == 0) {
-      double x = 0, y = 0;
-      if (location) {
-        GEOSGeomGetX_r(geos, location, &x);
-        GEOSGeomGetY_r(geos, location, &y);
-      }
-      problems->push_back("the coastline near " + Where(x, y) + " (" + WayList({WayNear({chain}, x, y)}) + "): " +
-                          (reason ? reason : "invalid ring") + " (a ring that crosses itself)");
+    if (!polygon) {
+      problems->push_back("no memory to check the coastline ring of " + WayList(chain.ways));
+      continue;
     }
-    if (reason) GEOSFree_r(geos, reason);
-    if (location) GEOSGeom_destroy_r(geos, location);
+    const std::string problem = InvalidityOf(geos, polygon, {&chain}, "a ring that crosses itself");
+    if (!problem.empty()) problems->push_back(problem);
     GEOSGeom_destroy_r(geos, polygon);
   }
   GEOS_finish_r(geos);
@@ -143,22 +150,12 @@ int CheckCoastLand(sqlite3* staging, const std::vector<CoastChain>& chains, cons
   GEOSContextHandle_t geos = GEOS_init_r();
   GEOSGeometry* all = GeosLand(geos, *land);
   if (!all) {
-    land->problems.push_back("the coastline gives rings of fewer than four points");
+    land->problems.push_back("no memory to check the land the coastline gives");
   } else {
-    char* reason = nullptr;
-    GEOSGeometry* location = nullptr;
-    if (GEOSisValidDetail_r(geos, all, 0, &reason, &location) == 0) {
-      double x = 0, y = 0;
-      if (location) {
-        GEOSGeomGetX_r(geos, location, &x);
-        GEOSGeomGetY_r(geos, location, &y);
-      }
-      land->problems.push_back("the coastline near " + Where(x, y) + " (" + WayList({WayNear(chains, x, y)}) +
-                               "): " + (reason ? reason : "invalid geometry") +
-                               " (rings that cross themselves or each other)");
-    }
-    if (reason) GEOSFree_r(geos, reason);
-    if (location) GEOSGeom_destroy_r(geos, location);
+    std::vector<const CoastChain*> every;
+    for (const CoastChain& chain : chains) every.push_back(&chain);
+    const std::string problem = InvalidityOf(geos, all, every, "rings that cross themselves or each other");
+    if (!problem.empty()) land->problems.push_back(problem);
     GEOSGeom_destroy_r(geos, all);
   }
   GEOS_finish_r(geos);
@@ -182,7 +179,7 @@ int CheckCoastLand(sqlite3* staging, const std::vector<CoastChain>& chains, cons
   if (sampled >= 20 && atSea * 2 > sampled) {
     land->problems.push_back(std::to_string(atSea) + " of " + std::to_string(sampled) +
                              " buildings and roads of the extract would lie in the sea (the first near " +
-                             Where(firstAtSea.x, firstAtSea.y) + "): the coastline " +
+                             PlaceText(firstAtSea) + "): the coastline " +
                              (land->edgeWays.empty() ? std::string("rings") : WayList(land->edgeWays)) +
                              " must run the wrong way round");
   }

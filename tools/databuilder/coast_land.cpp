@@ -13,19 +13,12 @@
 // shapes) is left to GEOS through GDAL.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "databuilder.h"
 
 namespace {
-
-std::string Where(const CoastPoint& p) {
-  char text[64];
-  std::snprintf(text, sizeof text, "lon %.5f, lat %.5f", p.x, p.y);
-  return text;
-}
 
 // Twice the signed area (counter-clockwise positive) of a closed ring.
 double SignedArea2(const CoastRing& ring) {
@@ -178,7 +171,8 @@ struct Shape {
   CoastRing ring;
   double area = 0;  // absolute, in square degrees
   bool land = false;
-  bool walked = false;  // closed along the box's edge
+  bool walked = false;     // closed along the box's edge
+  bool enclosing = false;  // round the whole box, not inside it
   int parent = -1;
   std::vector<int64_t> ways;
 };
@@ -247,7 +241,7 @@ CoastLand AssembleCoastLand(const std::vector<CoastChain>& chains, const Extract
   const double nearEdge = std::min(0.01, 0.01 * std::min(box.east - box.west, box.north - box.south));
   std::vector<Piece> pieces;
   std::vector<Shape> shapes;
-  std::vector<int> enclosing;  // rings round the whole box
+  std::vector<int> enclosing;  // the shapes round the whole box
   for (const CoastChain& chain : chains) {
     std::vector<int64_t> wayOf(chain.points.size());
     for (size_t i = 0; i < chain.points.size(); i++) wayOf[i] = WayAtPoint(chain, i);
@@ -272,6 +266,7 @@ CoastLand AssembleCoastLand(const std::vector<CoastChain>& chains, const Extract
       if (pieces.size() == before && RingIndex(points).Contains((box.west + box.east) / 2, (box.south + box.north) / 2)) {
         enclosing.push_back(int(shapes.size()));
         shapes.push_back(RingShape(points, chain.ways));
+        shapes.back().enclosing = true;
       }
       continue;
     }
@@ -294,16 +289,15 @@ CoastLand AssembleCoastLand(const std::vector<CoastChain>& chains, const Extract
       }
       gap = true;
       land.problems.push_back("the coastline " + std::string(end == 0 ? "begins" : "ends") + " inside the extract's area at " +
-                              Where(p) + " (" + WayList({end == 0 ? chain.ways.front() : chain.ways.back()}) +
+                              PlaceText(p) + " (" + WayList({end == 0 ? chain.ways.front() : chain.ways.back()}) +
                               "): it has a gap or does not reach the area's edge");
     }
     if (!gap) CutToBox(points, wayOf, edge, &pieces);
   }
   land.edgeCrossings = int(pieces.size());
-  for (const Piece& piece : pieces)
-    for (int64_t id : piece.ways)
-      if (std::find(land.edgeWays.begin(), land.edgeWays.end(), id) == land.edgeWays.end()) land.edgeWays.push_back(id);
+  for (const Piece& piece : pieces) land.edgeWays.insert(land.edgeWays.end(), piece.ways.begin(), piece.ways.end());
   std::sort(land.edgeWays.begin(), land.edgeWays.end());
+  land.edgeWays.erase(std::unique(land.edgeWays.begin(), land.edgeWays.end()), land.edgeWays.end());
 
   // Walk the edge: sorted by place, a piece leaving must be followed by one
   // entering; two leaving in a row means one of them runs the wrong way.
@@ -331,7 +325,7 @@ CoastLand AssembleCoastLand(const std::vector<CoastChain>& chains, const Extract
       std::vector<int64_t> ids = pieces[events[k].piece].ways;
       ids.insert(ids.end(), pieces[next.piece].ways.begin(), pieces[next.piece].ways.end());
       land.problems.push_back("the coastline of " + WayList(ids) + " leaves the extract's area twice in a row near " +
-                              Where(pieces[next.piece].points.back()) + ": one of them runs the wrong way round");
+                              PlaceText(pieces[next.piece].points.back()) + ": one of them runs the wrong way round");
       continue;
     }
     nextPiece[events[k].piece] = next.piece;
@@ -370,23 +364,19 @@ CoastLand AssembleCoastLand(const std::vector<CoastChain>& chains, const Extract
   // shape round one of its points as its parent.
   std::vector<int> order;
   for (int i = 0; i < int(shapes.size()); i++)
-    if (std::find(enclosing.begin(), enclosing.end(), i) == enclosing.end()) order.push_back(i);
+    if (!shapes[size_t(i)].enclosing) order.push_back(i);
   std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return shapes[x].area > shapes[y].area; });
-  std::vector<int> placed;
   std::vector<RingIndex> index;
   for (const Shape& s : shapes) index.emplace_back(s.ring);
-  for (int i : order) {
-    Shape& s = shapes[i];
-    if (!s.walked) {
-      const CoastPoint probe = s.ring[0];
-      for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
-        if (index[size_t(*it)].Contains(probe.x, probe.y)) {
-          s.parent = *it;
-          break;
-        }
+  for (size_t k = 0; k < order.size(); k++) {
+    Shape& s = shapes[size_t(order[k])];
+    if (s.walked) continue;
+    // The larger shapes come before it, the smallest of them last.
+    for (size_t j = k; j-- > 0;)
+      if (index[size_t(order[j])].Contains(s.ring[0].x, s.ring[0].y)) {
+        s.parent = order[j];
+        break;
       }
-    }
-    placed.push_back(i);
   }
   land.hasCoast = !shapes.empty();
   if (!land.hasCoast) return land;
@@ -411,7 +401,7 @@ CoastLand AssembleCoastLand(const std::vector<CoastChain>& chains, const Extract
     if (s.walked) continue;
     const bool around = s.parent >= 0 ? shapes[s.parent].land : boxLand;
     if (s.land == around)
-      land.problems.push_back("the coastline ring of " + WayList(s.ways) + " near " + Where(s.ring[0]) + " runs " +
+      land.problems.push_back("the coastline ring of " + WayList(s.ways) + " near " + PlaceText(s.ring[0]) + " runs " +
                               (s.land ? "counter-clockwise (an island) but lies in land"
                                       : "clockwise (an enclosed sea) but lies in the sea") +
                               ": it is drawn the wrong way round");

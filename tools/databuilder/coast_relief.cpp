@@ -8,9 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <sqlite3.h>
@@ -21,11 +19,6 @@
 namespace {
 
 constexpr int kStored = kElevationSamples + 1;
-
-// The first column of the relief source that falls into sample `s` of a
-// level `samples` wide, when the source is `cells` wide (column c belongs to
-// sample floor(c * samples / cells)).
-int FirstCell(int64_t s, int64_t samples, int64_t cells) { return int((s * cells + samples - 1) / samples); }
 
 struct Range {
   int x0, x1, y0, y1;  // inclusive samples of one level
@@ -70,20 +63,18 @@ int PatchElevationSea(const ExtractBox& box, const std::string& oceanShapes, con
   }
   int result = maxZoom >= 0 ? 0 : -1;
   if (result != 0) Fail("%s has no zoom levels", elevationFile.c_str());
-  const int W = kReliefSourceWidth, H = kReliefSourceHeight;
   int left = 0, top = 0, right = 0, bottom = 0;
   if (result == 0) {
-    const int w0 = 2 << 8, h0 = 1 << 8;
-    left = FirstCell(ranges[0].x0, w0, W);
-    right = FirstCell(ranges[0].x1 + 1, w0, W);
-    // Rows go to samples by where they start, as the pyramid was made.
-    top = int(int64_t(ranges[0].y0) * H / h0);
-    bottom = int(int64_t(ranges[0].y1 + 1) * H / h0);
+    const ReliefCells first = CellsOfSample(ranges[0].x0, ranges[0].y0, 2 << 8, 1 << 8);
+    const ReliefCells last = CellsOfSample(ranges[0].x1, ranges[0].y1, 2 << 8, 1 << 8);
+    left = first.x0, top = first.y0, right = last.x1, bottom = last.y1;
   }
   std::vector<uint8_t> grey, sea;
   if (result == 0) result = LoadReliefWindow(reliefFolder, left, top, right - left, bottom - top, &grey);
-  if (result == 0) result = RasteriseOceanWindow(oceanShapes, kReliefSourceWidth, kReliefSourceHeight, left, top, right - left,
-                                           bottom - top, &sea);
+  if (result == 0)
+    result = RasteriseOceanWindow(oceanShapes, kReliefSourceWidth, kReliefSourceHeight, left, top, right - left,
+                                  bottom - top, &sea);
+  const std::vector<int16_t> heights = result == 0 ? ReliefHeights(grey, sea) : std::vector<int16_t>();
 
   sqlite3_stmt* read = nullptr;
   sqlite3_stmt* write = nullptr;
@@ -96,28 +87,14 @@ int PatchElevationSea(const ExtractBox& box, const std::string& oceanShapes, con
     Fail("SQLite: %s", sqlite3_errmsg(db));
     result = -1;
   }
-  const int windowWidth = right - left;
   for (int z = 0; z <= maxZoom && result == 0; z++) {
     const int w = 2 << z << 8, h = 1 << z << 8;
     const Range& r = ranges[size_t(z)];
-    // Each sample as the whole pyramid was made: the mean height of its
-    // land cells (rows by their start, columns by where they fall).
-    std::map<std::pair<int, int>, int16_t> samples;
-    for (int y = r.y0; y <= r.y1; y++) {
-      const int cy0 = int(int64_t(y) * H / h), cy1 = int(int64_t(y + 1) * H / h);
-      for (int x = r.x0; x <= r.x1; x++) {
-        const int cx0 = FirstCell(x, w, W), cx1 = FirstCell(x + 1, w, W);
-        int64_t sum = 0;
-        int land = 0, all = 0;
-        for (int cy = cy0; cy < cy1; cy++)
-          for (int cx = cx0; cx < cx1; cx++) {
-            const size_t at = size_t(cy - top) * windowWidth + size_t(cx - left);
-            all++;
-            if (!sea[at]) sum += HeightOfReliefGrey(grey[at]), land++;
-          }
-        samples[{x, y}] = LandMeanHeight(sum, land, all);
-      }
-    }
+    const int across = r.x1 - r.x0 + 1;
+    std::vector<int16_t> samples;
+    for (int y = r.y0; y <= r.y1; y++)
+      for (int x = r.x0; x <= r.x1; x++)
+        samples.push_back(SampleHeight(heights.data(), right - left, left, top, CellsOfSample(x, y, w, h)));
     // The tiles holding those samples, the repeated last row and column of
     // their western and northern neighbours included.
     const int columns = w / kElevationSamples, rows = h / kElevationSamples;
@@ -139,11 +116,11 @@ int PatchElevationSea(const ExtractBox& box, const std::string& oceanShapes, con
         for (int ty = 0; ty < kStored; ty++)
           for (int tx = 0; tx < kStored; tx++) {
             const int gy = std::min(tr * kElevationSamples + ty, h - 1), gx = (tc * kElevationSamples + tx) % w;
-            auto found = samples.find({gx, gy});
-            if (found == samples.end()) continue;
+            if (gx < r.x0 || gx > r.x1 || gy < r.y0 || gy > r.y1) continue;
+            const int16_t sample = samples[size_t(gy - r.y0) * across + size_t(gx - r.x0)];
             int16_t& value = tile[size_t(ty) * kStored + tx];
-            changed |= value != found->second;
-            value = found->second;
+            changed |= value != sample;
+            value = sample;
           }
         std::vector<uint8_t> blob;
         if (changed) {

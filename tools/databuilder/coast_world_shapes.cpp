@@ -7,7 +7,6 @@
 //
 // The new files are written into a folder beside the shapes and moved over
 // them only when all four are complete: a failure leaves the world outline.
-#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -38,7 +37,6 @@ OGRGeometryH LandGeometry(const CoastLand& land) {
   return multi;
 }
 
-
 // Adds the polygons of a geometry (polygon, multipolygon or collection).
 void AddPolygons(OGRGeometryH geometry, OGRGeometryH multi) {
   if (!geometry || OGR_G_IsEmpty(geometry)) return;
@@ -63,7 +61,9 @@ OGRGeometryH Without(OGRGeometryH shape, OGRGeometryH cut) {
 }
 
 // Writes `to` (a new shapefile) with the features of `from` outside `cut`
-// and, merged with what of them is left along its edge, `inside`.
+// and, merged with what of them is left along its edge, `inside`. 0 done,
+// 1 the geometry engine could not cut or merge, -1 a file could not be read
+// or written.
 int SpliceShapefile(const std::string& from, const std::string& to, OGRGeometryH cut, OGRGeometryH inside) {
   GDALDatasetH source = GDALOpenEx(from.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
   if (!source) {
@@ -109,7 +109,7 @@ int SpliceShapefile(const std::string& from, const std::string& to, OGRGeometryH
       OGRGeometryH rest = Without(shape, cut);
       if (!rest) {
         Fail("the geometry engine cannot cut the coast's box out of %s", from.c_str());
-        result = -1;
+        result = 1;
       } else {
         AddPolygons(rest, near);
         OGR_G_DestroyGeometry(rest);
@@ -122,7 +122,7 @@ int SpliceShapefile(const std::string& from, const std::string& to, OGRGeometryH
     OGRGeometryH merged = OGR_G_UnionCascaded(near);
     if (!merged) {
       Fail("the geometry engine cannot merge the coast's land into %s", from.c_str());
-      result = -1;
+      result = 1;
     } else {
       OGRGeometryH polygons = OGR_G_CreateGeometry(wkbMultiPolygon);
       AddPolygons(merged, polygons);
@@ -141,7 +141,7 @@ int SpliceShapefile(const std::string& from, const std::string& to, OGRGeometryH
     GDALClose(target);
     if (CPLGetLastErrorType() >= CE_Failure) result = -1;
   }
-  if (result != 0) Fail("cannot write %s", to.c_str());
+  if (result < 0) Fail("cannot write %s", to.c_str());
   return result;
 }
 
@@ -183,7 +183,7 @@ int SpliceCoastIntoWorldShapes(const CoastLand& land, const ExtractBox& box, con
   OGRGeometryH sea = OGR_G_Difference(boxShape, coast);
   OGRGeometryH coastMercator = ToWebMercator(coast), seaMercator = sea ? ToWebMercator(sea) : nullptr,
                boxMercator = ToWebMercator(boxShape);
-  int result = sea && coastMercator && seaMercator && boxMercator ? 0 : -1;
+  int result = sea && coastMercator && seaMercator && boxMercator ? 0 : 1;
   if (result != 0) Fail("the geometry engine cannot make the coast's sea or its Mercator shapes");
   const struct {
     const char* stem;
@@ -199,7 +199,7 @@ int SpliceCoastIntoWorldShapes(const CoastLand& land, const ExtractBox& box, con
     if (g) OGR_G_DestroyGeometry(g);
   if (result != 0) {
     RemoveTree(work);
-    return 1;
+    return result;
   }
   // All four are complete: move them over the world outline's.
   for (const auto& f : files)

@@ -108,6 +108,8 @@ int ReadCoastlineWays(const std::string& input, std::vector<CoastWay>* ways);
 // Joins ways that meet end to start; two ways starting (or ending) at one
 // node are reported in `problems`, as one of them runs the wrong way.
 std::vector<CoastChain> JoinCoastlineWays(const std::vector<CoastWay>& ways, std::vector<std::string>* problems);
+// "lon 14.51434, lat 35.89904" for messages.
+std::string PlaceText(const CoastPoint& p);
 // "way 123" or "ways 123, 456 and 789" for messages, shortened when long.
 std::string WayList(const std::vector<int64_t>& ways);
 // The way of a chain that holds point index `at`.
@@ -257,9 +259,21 @@ int HeightOfReliefGrey(int grey);
 constexpr int kReliefSourceWidth = 10800, kReliefSourceHeight = 5400, kElevationSamples = 256;
 // Grey levels of a window of the relief source (cells, from the north-west).
 int LoadReliefWindow(const std::string& folder, int left, int top, int width, int height, std::vector<uint8_t>* grey);
-// A sample's height: the mean of its land cells, or sea level when at most
-// half of its cells are land.
-int16_t LandMeanHeight(int64_t sum, int land, int all);
+// The relief cells of sample (x, y) of a level of w x h samples, columns
+// [x0, x1) and rows [y0, y1): a column goes to the sample it falls in, a row
+// to the one it starts in. The whole pyramid and every patch of it take
+// their samples by this one rule.
+struct ReliefCells {
+  int x0, x1, y0, y1;
+};
+ReliefCells CellsOfSample(int x, int y, int w, int h);
+// The heights of relief cells from their grey levels: the sea (1 in the
+// mask, or without one every level below sea level) is kNoHeight.
+std::vector<int16_t> ReliefHeights(const std::vector<uint8_t>& grey, const std::vector<uint8_t>& sea);
+// A sample's height from the heights of a window of cells (its north-west
+// cell at left, top): the mean of its land cells, or sea level when at most
+// half of them are land.
+int16_t SampleHeight(const int16_t* heights, int stride, int left, int top, const ReliefCells& cells);
 // 16-bit elevation tile of width x height samples from its stored JPEG XL.
 int DecodeElevationTile(const void* blob, size_t size, int width, int height, std::vector<int16_t>* heights);
 int WriteElevationDatabase(const std::string& reliefFolder, const std::string& oceanShapes,

@@ -64,7 +64,31 @@ int LoadReliefWindow(const std::string& folder, int left, int top, int width, in
   return 0;
 }
 
-int16_t LandMeanHeight(int64_t sum, int land, int all) {
+ReliefCells CellsOfSample(int x, int y, int w, int h) {
+  auto firstColumn = [w](int64_t s) { return int((s * kSourceWidth + w - 1) / w); };
+  return {firstColumn(x), firstColumn(x + 1), int(int64_t(y) * kSourceHeight / h),
+          int(int64_t(y + 1) * kSourceHeight / h)};
+}
+
+std::vector<int16_t> ReliefHeights(const std::vector<uint8_t>& grey, const std::vector<uint8_t>& sea) {
+  std::vector<int16_t> heights(grey.size());
+  for (size_t i = 0; i < grey.size(); i++) {
+    const bool atSea = sea.empty() ? grey[i] < kReliefSeaGrey : sea[i] != 0;
+    heights[i] = int16_t(atSea ? kNoHeight : HeightOfReliefGrey(grey[i]));
+  }
+  return heights;
+}
+
+int16_t SampleHeight(const int16_t* heights, int stride, int left, int top, const ReliefCells& cells) {
+  int64_t sum = 0;
+  int land = 0, all = 0;
+  for (int cy = cells.y0; cy < cells.y1; cy++) {
+    const int16_t* row = heights + size_t(cy - top) * stride - left;
+    for (int cx = cells.x0; cx < cells.x1; cx++) {
+      all++;
+      if (row[cx] != kNoHeight) sum += row[cx], land++;
+    }
+  }
   return int16_t(land * 2 > all ? (sum + land / 2) / land : 0);
 }
 
@@ -81,11 +105,7 @@ int WriteElevationDatabase(const std::string& reliefFolder, const std::string& o
   if (LoadReliefWindow(reliefFolder, 0, 0, kSourceWidth, kSourceHeight, &grey) != 0) return -1;
   std::vector<uint8_t> ocean;
   if (!oceanShapes.empty() && RasteriseOceanMask(oceanShapes, kSourceWidth, kSourceHeight, &ocean) != 0) return -1;
-  std::vector<int16_t> heights(grey.size());
-  for (size_t i = 0; i < grey.size(); i++) {
-    const bool sea = ocean.empty() ? grey[i] < kReliefSeaGrey : ocean[i] != 0;
-    heights[i] = int16_t(sea ? kNoHeight : HeightOfReliefGrey(grey[i]));
-  }
+  const std::vector<int16_t> heights = ReliefHeights(grey, ocean);
   grey.clear();
   grey.shrink_to_fit();
 
@@ -114,24 +134,9 @@ int WriteElevationDatabase(const std::string& reliefFolder, const std::string& o
     // Area average of the land cells whose centres fall in each sample; a
     // sample that is mostly sea is at sea level.
     level.assign(size_t(w) * h, 0);
-    std::vector<int> sum(static_cast<size_t>(w)), land(static_cast<size_t>(w)), all(static_cast<size_t>(w));
-    int y0 = 0;
-    for (int y = 0; y < h; y++) {
-      const int y1 = int((int64_t(y + 1) * kSourceHeight) / h);
-      std::fill(sum.begin(), sum.end(), 0);
-      std::fill(land.begin(), land.end(), 0);
-      std::fill(all.begin(), all.end(), 0);
-      for (int sy = y0; sy < y1; sy++) {
-        const int16_t* row = &heights[size_t(sy) * kSourceWidth];
-        for (int sx = 0; sx < kSourceWidth; sx++) {
-          const int x = int((int64_t(sx) * w) / kSourceWidth);
-          all[size_t(x)]++;
-          if (row[sx] != kNoHeight) sum[size_t(x)] += row[sx], land[size_t(x)]++;
-        }
-      }
-      for (int x = 0; x < w; x++) level[size_t(y) * w + x] = LandMeanHeight(sum[size_t(x)], land[size_t(x)], all[size_t(x)]);
-      y0 = y1;
-    }
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++)
+        level[size_t(y) * w + x] = SampleHeight(heights.data(), kSourceWidth, 0, 0, CellsOfSample(x, y, w, h));
     std::vector<std::vector<uint8_t>> blobs;
     result = EncodeInParallel(
         rows * columns,

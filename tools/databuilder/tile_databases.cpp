@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include <jxl/decode.h>
 #include <jxl/encode.h>
 #include <sqlite3.h>
 
 #include "databuilder.h"
+#include "platform/jxl_codec.h"
 
 namespace {
 
@@ -94,31 +94,15 @@ int EncodeElevationTile(const int16_t* heights, int width, int height, std::vect
 }
 
 int DecodeElevationTile(const void* blob, size_t size, int width, int height, std::vector<int16_t>* heights) {
-  JxlDecoder* decoder = JxlDecoderCreate(nullptr);
-  if (!decoder) return -1;
+  float* samples = nullptr;
+  uint64_t w = 0, h = 0;
+  JxlBasicInfo info;
+  bool ok = DecodeJxlBlob(static_cast<const uint8_t*>(blob), size, &samples, &w, &h, &info) && int(w) == width &&
+            int(h) == height && info.num_color_channels == 1 && info.num_extra_channels == 0;
   heights->assign(size_t(width) * height, 0);
-  const JxlPixelFormat format = {1, JXL_TYPE_UINT16, JXL_NATIVE_ENDIAN, 0};
-  bool ok = JxlDecoderSubscribeEvents(decoder, JXL_DEC_BASIC_INFO | JXL_DEC_FULL_IMAGE) == JXL_DEC_SUCCESS &&
-            JxlDecoderSetInput(decoder, static_cast<const uint8_t*>(blob), size) == JXL_DEC_SUCCESS;
-  JxlDecoderCloseInput(decoder);
-  bool done = false;
-  while (ok && !done) {
-    switch (JxlDecoderProcessInput(decoder)) {
-      case JXL_DEC_BASIC_INFO: {
-        JxlBasicInfo info;
-        ok = JxlDecoderGetBasicInfo(decoder, &info) == JXL_DEC_SUCCESS && int(info.xsize) == width &&
-             int(info.ysize) == height && info.num_color_channels == 1;
-        break;
-      }
-      case JXL_DEC_NEED_IMAGE_OUT_BUFFER:
-        // The heights' two's complement was stored as unsigned samples.
-        ok = JxlDecoderSetImageOutBuffer(decoder, &format, heights->data(), heights->size() * 2) == JXL_DEC_SUCCESS;
-        break;
-      case JXL_DEC_FULL_IMAGE: done = true; break;
-      default: ok = false; break;
-    }
-  }
-  JxlDecoderDestroy(decoder);
+  // The heights' two's complement was stored as unsigned samples.
+  ok = ok && ConvertJxlSamples(samples, info, heights->data()) == 0;
+  std::free(samples);
   return ok ? 0 : -1;
 }
 
