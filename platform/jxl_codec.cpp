@@ -213,6 +213,6 @@ size_t EncodeJxlImage(const uint8_t* pixels, int width, int height, int channels
   }
   if (written == 0 && JxlEncoderGetError(encoder) == JXL_ENC_ERR_OOM) outOfMemory = true;
   JxlEncoderDestroy(encoder);
-  if (noMemory) *noMemory = written == 0 && outOfMemory;
+  if (noMemory) *noMemory = outOfMemory;  // set only where nothing was written
   return written;
 }

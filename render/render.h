@@ -359,8 +359,9 @@ extern uint64_t ExportStartTick;
 // thread, while this thread shows progress and polls Cancel.
 void RunTileThread(int mode);
 void FillMissingQuadrants(int bits, uint8_t* tile, int tileSize);
-// Text 12, a blank line and the file or folder that could not be written.
-void ShowFileError(const std::string& path);
+// A file error text (by default text 12: the file or folder could not be
+// written), a blank line and the file or folder it names.
+void ShowFileError(const std::string& path, int textId = 12);
 uint64_t ReadTickCount64();
 char* FormatDuration(char* text, size_t size, uint64_t milliseconds);
 

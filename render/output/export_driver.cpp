@@ -213,8 +213,8 @@ bool SyncTileFiles(bool mbtiles) {
 
 }  // namespace
 
-void ShowFileError(const std::string& path) {
-  std::u16string text = GetUiText(12);
+void ShowFileError(const std::string& path, int textId) {
+  std::u16string text = GetUiText(textId);
   text += u"\n\n";
   text += ToUtf16(path);
   ShowMessageSeam(text.c_str(), 10);

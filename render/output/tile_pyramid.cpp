@@ -502,13 +502,12 @@ void ShowTileError() {
     return;
   }
   if (TileThreadError == kTileReadFailed) {
-    std::u16string text = GetUiText(486);  // the file could not be read
-    text += u"\n\n";
+    std::string child;
     {
       std::lock_guard<std::recursive_mutex> lock(AppLock);
-      text += ToUtf16(UnreadableChild);
+      child = UnreadableChild;
     }
-    ShowMessageSeam(text.c_str(), 10);
+    ShowFileError(child, 486);  // the file could not be read
     return;
   }
   std::string output = TileFolderPath;
