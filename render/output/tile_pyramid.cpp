@@ -72,7 +72,8 @@ double Snap(double x) {
 
 void SetError(int code) {
   std::lock_guard<std::recursive_mutex> lock(AppLock);
-  // A write failure says more than running out of memory; keep the first.
+  // Only the first failure of a run is told, whatever its kind; writers
+  // that fail after it were stopping anyway.
   if (TileThreadError == kTileOk) TileThreadError = code;
 }
 
