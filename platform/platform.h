@@ -165,10 +165,10 @@ int WriteFileReplacingUnsynced(const std::string& path, const void* const* parts
 int SyncFileSystemOf(const std::string& path);
 // Removes the temporary files that saves into `folder` of files whose names
 // begin with `namePrefix` (empty: every file) left behind when their process
-// ended first, and with `subfolders` those in the folders below it as well;
-// never those of a process that still runs. The number removed.
+// ended first, and those in the folders up to `folderLevels` levels below it
+// as well; never those of a process that still runs. The number removed.
 int RemoveStaleTemporaries(const std::string& folder, std::string_view namePrefix,
-                           bool subfolders);
+                           int folderLevels);
 // The steps of a save, each a point where the tests make it fail: `after`
 // more passes of the step go through, then the next `count` fail (count 0
 // disarms; platform/armed_fault.h).

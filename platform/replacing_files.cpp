@@ -74,6 +74,12 @@ void SplitPath(const std::string& path, std::string* folder, std::string* name) 
   *name = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Opens `folder` (as SplitPath gives it: empty for the current one) to read
+// or to sync; -1 when it cannot be.
+int OpenFolder(const std::string& folder) {
+  return open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
 // The process id in `entry`, a temporary's name whose stem ends at `markAt`
 // ("<stem>.tmp~<pid>.<counter>", perhaps with a side file's ending after a
 // further dot); 0 when the rest has not that form.
@@ -146,7 +152,7 @@ int RemoveStaleIn(int folderFd, const StaleMatch& match, int depth) {
 }
 
 int RemoveStale(const std::string& folder, const StaleMatch& match, int depth) {
-  const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = OpenFolder(folder);
   return fd < 0 ? 0 : RemoveStaleIn(fd, match, depth);
 }
 
@@ -164,12 +170,11 @@ std::string ResolvedTarget(const std::string& path) {
   return target;
 }
 
-// Creates a new temporary file beside `target` (never an existing name, so a
+// Creates a new temporary file "<stemPath>.tmp~<pid>.<counter>", `stemPath`
+// being the target's folder and TemporaryStem (never an existing name, so a
 // link planted there is never followed). -1 when none can be made.
-int CreateTemporary(const std::string& target, std::string* temp) {
-  std::string folder, name;
-  SplitPath(target, &folder, &name);
-  const std::string start = folder + TemporaryStem(name) + kTemporaryMark + std::to_string(getpid()) + ".";
+int CreateTemporary(const std::string& stemPath, std::string* temp) {
+  const std::string start = stemPath + kTemporaryMark + std::to_string(getpid()) + ".";
   for (int attempt = 0; attempt < 100; ++attempt) {
     *temp = start + std::to_string(g_temporaryCounter.fetch_add(1, std::memory_order_relaxed));
     const int fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -189,9 +194,9 @@ bool KeepMode(int fd, const std::string& target) {
 // cannot be opened for reading, or a file system that does not sync folders
 // (EINVAL), leaves nothing to check.
 bool SyncFolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::string folder, name;
+  SplitPath(path, &folder, &name);
+  const int fd = OpenFolder(folder);
   if (fd < 0) return true;
   const bool synced = Checked(WriterStep::FolderSync, fsync(fd)) == 0 || errno == EINVAL;
   close(fd);
@@ -269,13 +274,11 @@ bool BeginReplacingFile(ReplacingFile& file, const std::string& path) {
   file.failed = false;
   if (path.empty() || path.back() == '/') return false;
   file.path = ResolvedTarget(path);
-  if (file.sync) {
-    std::string folder, name;
-    SplitPath(file.path, &folder, &name);
-    const std::string stem = TemporaryStem(name);
-    RemoveStale(folder, StaleMatch{stem, false}, 0);
-  }
-  const int fd = CreateTemporary(file.path, &file.temp);
+  std::string folder, name;
+  SplitPath(file.path, &folder, &name);
+  const std::string stem = TemporaryStem(name);
+  if (file.sync) RemoveStale(folder, StaleMatch{stem, false}, 0);
+  const int fd = CreateTemporary(folder + stem, &file.temp);
   if (fd < 0) {
     file.temp.clear();
     return false;
@@ -345,9 +348,8 @@ int SyncFileSystemOf(const std::string& path) {
 }
 
 int RemoveStaleTemporaries(const std::string& folder, std::string_view namePrefix,
-                           bool subfolders) {
-  // A tile pyramid lies two levels below its folder ("<level>/<column>/").
-  return RemoveStale(folder, StaleMatch{namePrefix, true}, subfolders ? 4 : 0);
+                           int folderLevels) {
+  return RemoveStale(folder, StaleMatch{namePrefix, true}, folderLevels);
 }
 
 void InjectWriterFaults(WriterStep step, int after, int count) {

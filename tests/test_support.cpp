@@ -203,6 +203,12 @@ bool EndProcessWhenAFilePasses(unsigned long long bytes) {
   return setrlimit(RLIMIT_CORE, &core) == 0 && setrlimit(RLIMIT_FSIZE, &size) == 0;
 }
 
+std::string NameOfBytes(const std::string& character, size_t bytes) {
+  std::string name;
+  while (name.size() + character.size() <= bytes) name += character;
+  return name + std::string(bytes - name.size(), 'm');
+}
+
 std::vector<std::string> TemporaryFilesBelow(const std::string& folder) {
   namespace fs = std::filesystem;
   std::vector<std::string> found;

@@ -71,6 +71,10 @@ class ScopedFileSizeLimit {
 // RLIMIT_FSIZE), without a core file. false when the limit cannot be set.
 bool EndProcessWhenAFilePasses(unsigned long long bytes);
 
+// A file name of `bytes` bytes: `character` (one UTF-8 character) repeated,
+// and 'm's where the last one would not fit whole.
+std::string NameOfBytes(const std::string& character, size_t bytes);
+
 // The temporary files of saves ("<name>.tmp~...") anywhere below `folder`,
 // by their paths relative to it, sorted.
 std::vector<std::string> TemporaryFilesBelow(const std::string& folder);

@@ -196,9 +196,9 @@ void RemoveStaleOutputTemporaries(int mode) {
   const std::string folder = PathForOpen(ExportFolder), name = PathForOpen(ExportMapName);
   if (folder.empty() || name.empty()) return;
   if (mode == 1)
-    RemoveStaleTemporaries(folder, name, false);
-  else
-    RemoveStaleTemporaries(JoinPath(folder, name), "", true);
+    RemoveStaleTemporaries(folder, name, 0);
+  else  // a tile lies two levels below that folder ("<level>/<column>/")
+    RemoveStaleTemporaries(JoinPath(folder, name), "", 2);
 }
 
 // Tile files are written without a sync each (thousands of small files):

@@ -194,17 +194,12 @@ TEST(ReplacingFiles, ASaveLeftWithoutItsEndKeepsTheOlderFile) {
 
 // Names the file system takes (up to 255 bytes), of one-byte characters and
 // of characters of two, three and four bytes.
-std::string Repeated(const std::string& unit, size_t bytes) {
-  std::string name;
-  while (name.size() + unit.size() <= bytes) name += unit;
-  return name + std::string(bytes - name.size(), 'a');
-}
-
 TEST(ReplacingFiles, NamesUpToTheFileSystemsLimitAreSaved) {
   const std::string folder = MakeScratchFolder("replacing-files-long");
   const std::string names[] = {
-      Repeated("m", 220) + ".png", Repeated("m", 240) + ".png", Repeated("m", 251) + ".png",
-      Repeated("\xc3\xbc", 255), Repeated("\xe5\x9c\xb0", 255), Repeated("\xf0\x9f\x97\xba", 255)};
+      NameOfBytes("m", 220) + ".png", NameOfBytes("m", 240) + ".png",
+      NameOfBytes("m", 251) + ".png", NameOfBytes("\xc3\xbc", 255),
+      NameOfBytes("\xe5\x9c\xb0", 255), NameOfBytes("\xf0\x9f\x97\xba", 255)};
   for (const std::string& name : names) {
     SCOPED_TRACE(std::to_string(name.size()) + " bytes: " + name.substr(0, 12));
     const std::string path = folder + name;
@@ -274,7 +269,7 @@ struct ChildProcess {
 TEST(ReplacingFiles, ASaveRemovesWhatKilledSavesOfItsFileLeft) {
   const std::string folder = MakeScratchFolder("replacing-files-stale");
   const std::string path = folder + "map.png", other = folder + "other.png";
-  const std::string longName = Repeated("m", 251) + ".png", longPath = folder + longName;
+  const std::string longName = NameOfBytes("m", 251) + ".png", longPath = folder + longName;
   ASSERT_EQ(Save(path, "older"), 0);
   ChildProcess running{StartSaveInChild(path, false)};
   ASSERT_GT(running.pid, 0);

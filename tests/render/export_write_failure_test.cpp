@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -338,7 +339,12 @@ TEST_F(ExportWriteFailureTest, GeoTiffPiecesKilledMidSaveLeaveNothingOnceResumed
   ASSERT_EQ(RunTestInChild(&output, {"TV_KILLED_FOLDER=" + folder}), -2) << output;
   const std::vector<std::string> left = TemporaryFilesBelow(folder);
   ASSERT_EQ(left.size(), 1u);
-  EXPECT_EQ(left[0].rfind("Town_2_1.tif.tmp~", 0), 0u) << left[0];
+  ASSERT_EQ(left[0].rfind("Town_2_1.tif.tmp~", 0), 0u) << left[0];
+  // What the killed export would have left in the middle of the piece list:
+  // the list is saved without a look for such files, so only the export's
+  // clearing of its output takes it.
+  const std::string killedEnding = left[0].substr(std::strlen("Town_2_1.tif"));
+  ASSERT_TRUE(WriteFileBytes(folder + "Town_list.txt" + killedEnding, "Town_1_1.tif\r\n"));
 
   Resume(folder);
   EXPECT_TRUE(Messages.empty());

@@ -296,10 +296,7 @@ TEST_F(ImageFilesTest, PictureNamesUpToTheFileSystemsLimit) {
   ChooseFileSeam = [](int, char16_t*, const char16_t*, int) { return 1; };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.extension) + " " + std::to_string(c.bytes) + " bytes");
-    std::string name;
-    while (name.size() + std::strlen(c.character) + std::strlen(c.extension) <= c.bytes)
-      name += c.character;
-    name.append(c.bytes - std::strlen(c.extension) - name.size(), 'm');
+    const std::string name = NameOfBytes(c.character, c.bytes - std::strlen(c.extension));
     AppSettings.imageFormat = uint16_t(c.format);
     U16Copy(AppSettings.imagesFolder, kSettingsTextUnits, ToUtf16(folder_ + name));
     messages_ = 0;

@@ -189,7 +189,13 @@ TEST_F(ImageFullDiskTest, SavesKilledMidPictureLeaveNothingOnceOneEnds) {
   EXPECT_EQ(Messages, std::vector<std::string>{});
   EXPECT_FALSE(ReadFileBytes(path) == picture);
   EXPECT_EQ(TemporaryFilesBeside(path), std::vector<std::string>{});
+  // The whole new picture, not a part a killed save wrote: as a save of the
+  // same map where nothing was killed.
+  const std::string clean = MakeScratchFolder("image-not-killed") + "map.tga";
+  SaveAs(4, clean);
+  EXPECT_TRUE(ReadFileBytes(path) == ReadFileBytes(clean)) << "not the whole new picture";
   std::filesystem::remove_all(folder);
+  std::filesystem::remove(clean);
 }
 
 }  // namespace
