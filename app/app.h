@@ -157,7 +157,9 @@ void RenderPreview();
 // The Preview's picture of the record as it is while the style editor runs
 // (its piece view left for the whole area), rendered off the screen for the
 // editor's map view; the record comes back bitwise and the main view renders
-// its picture anew before showing it. 0, or -1 without Preview pictures.
+// its picture anew before showing it. 0; -1 without Preview pictures, or when
+// a pass could not be drawn, which it reports with the map's message, as
+// RenderPreview does.
 int RenderPreviewForEditor();
 void RenderAndShowMap();
 void FreePreviewImages();

@@ -96,15 +96,17 @@ void ShowPreviewPicture() {
 }
 
 // One pass: the definition of the class written, loaded and rendered into
-// PreviewImageCopy. 0 when a picture was rendered. A class with nothing to
-// draw leaves no definition behind, so the pass draws nothing (never an
-// older file's map).
+// PreviewImageCopy. 0 when a picture was rendered; 1 when the class has
+// nothing to draw, which leaves no definition behind, so the pass draws
+// nothing (never an older file's map); -1 when the definition could not be
+// written or the map library could not load or draw it.
 int RenderPreviewPass(int layerClass, int fullDefinition, bool render) {
   const int savedView = ViewMode;
   if (fullDefinition) ViewMode = 1;
-  const int written = WriteMapDefinition(StyleFilePathString.c_str(), layerClass);
+  const int written = WriteMapDefinitionChecked(StyleFilePathString.c_str(), layerClass);
   ViewMode = savedView;
-  if (!written) return -1;
+  if (written < 0) return -1;
+  if (written == 0) return 1;
   if (load_map(MainMapContext, StyleFilePathString.c_str(), PreviewWidth, PreviewHeight) != 0)
     return -1;
   if (!render) return 0;
@@ -119,8 +121,10 @@ int RenderPreviewPass(int layerClass, int fullDefinition, bool render) {
 void ClearCopy() { std::memset(PreviewImageCopy, 0, size_t(PreviewWidth) * PreviewHeight * 4); }
 
 // The passes of the record's whole area into PreviewImage, over the
-// checkerboard; the caller has both pictures.
-void RenderPreviewPicture() {
+// checkerboard; the caller has both pictures. 0, or -1 when a pass could not
+// be drawn (the picture then lacks it).
+int RenderPreviewPicture() {
+  CollectAvailableLayerRegions(-1);
   ScaleDenominator = getScaleDenominator(MainMapContext, MapStyle.areaWest, MapStyle.areaNorth,
                                          MapStyle.areaEast, MapStyle.areaSouth, MapStyle.imageWidth,
                                          MapStyle.imageHeight, MapStyle.projection);
@@ -129,6 +133,7 @@ void RenderPreviewPicture() {
   const bool rasterBackground = MapStyle.backgroundMode >= 2;
   ClearCopy();
   const int pass0 = RenderPreviewPass(0, 1, false);
+  bool failed = pass0 < 0;
   ClampPreviewLatitudes(MapStyle);
   double w = MapStyle.areaWest, n = MapStyle.areaNorth, e = MapStyle.areaEast,
          s = MapStyle.areaSouth;
@@ -143,10 +148,11 @@ void RenderPreviewPicture() {
   }
   std::memset(PreviewImage, 0, size_t(PreviewWidth) * PreviewHeight * 4);
   if (!rasterBackground && pass0 == 0)
-    render_to_buffer(MainMapContext, MapStyle.areaWest, MapStyle.areaNorth, MapStyle.areaEast,
-                     MapStyle.areaSouth, PreviewImageCopy, PreviewWidth, PreviewHeight,
-                     &RenderedExtent[0], &RenderedExtent[3], &RenderedExtent[2],
-                     &RenderedExtent[1], nullptr, MapStyle.projection);
+    failed |= render_to_buffer(MainMapContext, MapStyle.areaWest, MapStyle.areaNorth,
+                               MapStyle.areaEast, MapStyle.areaSouth, PreviewImageCopy,
+                               PreviewWidth, PreviewHeight, &RenderedExtent[0], &RenderedExtent[3],
+                               &RenderedExtent[2], &RenderedExtent[1], nullptr,
+                               MapStyle.projection) != 0;
   CompositePreviewLayer(0);
   // The height tint over the land's fill, as on the map.
   if (MapStyle.backgroundMode == 1) {
@@ -159,16 +165,21 @@ void RenderPreviewPicture() {
   if (MapStyle.transparentAreas == 1 || MapStyle.backgroundMode != 0 ||
       MapStyle.layerSwitches[17] == 0) {
     ClearCopy();
-    if (RenderPreviewPass(2, 1, true) == 0) CompositePreviewLayer(2);
+    const int pass2 = RenderPreviewPass(2, 1, true);
+    failed |= pass2 < 0;
+    if (pass2 == 0) CompositePreviewLayer(2);
   }
   // Pass 3, every other layer in the reduced preview map.
   ClearCopy();
-  if (RenderPreviewPass(119, 0, true) == 0) CompositePreviewLayer(119);
+  const int pass3 = RenderPreviewPass(119, 0, true);
+  failed |= pass3 < 0;
+  if (pass3 == 0) CompositePreviewLayer(119);
   if (MapStyle.transparentAreas == 0) {
     if (MapStyle.oceanStyle != 0) {
       CompositePreviewLayer(83);
     } else {
       uint8_t* scratch = static_cast<uint8_t*>(std::malloc(size_t(PreviewWidth) * PreviewHeight));
+      failed |= scratch == nullptr;
       if (scratch) {
         const uint32_t c = MapStyle.waterColor;
         // The effect takes the scratch buffer over and frees it.
@@ -179,7 +190,12 @@ void RenderPreviewPicture() {
   }
   CloseTileDatabases();
   ApplyPreviewCheckerboard(PreviewImage, PreviewWidth, PreviewHeight);
+  return failed ? -1 : 0;
 }
+
+// UI text 13, "Error, map creation failed, not enough memory!", as the map
+// render shows for a class it cannot draw.
+void ReportPreviewFailure() { ShowMessageSeam(GetUiText(13), 10); }
 
 }  // namespace
 
@@ -189,12 +205,12 @@ void RenderPreview() {
     SignalTestProgress("rendered");
     return;
   }
-  CollectAvailableLayerRegions(-1);
   PreviewNeedsRender = 0;
   OpenPreviewProgressSeam(GetUiText(382));
-  RenderPreviewPicture();
+  const int drawn = RenderPreviewPicture();
   ClosePreviewProgressSeam();
   ShowPreviewPicture();
+  if (drawn != 0) ReportPreviewFailure();
   SignalTestProgress("rendered");
 }
 
@@ -206,8 +222,7 @@ int RenderPreviewForEditor() {
   // The Preview shows the whole area, the editor's piece view one piece of it.
   LeavePieceView();
   ViewMode = 0;
-  CollectAvailableLayerRegions(-1);
-  RenderPreviewPicture();
+  const int drawn = RenderPreviewPicture();
   // The passes settle the area on the picture; the editor's stays as it was.
   MapStyle = kept;
   ViewMode = savedView;
@@ -215,6 +230,11 @@ int RenderPreviewForEditor() {
   // The picture shows the style being edited, which a Cancel drops again:
   // the main view renders it anew before it shows it.
   PreviewNeedsRender = 1;
+  // A picture that lacks a pass is no picture of the style.
+  if (drawn != 0) {
+    ReportPreviewFailure();
+    return -1;
+  }
   return 0;
 }
 

@@ -86,7 +86,7 @@ void CollectAvailableLayerRegions(int layerClass);
 bool AnyRegionFlagSet();
 // Whether an installed region has data of its own in MapStyle's area: of a
 // class other than those that span a region's whole territory or that the
-// program fills in itself.
+// program fills in itself. RegionsInView is left as it was.
 bool AnyRegionDetailInView();
 
 // ---- Web-Mercator helpers ---------------------------------------------------

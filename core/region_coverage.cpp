@@ -144,8 +144,12 @@ bool AnyRegionDetailInView() {
     // region's whole territory; relief (1, 79) and the ocean texture (83)
     // follow them or lie everywhere.
     if (c == 0 || c == 1 || c == 2 || c == 79 || c == 83 || c == 119) continue;
-    CollectAvailableLayerRegions(c);
-    if (AnyRegionFlagSet()) return true;
+    // Into flags of its own: RegionsInView is what the renders read (the
+    // workers take it over), and a question changes nothing of it.
+    int flags[kRegionCount];
+    CollectWindowRegions(MapStyle, RegionsOfMap, c, flags);
+    for (int b = 0; b < kRegionCount; ++b)
+      if (flags[b] && RegionInstalled[b]) return true;
   }
   return false;
 }

@@ -42,7 +42,9 @@ inline int (*ColorSchemeRequesterSeam)(ReliefColorStop* stops, int areaWidth, in
 
 // The Preview's picture (PreviewImage) rendered again from the record as it
 // is now, for the map view while a scroller moves the window beyond its last
-// composite; the record comes back bitwise. 0 when rendered. The application
-// sets it to RenderPreviewForEditor; until then there is no picture (-1) and
-// the map view shows the checkerboard there, never a picture of another style.
+// composite; the record comes back bitwise. 0 when rendered; -1 without a
+// picture (no Preview pictures, or a render that failed, which the seam has
+// reported), where the map view shows the checkerboard, never a picture of
+// another style. The application sets it to RenderPreviewForEditor; until
+// then there is no picture.
 inline int (*RenderPlacePictureSeam)() = [] { return -1; };

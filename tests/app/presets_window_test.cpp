@@ -128,12 +128,22 @@ TEST_F(PresetsWindowTest, ListClicksAreClampedAndTheLastPresetStopsTheDownArrow)
   EXPECT_EQ(MapStyle.landColor, ColorOfSelected());
 }
 
-// A preset whose previews cannot be decoded (nor rendered again here, with
-// no render side) shows a placeholder with its name and "No preview" in the
-// preview's place, not a blank picture.
+// A preset whose previews cannot be decoded nor rendered again (a render
+// that fails, where an installed region has data) shows a placeholder with
+// its name and "No preview" in the preview's place, not a blank picture.
+int FailedPreviewRenders = 0;
 TEST_F(PresetsWindowTest, UndecodablePreviewShowsAPlaceholderWithTheName) {
+  LoadRegionCoverageGrid("/nonexistent/sqliteArea.bin");  // every region everywhere
+  for (int b = 0; b < kRegionCount; ++b) RegionInstalled[b] = b == 7;
+  FailedPreviewRenders = 0;
+  RenderPresetMapSeam = [](int, const uint8_t** rgba) {
+    ++FailedPreviewRenders;
+    *rgba = nullptr;
+    return -1;
+  };
   WritePreset("Broken scheme.prs", 0xFFE0D0B0, true);
   const std::vector<uint8_t> seen = ShownAndCancelled();
+  EXPECT_GT(FailedPreviewRenders, 0) << "the previews were not rendered again";
   ASSERT_EQ(seen.size(), size_t(800) * 600 * 4);
   SaveTestPng("presets_window_undecodable_preview", seen.data(), 800, 600);
   // The preview's square: the panel's grey, with light text in its middle.

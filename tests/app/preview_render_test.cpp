@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "app/app.h"
+#include "core/ui_seams.h"
 #include "render/render_test_support.h"
+#include "test_support.h"
 #include "toolkit/toolkit.h"
 
 namespace {
@@ -120,5 +122,47 @@ TEST(PreviewRender, EditorsPictureShowsTheEditedStyleOfTheWholeArea) {
     EXPECT_TRUE(picture == expected) << "not the main view's picture of the edited style: " << png;
     LeavePieceView();
   }
+  FreePreviewImages();
+}
+
+// A pass that cannot be drawn (here: its definition cannot be written) leaves
+// the picture without it. The Preview says so with the map's message; the
+// editor's picture says so too and is not passed off as drawn, and the
+// record still comes back bitwise.
+TEST(PreviewRender, APassThatCannotBeDrawnIsReported) {
+  TV_REQUIRE_RENDER_ENVIRONMENT();
+  ASSERT_EQ(SetUpProcessPaths(), 0);
+  MainWindow = nullptr;
+  SetLiechtensteinMap(1600, 1200, 0);
+  ViewMode = 0;
+  LayoutMainWindow(1024, 740);
+  SetupPreviewArea();
+  ASSERT_NE(PreviewImage, nullptr);
+  static std::vector<std::u16string> messages;
+  messages.clear();
+  ShowMessageSeam = [](const char16_t* text, int) {
+    messages.emplace_back(text);
+    return 1;
+  };
+  const std::vector<std::u16string> mapMessage{GetUiText(13)};
+  PreviewNeedsRender = 1;
+  RenderPreview();
+  EXPECT_TRUE(messages.empty()) << "a message for a Preview that was drawn";
+
+  const std::string definitions = StyleFilePathString;
+  StyleFilePathString = MakeScratchFolder("preview-unwritable-definition") + "missing/osmdef.xml";
+  PreviewNeedsRender = 1;
+  RenderPreview();
+  EXPECT_EQ(PreviewNeedsRender, 0);
+  EXPECT_EQ(messages, mapMessage) << "the Preview";
+
+  messages.clear();
+  const MapStyleRecord editing = MapStyle;
+  EXPECT_EQ(RenderPreviewForEditor(), -1);
+  EXPECT_EQ(std::memcmp(&MapStyle, &editing, sizeof MapStyle), 0);
+  EXPECT_EQ(messages, mapMessage) << "the editor's picture";
+
+  StyleFilePathString = definitions;
+  ShowMessageSeam = DefaultShowMessage;
   FreePreviewImages();
 }

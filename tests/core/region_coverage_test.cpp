@@ -118,7 +118,9 @@ TEST_F(RegionCoverage, DetailOfInstalledRegions) {
   };
   for (const auto& c : cases) {
     SetArea(c.w, c.n, c.e, c.s);
+    CollectAvailableLayerRegions(-1);  // what a render left there
     EXPECT_EQ(AnyRegionDetailInView(), c.detail) << c.w << "," << c.n;
+    EXPECT_EQ("00000001", Flags()) << "the regions a render reads changed";
   }
 }
 

@@ -272,10 +272,8 @@ TEST_F(PreviewTest, MapViewWithoutAMapShowsThePreviewsPictureBeyondTheComposite)
   EXPECT_EQ(Screen(100 + 30, 50 + 5), (std::array<int, 3>{10, 1, 77}));
 }
 
-namespace {
 int PlaceRenders = 0;
 uint32_t LandOfPlaceRender = 0;
-}  // namespace
 
 // After a change the Preview's picture shows the style before it: the map
 // view has it rendered again from the record as it is, once, when the

@@ -140,9 +140,8 @@ class StyleEditorOnXvfb : public ProgramOnXvfb {
           return PixelsOf(preview, land) > size_t(Z) * Z / 4;
         },
         "land of the new colour in the editor's preview"));
-    const std::string png = SaveTestPng("editor-xvfb-land-colour-preview", preview.data(), Z, Z);
-    previewPng = png;
-    ASSERT_TRUE(landShown) << "no land of the new colour in the editor's preview: " << png;
+    previewPng = SaveTestPng("editor-xvfb-land-colour-preview", preview.data(), Z, Z);
+    ASSERT_TRUE(landShown) << "no land of the new colour in the editor's preview: " << previewPng;
   }
 
   std::vector<uint8_t> oldLand, land, preview;
