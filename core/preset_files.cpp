@@ -118,7 +118,9 @@ int SavePresetWith(int mode, bool needRenders) {
       DropPresetPreviewBlob(entry);
       continue;
     }
-    EncodePresetPreview(entry);
+    // A preview that cannot be encoded (no memory) is missing like one that
+    // could not be rendered: the automatic conversion then writes nothing.
+    if (EncodePresetPreview(entry) != 0) rendered = false;
   }
   int result = -1;
   if (rendered || !needRenders) {
